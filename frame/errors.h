@@ -1,0 +1,30 @@
+// Error codes and the one way the library reports them.
+//
+// Each failure is reported once, where it is detected; the function that
+// reports returns 0 and its callers pass the 0 on without reporting again.
+#ifndef TSK_FRAME_ERRORS_H
+#define TSK_FRAME_ERRORS_H
+
+#include "tessark/tessark.h"
+
+enum {
+  ERR_MODULE_ID = TSK_ERR_MODULE_ID,
+  ERR_MEMORY = TSK_ERR_MEMORY,
+  ERR_BAD_STRING_ID = TSK_ERR_BAD_STRING_ID,
+  ERR_BAD_ANGLE = TSK_ERR_BAD_ANGLE,
+  ERR_PATH_TOO_LONG = TSK_ERR_PATH_TOO_LONG,
+  ERR_FILE_IO = TSK_ERR_FILE_IO,
+  ERR_NOT_JPEG = TSK_ERR_NOT_JPEG,
+};
+
+namespace tsk {
+
+// Reports code with no message (ERR_PATH_TOO_LONG carries its own extra
+// arguments). Returns 0 so a caller can write `return ReportError(...)`.
+int ReportError(int code);
+// Reports code with a message text.
+int ReportError(const char* message, int code);
+
+}  // namespace tsk
+
+#endif  // TSK_FRAME_ERRORS_H

@@ -1,0 +1,60 @@
+// CExifFile: the object behind every handle. It owns the open image file,
+// the list of its APP1/APP2 segments, the make and model caches and the TIFF
+// reader.
+#ifndef TSK_JPEG_EXIF_FILE_H
+#define TSK_JPEG_EXIF_FILE_H
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/cfile.h"
+#include "tessark/types.h"
+
+// An APP1 or APP2 segment: its APP number and the file position of its 0xFF
+// marker byte.
+struct SEGMENT_INFO {
+  int32_t app;
+  int64_t pos;
+};
+
+class CExifFile {
+ public:
+  CExifFile() = default;
+  CExifFile(const CExifFile&) = delete;
+  CExifFile& operator=(const CExifFile&) = delete;
+
+  // Opens path read-only (readOnly nonzero) or read-write with exclusive
+  // access, scans the segments and checks the Exif signature. A failed open
+  // reports ERR_FILE_IO; a file that is not an Exif JPEG returns 0 without a
+  // report, closed again.
+  BOOL Open(const char* path, BOOL readOnly);
+  // Walks the marker segments from the start of the file; see exif_file.cpp.
+  BOOL Scan();
+  // Closes the file and empties the segment list. Closing a closed file
+  // returns 1; a failing close reports ERR_FILE_IO and returns 0.
+  BOOL Close();
+  // Seeks the file; a file exception is reported as ERR_FILE_IO and gives 0.
+  BOOL SafeSeek(int64_t offset, CFile::SeekPosition from);
+  // Reads the TIFF directories of the Exif block (tiff/load_data.cpp).
+  BOOL LoadData();
+
+  BOOL IsOpen() const { return m_bOpen; }
+  BOOL IsExif() const { return m_bExif; }
+  const std::vector<SEGMENT_INFO>& Segments() const { return m_segments; }
+  CFile& File() { return m_file; }
+
+  // Most segments the list keeps. Only the first few are ever used; the cap
+  // keeps a file made of empty segments from costing memory beyond its size.
+  static constexpr size_t kMaxSegments = 4096;
+
+  CString m_make;   // filled on the first successful non-empty read
+  CString m_model;
+
+ private:
+  CFile m_file;
+  BOOL m_bOpen = 0;
+  BOOL m_bExif = 0;
+  std::vector<SEGMENT_INFO> m_segments;
+};
+
+#endif  // TSK_JPEG_EXIF_FILE_H

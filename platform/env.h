@@ -1,0 +1,110 @@
+// Env: the one seam between the library and the operating system.
+//
+// Everything that reaches the OS (opening files, file I/O, renames, large
+// allocations) goes through the current Env. Tests install a wrapping Env to
+// inject short reads, failing seeks, failing closes and thrown exceptions
+// without broken disks.
+#ifndef TSK_PLATFORM_ENV_H
+#define TSK_PLATFORM_ENV_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "platform/exceptions.h"
+
+namespace tsk {
+
+// An open file. Reads, writes and seeks work at the handle's own position.
+// Failures throw CFileException; a read at or past the end returns fewer
+// bytes than asked (0 at the end) without throwing.
+class FileHandle {
+ public:
+  virtual ~FileHandle() = default;
+  virtual size_t Read(void* buf, size_t n) = 0;
+  virtual void Write(const void* buf, size_t n) = 0;
+  // from: 0 = begin, 1 = current, 2 = end. Returns the new position. A
+  // position before the start throws CFileException(badSeek).
+  virtual uint64_t Seek(int64_t offset, int from) = 0;
+  virtual uint64_t Position() const = 0;
+  virtual uint64_t Length() = 0;
+  // Flushes file data to the storage device (for files replaced by rename).
+  virtual void Sync() = 0;
+  // Closes the file and releases its lock. Throws on failure; the handle is
+  // closed afterwards either way.
+  virtual void Close() = 0;
+};
+
+// How a file is opened. Every open takes an exclusive whole-file lock: no
+// other open of the same file, in this process or another, succeeds until it
+// is closed. A create never truncates before the lock is held.
+enum OpenMode : unsigned {
+  kOpenRead = 0,         // existing file, read only
+  kOpenReadWrite = 1,    // existing file, read and write
+  kOpenCreateWrite = 2,  // create or truncate, write only
+  kOpenCreateNew = 3,    // create a file that must not exist yet, write only
+};
+
+class Env {
+ public:
+  virtual ~Env() = default;
+
+  // Opens path. On failure returns null and sets *osError to the errno value
+  // (EWOULDBLOCK when another open holds the file).
+  virtual std::unique_ptr<FileHandle> Open(const std::string& path, OpenMode mode, int* osError) = 0;
+  // Renames from to to, replacing to. Returns 0 or an errno value.
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  // Removes path. Returns 0 or an errno value.
+  virtual int Remove(const std::string& path) = 0;
+  // Called before the library allocates a buffer whose size comes from a
+  // file. Throws CMemoryException to refuse it. The default refuses nothing.
+  virtual void CheckAllocation(size_t bytes);
+
+  // The Env that the library uses now: the POSIX one unless a test installed
+  // another with SetCurrent (null restores the default).
+  static Env* Current();
+  static Env* Default();
+  static void SetCurrent(Env* env);
+};
+
+// Allocates n value-initialised elements after asking the current Env.
+// Throws CMemoryException when the Env refuses or memory runs out.
+template <class T>
+std::unique_ptr<T[]> NewArray(size_t n) {
+  if (n > SIZE_MAX / sizeof(T)) throw CMemoryException();
+  Env::Current()->CheckAllocation(n * sizeof(T));
+  T* p = new (std::nothrow) T[n]();
+  if (!p) throw CMemoryException();
+  return std::unique_ptr<T[]>(p);
+}
+
+// Allocates one object the same way.
+template <class T, class... Args>
+std::unique_ptr<T> NewObject(Args&&... args) {
+  Env::Current()->CheckAllocation(sizeof(T));
+  T* p = new (std::nothrow) T(std::forward<Args>(args)...);
+  if (!p) throw CMemoryException();
+  return std::unique_ptr<T>(p);
+}
+
+// Wraps another Env; a test derives from it and overrides what it injects.
+class EnvWrapper : public Env {
+ public:
+  explicit EnvWrapper(Env* target) : target_(target) {}
+  std::unique_ptr<FileHandle> Open(const std::string& path, OpenMode mode, int* osError) override {
+    return target_->Open(path, mode, osError);
+  }
+  int Rename(const std::string& from, const std::string& to) override { return target_->Rename(from, to); }
+  int Remove(const std::string& path) override { return target_->Remove(path); }
+  void CheckAllocation(size_t bytes) override { target_->CheckAllocation(bytes); }
+  Env* target() const { return target_; }
+
+ private:
+  Env* target_;
+};
+
+}  // namespace tsk
+
+#endif  // TSK_PLATFORM_ENV_H

@@ -1,0 +1,22 @@
+// Calendar conversions in the process's local time zone.
+#ifndef TSK_PLATFORM_LOCALTIME_H
+#define TSK_PLATFORM_LOCALTIME_H
+
+#include <cstdint>
+#include <ctime>
+
+namespace tsk {
+
+// Seconds since 1970 for the local time year-month-day hour:minute:second,
+// with daylight saving decided by the time zone rules. Fields out of range
+// carry into the next larger field as mktime does (month 13 is January of the
+// next year). Returns -1 when the result is not representable as a signed
+// 32-bit count of seconds (before 1970 included) or the conversion fails.
+int64_t MakeLocalTime(int year, int month, int day, int hour, int minute, int second);
+
+// Breaks t into local calendar fields. Returns false when it cannot.
+bool BreakLocalTime(int64_t t, struct tm* out);
+
+}  // namespace tsk
+
+#endif  // TSK_PLATFORM_LOCALTIME_H

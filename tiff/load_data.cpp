@@ -1,0 +1,3 @@
+#include "jpeg/exif_file.h"
+
+BOOL CExifFile::LoadData() { return 0; }
