@@ -1,0 +1,46 @@
+// Typed readers of single Exif tags on a loaded handle. None reports an
+// error of its own: a missing tag gives 0; file and memory failures inside
+// have been reported by the stream and the directory reader.
+#ifndef TSK_EXIF_FIELD_READERS_H
+#define TSK_EXIF_FIELD_READERS_H
+
+#include <cstdint>
+
+#include "jpeg/exif_file.h"
+#include "tessark/types.h"
+
+namespace tsk {
+
+enum ExifTag : uint16_t {
+  kTagMake = 271,
+  kTagModel = 272,
+  kTagExposureTime = 33434,
+  kTagFNumber = 33437,
+  kTagDateTimeOriginal = 36867,
+  kTagShutterSpeedValue = 37377,
+  kTagApertureValue = 37378,
+  kTagExposureBiasValue = 37380,
+  kTagFlash = 37385,
+  kTagFocalLength = 37386,
+  kTagPixelXDimension = 40962,
+  kTagPixelYDimension = 40963,
+};
+
+// DateTimeOriginal as local time; stores CTime(-1) and gives 0 when the
+// date cannot be represented.
+BOOL ReadDateTaken(CExifFile& file, CTime& out);
+// Make (make nonzero) or Model from IFD0, else IFD1, read from the file.
+BOOL ReadMakeOrModel(CExifFile& file, CString& out, BOOL make);
+// The same through the handle's cache: the first non-empty value read stays.
+BOOL ReadCachedMakeOrModel(CExifFile& file, CString& out, BOOL make);
+// on = 1 when the Flash value field is not zero.
+BOOL ReadFlashOn(CExifFile& file, int& on);
+// The first two 32-bit numbers of an Exif-directory tag's value, in host
+// order. Signed rationals are the same bits: cast to int32_t.
+BOOL ReadRational(CExifFile& file, uint16_t tag, uint32_t& numerator, uint32_t& denominator);
+// PixelXDimension into out.cx, then PixelYDimension into out.cy.
+BOOL ReadDimensions(CExifFile& file, CSize& out);
+
+}  // namespace tsk
+
+#endif  // TSK_EXIF_FIELD_READERS_H
