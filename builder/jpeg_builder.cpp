@@ -1,0 +1,83 @@
+#include "builder/jpeg_builder.h"
+
+#include <turbojpeg.h>
+
+#include <stdexcept>
+
+namespace tsk::build {
+
+Bytes Segment(uint8_t marker, const Bytes& payload) {
+  const size_t len = payload.size() + 2;
+  if (len > 0xFFFF) throw std::length_error("segment payload too long");
+  Bytes s = {0xFF, marker, uint8_t(len >> 8), uint8_t(len)};
+  s.insert(s.end(), payload.begin(), payload.end());
+  return s;
+}
+
+Bytes ExifSegment(const Bytes& tiff) {
+  Bytes p = {'E', 'x', 'i', 'f', 0, 0};
+  p.insert(p.end(), tiff.begin(), tiff.end());
+  return Segment(0xE1, p);
+}
+
+Bytes JfifSegment() {
+  return Segment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0});
+}
+
+Bytes XmpSegment() {
+  std::string ns = "http://ns.adobe.com/xap/1.0/";
+  Bytes p(ns.begin(), ns.end());
+  p.push_back(0);
+  std::string xml = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+  p.insert(p.end(), xml.begin(), xml.end());
+  return Segment(0xE1, p);
+}
+
+Bytes FakeImageBody() {
+  Bytes b;
+  auto add = [&b](const Bytes& s) { b.insert(b.end(), s.begin(), s.end()); };
+  Bytes dqt(65, 1);
+  dqt[0] = 0;
+  add(Segment(0xDB, dqt));
+  add(Segment(0xC0, {8, 0, 16, 0, 16, 1, 1, 0x11, 0}));
+  Bytes dht(1 + 16 + 1, 0);
+  dht[1] = 1;  // one code of length 1
+  add(Segment(0xC4, dht));
+  add(Segment(0xDA, {1, 1, 0, 0, 63, 0}));
+  add({0x12, 0x34, 0x56, 0x78, 0x9A, 0xFF, 0x00, 0x42, 0xFF, 0xD9});
+  return b;
+}
+
+Bytes ExifJpeg(const Bytes& tiff) { return JpegBuilder().Exif(tiff).Body().bytes(); }
+
+Bytes EncodeTestImage(int width, int height) {
+  std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      unsigned char* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+      p[0] = static_cast<unsigned char>(x * 255 / (width > 1 ? width - 1 : 1));
+      p[1] = static_cast<unsigned char>(y * 255 / (height > 1 ? height - 1 : 1));
+      p[2] = static_cast<unsigned char>((x + y) * 4);
+    }
+  tjhandle tj = tjInitCompress();
+  if (!tj) throw std::runtime_error("tjInitCompress failed");
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  int rc = tjCompress2(tj, rgb.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_420, 85, 0);
+  Bytes jpeg;
+  if (rc == 0) jpeg.assign(out, out + size);
+  tjFree(out);
+  tjDestroy(tj);
+  if (rc != 0) throw std::runtime_error("tjCompress2 failed");
+  return jpeg;
+}
+
+Bytes InsertAfterSoi(const Bytes& jpeg, const Bytes& segments) {
+  if (jpeg.size() < 2) throw std::invalid_argument("not a JPEG");
+  Bytes out(jpeg.begin(), jpeg.begin() + 2);
+  out.insert(out.end(), segments.begin(), segments.end());
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
+}  // namespace tsk::build

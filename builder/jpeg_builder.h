@@ -1,0 +1,57 @@
+// Builds JPEG files segment by segment: start of image, APPn segments (Exif,
+// JFIF, XMP, FlashPix), and a small image body.
+#ifndef TSK_BUILDER_JPEG_BUILDER_H
+#define TSK_BUILDER_JPEG_BUILDER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tsk::build {
+
+using Bytes = std::vector<uint8_t>;
+
+// FF marker, big-endian length (payload + 2), payload.
+Bytes Segment(uint8_t marker, const Bytes& payload);
+// An APP1 segment: "Exif\0\0" followed by the TIFF block.
+Bytes ExifSegment(const Bytes& tiff);
+// An APP0 JFIF segment.
+Bytes JfifSegment();
+// An APP1 segment carrying XMP instead of Exif.
+Bytes XmpSegment();
+// Quantisation, frame, Huffman and scan headers followed by entropy-coded
+// bytes and the end-of-image marker: what follows the APP segments of a
+// camera file. Not decodable; for the segment walk only.
+Bytes FakeImageBody();
+
+class JpegBuilder {
+ public:
+  JpegBuilder() { bytes_ = {0xFF, 0xD8}; }
+  JpegBuilder& Add(const Bytes& b) {
+    bytes_.insert(bytes_.end(), b.begin(), b.end());
+    return *this;
+  }
+  JpegBuilder& Exif(const Bytes& tiff) { return Add(ExifSegment(tiff)); }
+  JpegBuilder& Jfif() { return Add(JfifSegment()); }
+  JpegBuilder& Body() { return Add(FakeImageBody()); }
+  // Offset the next added byte will have.
+  size_t size() const { return bytes_.size(); }
+  const Bytes& bytes() const { return bytes_; }
+
+ private:
+  Bytes bytes_;
+};
+
+// A complete file: SOI, Exif APP1 with tiff, the fake image body.
+Bytes ExifJpeg(const Bytes& tiff);
+
+// A real, decodable JPEG of width x height pixels (a colour gradient),
+// encoded with TurboJPEG; quality 85, 4:2:0.
+Bytes EncodeTestImage(int width, int height);
+
+// Inserts segments right after the SOI marker of a JPEG file.
+Bytes InsertAfterSoi(const Bytes& jpeg, const Bytes& segments);
+
+}  // namespace tsk::build
+
+#endif  // TSK_BUILDER_JPEG_BUILDER_H
