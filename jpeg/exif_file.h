@@ -9,6 +9,7 @@
 
 #include "platform/cfile.h"
 #include "tessark/types.h"
+#include "tiff/tiff_reader.h"
 
 // An APP1 or APP2 segment: its APP number and the file position of its 0xFF
 // marker byte.
@@ -42,6 +43,7 @@ class CExifFile {
   BOOL IsExif() const { return m_bExif; }
   const std::vector<SEGMENT_INFO>& Segments() const { return m_segments; }
   CFile& File() { return m_file; }
+  CExifReader& Reader() { return m_reader; }
 
   // Most segments the list keeps. Only the first few are ever used; the cap
   // keeps a file made of empty segments from costing memory beyond its size.
@@ -54,6 +56,7 @@ class CExifFile {
   CFile m_file;
   BOOL m_bOpen = 0;
   BOOL m_bExif = 0;
+  CExifReader m_reader;
   std::vector<SEGMENT_INFO> m_segments;
 };
 

@@ -1,0 +1,84 @@
+#include "tiff/tiff_reader.h"
+
+#include <set>
+
+#include "frame/errors.h"
+#include "platform/env.h"
+
+namespace {
+constexpr uint16_t kTagExifPointer = 34665;
+constexpr uint16_t kTagGpsPointer = 34853;
+}  // namespace
+
+BOOL CTiffReader::AppendDirectory() {
+  try {
+    auto ifd = tsk::NewObject<CTiffIfd>();
+    ifd->m_bLittleEndian = m_header.byteOrder == 0x4949;
+    m_ifds.push_back(std::move(ifd));
+  } catch (const CException&) {
+    return tsk::ReportError(ERR_MEMORY);
+  } catch (const std::bad_alloc&) {
+    return tsk::ReportError(ERR_MEMORY);
+  }
+  return 1;
+}
+
+BOOL CTiffReader::SeekToDirectory(size_t index) {
+  if (index == 0) return m_stream.Seek(m_header.firstIfd, 0);
+  if (index > m_ifds.size()) return 0;
+  return m_stream.Seek(m_ifds[index - 1]->m_next, 0);
+}
+
+BOOL CTiffReader::Load() {
+  m_ifds.clear();
+  m_stream.ResetDirectoryBudget();
+  if (!SeekToDirectory(0)) return 0;
+  if (!AppendDirectory()) return 0;
+  m_ifds[0]->m_offset = m_header.firstIfd;
+  if (!m_ifds[0]->Read(m_stream)) return 0;
+  std::set<uint32_t> seen = {m_header.firstIfd};
+  for (;;) {
+    const uint32_t next = m_ifds.back()->m_next;
+    if (next == 0) break;
+    // A chain that points back to a directory already read would repeat
+    // forever: it ends at the first repeated offset.
+    if (!seen.insert(next).second) break;
+    if (!AppendDirectory()) return 0;
+    m_ifds.back()->m_offset = next;
+    if (!m_ifds.back()->Read(m_stream)) return 0;
+  }
+  return 1;
+}
+
+const TIFF_ENTRY* CTiffReader::Find(uint16_t tag, size_t index) {
+  if (index >= m_ifds.size()) return nullptr;
+  CTiffIfd& ifd = *m_ifds[index];
+  if (!ifd.IsRead() && !ifd.Read(m_stream)) return nullptr;
+  return ifd.Lookup(tag);
+}
+
+BOOL CExifReader::Load() {
+  m_exif.Reset();
+  m_gps.Reset();
+  if (!CTiffReader::Load()) return 0;
+  if (Find(kTagExifPointer, 0) && !LoadExifDirectory()) return 0;
+  if (Find(kTagGpsPointer, 0)) return LoadGpsDirectory();
+  return 1;
+}
+
+BOOL CExifReader::LoadSubDirectory(uint16_t pointerTag, CTiffIfd& dir) {
+  const TIFF_ENTRY* e = Find(pointerTag, 0);
+  if (!e) return 0;
+  dir.m_offset = e->value;
+  dir.m_bLittleEndian = m_stream.IsLittleEndian();
+  return dir.Read(m_stream);
+}
+
+BOOL CExifReader::LoadExifDirectory() { return LoadSubDirectory(kTagExifPointer, m_exif); }
+
+BOOL CExifReader::LoadGpsDirectory() { return LoadSubDirectory(kTagGpsPointer, m_gps); }
+
+const TIFF_ENTRY* CExifReader::FindExif(uint16_t tag) {
+  if (!m_exif.IsRead() && !LoadExifDirectory()) return nullptr;
+  return m_exif.Lookup(tag);
+}

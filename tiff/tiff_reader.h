@@ -1,0 +1,57 @@
+// The directory structure of an Exif block: the main chain (IFD0, IFD1,
+// further ones) and the Exif and GPS sub-directories.
+#ifndef TSK_TIFF_TIFF_READER_H
+#define TSK_TIFF_TIFF_READER_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "tiff/tiff_ifd.h"
+#include "tiff/tiff_stream.h"
+
+class CTiffReader {
+ public:
+  virtual ~CTiffReader() = default;
+
+  // Reads the main chain from the header's first-directory offset. Starts
+  // from an empty list every time. A chain that comes back to a directory
+  // already read ends there.
+  virtual BOOL Load();
+  // Appends a new directory, little-endian exactly when the header says
+  // "II". Memory failure reports ERR_MEMORY.
+  BOOL AppendDirectory();
+  // Seeks to directory index: the first-directory offset for 0, the
+  // previous directory's next offset otherwise.
+  BOOL SeekToDirectory(size_t index);
+  // The entry with tag in main-chain directory index (read on demand), or
+  // null.
+  const TIFF_ENTRY* Find(uint16_t tag, size_t index);
+  // Copies length bytes at TIFF offset to a new file at path (thumbnails).
+  BOOL WriteRange(uint32_t offset, uint32_t length, const char* path);
+
+  size_t DirectoryCount() const { return m_ifds.size(); }
+  CTiffIfd* Directory(size_t index) { return index < m_ifds.size() ? m_ifds[index].get() : nullptr; }
+
+  TIFF_HEADER m_header;
+  std::vector<std::unique_ptr<CTiffIfd>> m_ifds;
+  CTiffStream m_stream;
+};
+
+class CExifReader : public CTiffReader {
+ public:
+  // The main chain, then the Exif and GPS directories that IFD0 points to.
+  BOOL Load() override;
+  BOOL LoadExifDirectory();
+  BOOL LoadGpsDirectory();
+  // The entry with tag in the Exif directory (read on demand), or null.
+  const TIFF_ENTRY* FindExif(uint16_t tag);
+
+  CTiffIfd m_exif;
+  CTiffIfd m_gps;
+
+ private:
+  BOOL LoadSubDirectory(uint16_t pointerTag, CTiffIfd& dir);
+};
+
+#endif  // TSK_TIFF_TIFF_READER_H

@@ -1,0 +1,100 @@
+#include "tiff/tiff_stream.h"
+
+#include <cstring>
+#include <utility>
+
+#include "frame/errors.h"
+
+void Swap2(void* p) {
+  auto* b = static_cast<uint8_t*>(p);
+  std::swap(b[0], b[1]);
+}
+
+void Swap4(void* p) {
+  auto* b = static_cast<uint8_t*>(p);
+  std::swap(b[0], b[3]);
+  std::swap(b[1], b[2]);
+}
+
+void CTiffStream::Attach(CFile* file, int64_t base) {
+  m_file = file;
+  m_base = base;
+  try {
+    m_fileLength = file ? file->GetLength() : 0;
+  } catch (const CException&) {
+    m_fileLength = 0;  // every range check fails and reports
+  }
+  ResetDirectoryBudget();
+}
+
+BOOL CTiffStream::Seek(int64_t offset, int mode) {
+  if (mode != 0 && mode != 1) return 0;
+  try {
+    if (!m_file) throw CFileException(CFileException::generic, 0);
+    // TIFF offsets are 32-bit unsigned; added to the base in 64 bits they
+    // cannot wrap around to an earlier position.
+    if (mode == 0)
+      m_file->Seek(m_base + offset, CFile::begin);
+    else
+      m_file->Seek(offset, CFile::current);
+  } catch (const CException&) {
+    return tsk::ReportError(ERR_FILE_IO);
+  }
+  return 1;
+}
+
+BOOL CTiffStream::ReadBytes(void* buffer, uint32_t n) {
+  try {
+    if (!m_file) throw CFileException(CFileException::generic, 0);
+    if (m_file->Read(buffer, n) != n) return tsk::ReportError(ERR_FILE_IO);
+  } catch (const CException&) {
+    return tsk::ReportError(ERR_FILE_IO);
+  }
+  return 1;
+}
+
+BOOL CTiffStream::ReadUInt16(BOOL littleEndian, uint16_t& out) {
+  uint16_t v;
+  if (!ReadBytes(&v, 2)) return 0;
+  if (!littleEndian) Swap2(&v);
+  out = v;
+  return 1;
+}
+
+BOOL CTiffStream::ReadUInt32(BOOL littleEndian, uint32_t& out) {
+  uint32_t v;
+  if (!ReadBytes(&v, 4)) return 0;
+  if (!littleEndian) Swap4(&v);
+  out = v;
+  return 1;
+}
+
+BOOL CTiffStream::ReadHeader(TIFF_HEADER& header) {
+  if (!Seek(0, 0)) return 0;
+  uint8_t raw[8];
+  if (!ReadBytes(raw, 8)) return 0;
+  std::memcpy(&header.byteOrder, raw, 2);
+  std::memcpy(&header.magic, raw + 2, 2);
+  std::memcpy(&header.firstIfd, raw + 4, 4);
+  if (header.byteOrder == 0x4D4D) {
+    Swap2(&header.magic);
+    Swap4(&header.firstIfd);
+    m_bLittleEndian = 0;
+  }
+  return header.magic == 42;
+}
+
+BOOL CTiffStream::CheckRange(uint32_t offset, uint64_t size) {
+  const uint64_t start = static_cast<uint64_t>(m_base) + offset;
+  if (m_base < 0 || start > m_fileLength || size > m_fileLength - start)
+    return tsk::ReportError(ERR_FILE_IO);
+  return 1;
+}
+
+BOOL CTiffStream::ChargeDirectoryBytes(uint64_t bytes) {
+  if (bytes > m_budget) return tsk::ReportError(ERR_FILE_IO);
+  m_budget -= bytes;
+  return 1;
+}
+
+void CTiffStream::ResetDirectoryBudget() { m_budget = m_fileLength + kBudgetSlack; }
