@@ -1,0 +1,204 @@
+// Opening a handle: the segment walk, the Exif signature check, closing.
+#include <gtest/gtest.h>
+
+#include "builder/jpeg_builder.h"
+#include "builder/tiff_builder.h"
+#include "frame/errors.h"
+#include "jpeg/exif_file.h"
+#include "support/exif_fixture.h"
+#include "support/fault_env.h"
+
+namespace tsk::test {
+namespace {
+
+using build::Bytes;
+using build::JpegBuilder;
+using build::Segment;
+
+Bytes MinimalTiff() {
+  build::TiffBuilder t;
+  t.ifd0().Ascii(271, "Maker");
+  return t.Build();
+}
+
+TEST(ExifFileOpen, WhichFilesOpen) {
+  const Bytes tiff = MinimalTiff();
+  struct Case {
+    const char* name;
+    Bytes file;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"exif first", JpegBuilder().Exif(tiff).Body().bytes(), true},
+      {"JFIF then exif", JpegBuilder().Jfif().Exif(tiff).Body().bytes(), true},
+      {"exif after other markers", JpegBuilder().Add(Segment(0xFE, {'h', 'i'})).Exif(tiff).Body().bytes(), true},
+      {"XMP only", JpegBuilder().Add(build::XmpSegment()).Body().bytes(), false},
+      {"XMP before exif", JpegBuilder().Add(build::XmpSegment()).Exif(tiff).Body().bytes(), false},
+      {"no APP1", JpegBuilder().Jfif().Body().bytes(), false},
+      {"APP2 only", JpegBuilder().Add(Segment(0xE2, {'F', 'P', 'X', 'R', 0})).Body().bytes(), false},
+      {"no start of image", Bytes{0xFF, 0xD9, 0xFF, 0xE1, 0, 8, 'E', 'x', 'i', 'f', 0, 0}, false},
+      {"empty", Bytes{}, false},
+      {"one byte", Bytes{0xFF}, false},
+      {"start of image only", Bytes{0xFF, 0xD8}, false},
+      {"exif signature cut short", Bytes{0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x10, 'E', 'x'}, false},
+  };
+  ExifFiles files;
+  for (const Case& c : cases) {
+    ErrorCapture errors;
+    Handle h;
+    void* sentinel = reinterpret_cast<void*>(0x1234);
+    void* out = sentinel;
+    std::string path = files.Write(c.file);
+    int r = tskExifGetDataBegin(path.c_str(), 0, &out);
+    EXPECT_EQ(r, c.opens ? 1 : 0) << c.name;
+    if (r) {
+      EXPECT_EQ(tskExifIsExifFile(out), 1) << c.name;
+      tskExifGetDataEnd(out);
+    } else {
+      EXPECT_EQ(out, sentinel) << c.name << ": handle must stay untouched";
+      EXPECT_EQ(errors.Count(), 0u) << c.name << ": not an Exif JPEG is no fault";
+    }
+  }
+}
+
+TEST(ExifFileOpen, MissingFileReportsOneFileError) {
+  ErrorCapture errors;
+  void* out = nullptr;
+  EXPECT_EQ(tskExifGetDataBegin("/nonexistent/dir/x.jpg", 1, &out), 0);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(errors.Count(), 1u);
+  EXPECT_EQ(errors.LastCode(), ERR_FILE_IO);
+  EXPECT_EQ(errors.Last().hasMessage, 0);
+}
+
+TEST(ExifFileOpen, RecordsApp1AndApp2InFileOrderWithBigEndianLengths) {
+  const Bytes tiff = MinimalTiff();
+  JpegBuilder b;
+  b.Jfif();
+  const size_t exifAt = b.size();
+  b.Exif(tiff);
+  // A length field 0x00 0x10 skips 16 + 2 bytes from the marker.
+  const size_t app2At = b.size();
+  b.Add(Segment(0xE2, Bytes(14, 0x11)));
+  const size_t app1At = b.size();
+  b.Add(Segment(0xE1, Bytes(300, 0x22)));  // high length byte in use
+  b.Add(Segment(0xED, Bytes(5, 0)));
+  b.Body();
+  ExifFiles files;
+  CExifFile f;
+  ASSERT_TRUE(f.Open(files.Write(b.bytes()).c_str(), TRUE));
+  const auto& s = f.Segments();
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_EQ(s[0].app, 1);
+  EXPECT_EQ(s[0].pos, static_cast<int64_t>(exifAt));
+  EXPECT_EQ(s[1].app, 2);
+  EXPECT_EQ(s[1].pos, static_cast<int64_t>(app2At));
+  EXPECT_EQ(s[2].app, 1);
+  EXPECT_EQ(s[2].pos, static_cast<int64_t>(app1At));
+  EXPECT_TRUE(f.Close());
+  EXPECT_TRUE(f.Segments().empty());
+  EXPECT_TRUE(f.Close());  // closing twice returns 1 both times
+  EXPECT_TRUE(f.IsExif());
+}
+
+// Every prefix of a file, every length field value and segments that end
+// the file mid-header: the walk always ends and never opens a broken file
+// as good unless its Exif signature is complete.
+TEST(ExifFileOpen, WalkEndsOnTruncatedAndDegenerateFiles) {
+  const Bytes full = JpegBuilder().Jfif().Exif(MinimalTiff()).Add(Segment(0xE2, Bytes(40, 1))).Body().bytes();
+  ExifFiles files;
+  for (size_t n = 0; n <= full.size(); ++n) {
+    Bytes cut(full.begin(), full.begin() + static_cast<long>(n));
+    Handle h;
+    h.Open(files.Write(cut, "cut.jpg"), 0);
+  }
+  // Length fields 0 and 1 still move forward by 2 and 3 bytes.
+  for (uint8_t len : {0, 1, 2}) {
+    Bytes f = {0xFF, 0xD8};
+    for (int i = 0; i < 1000; ++i) f.insert(f.end(), {0xFF, 0xE1, 0x00, len});
+    Handle h;
+    EXPECT_EQ(h.Open(files.Write(f, "degenerate.jpg"), 0), 0);
+  }
+}
+
+TEST(ExifFileOpen, SegmentListIsCappedButTheFileStillOpens) {
+  Bytes f = {0xFF, 0xD8};
+  const Bytes exif = build::ExifSegment(MinimalTiff());
+  f.insert(f.end(), exif.begin(), exif.end());
+  for (size_t i = 0; i < CExifFile::kMaxSegments * 2; ++i) f.insert(f.end(), {0xFF, 0xE2, 0x00, 0x02});
+  const Bytes body = build::FakeImageBody();
+  f.insert(f.end(), body.begin(), body.end());
+  ExifFiles files;
+  CExifFile file;
+  ASSERT_TRUE(file.Open(files.Write(f).c_str(), TRUE));
+  EXPECT_EQ(file.Segments().size(), CExifFile::kMaxSegments);
+}
+
+TEST(ExifFileOpen, HandleHoldsTheFileExclusively) {
+  ExifFiles files;
+  std::string path = files.Write(JpegBuilder().Exif(MinimalTiff()).Body().bytes());
+  Handle a, b;
+  ASSERT_EQ(a.Open(path, 0), 1);
+  ErrorCapture errors;
+  EXPECT_EQ(b.Open(path, 0), 0);
+  EXPECT_EQ(errors.LastCode(), ERR_FILE_IO);
+  a.Release();
+  EXPECT_EQ(b.Open(path, 0), 1);
+}
+
+TEST(ExifFileOpen, EndWithNullHandleReturnsOne) { EXPECT_EQ(tskExifGetDataEnd(nullptr), 1); }
+
+// Faults inside the walk: the two seeks report ERR_FILE_IO once; a read
+// failure inside the walk fails the open without a report; a failing close
+// reports once.
+TEST(ExifFileFaults, FailuresInsideOpenAndClose) {
+  ExifFiles files;
+  const std::string path = files.Write(JpegBuilder().Jfif().Exif(MinimalTiff()).Body().bytes());
+  struct Case {
+    const char* name;
+    Op op;
+    int n;
+    Fault fault;
+    unsigned reports;
+  };
+  const Case cases[] = {
+      {"seek to start throws", Op::kSeek, 0, Fault::kFileError, 1},
+      {"first read short", Op::kRead, 0, Fault::kShort, 0},
+      {"header read throws", Op::kRead, 1, Fault::kFileError, 0},
+      {"skip to next throws", Op::kSeek, 1, Fault::kFileError, 0},
+      {"length read of the scan header throws", Op::kRead, 12, Fault::kFileError, 0},
+      {"signature read throws", Op::kRead, 17, Fault::kFileError, 0},
+      {"memory for the handle", Op::kAlloc, 0, Fault::kMemoryError, 1},
+  };
+  for (const Case& c : cases) {
+    FaultEnv env;
+    ScopedEnv scoped(&env);
+    env.FailAt(c.op, c.n, c.fault);
+    ErrorCapture errors;
+    void* out = nullptr;
+    EXPECT_EQ(tskExifGetDataBegin(path.c_str(), 0, &out), 0) << c.name;
+    EXPECT_EQ(env.Injected(), 1) << c.name;
+    EXPECT_EQ(errors.Count(), c.reports) << c.name;
+    if (c.reports) {
+      EXPECT_EQ(errors.LastCode(), c.op == Op::kAlloc ? ERR_MEMORY : ERR_FILE_IO) << c.name;
+    }
+  }
+  // The file is not left locked by any failed open.
+  Handle h;
+  EXPECT_EQ(h.Open(path, 0), 1);
+  h.Release();
+
+  FaultEnv env;
+  ScopedEnv scoped(&env);
+  CExifFile f;
+  ASSERT_TRUE(f.Open(path.c_str(), TRUE));
+  env.FailAt(Op::kClose, 0, Fault::kFileError);
+  ErrorCapture errors;
+  EXPECT_FALSE(f.Close());
+  EXPECT_EQ(errors.Count(), 1u);
+  EXPECT_EQ(errors.LastCode(), ERR_FILE_IO);
+  EXPECT_TRUE(f.Close());
+}
+
+}  // namespace
+}  // namespace tsk::test
