@@ -1,0 +1,327 @@
+// The TIFF stream, directories, tag lookup and value fetch.
+#include <gtest/gtest.h>
+
+#include "builder/jpeg_builder.h"
+#include "builder/tiff_builder.h"
+#include "frame/errors.h"
+#include "jpeg/exif_file.h"
+#include "support/exif_fixture.h"
+#include "support/fault_env.h"
+#include "tiff/tag_value.h"
+
+namespace tsk::test {
+namespace {
+
+using build::Bytes;
+using build::Order;
+using build::TiffBuilder;
+using build::TiffLayout;
+
+// An open CExifFile on an Exif JPEG around tiff (not loaded).
+class OpenFile {
+ public:
+  explicit OpenFile(const Bytes& tiff) : path_(files_.Write(build::ExifJpeg(tiff))) {
+    ok_ = file_.Open(path_.c_str(), TRUE);
+  }
+  CExifFile& operator*() { return file_; }
+  CExifFile* operator->() { return &file_; }
+  bool ok() const { return ok_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  ExifFiles files_;
+  std::string path_;
+  CExifFile file_;
+  bool ok_;
+};
+
+TEST(TiffHeader, ByteOrderMagicAndShortBlocks) {
+  struct Case {
+    const char* name;
+    Bytes header;
+    int result;
+    bool littleEndian;
+    uint32_t firstIfd;
+    unsigned reports;
+  };
+  const Case cases[] = {
+      {"MM", {'M', 'M', 0, 42, 0, 0, 0, 8}, 1, false, 8, 0},
+      {"II", {'I', 'I', 42, 0, 8, 0, 0, 0}, 1, true, 8, 0},
+      {"magic 43", {'I', 'I', 43, 0, 8, 0, 0, 0}, 0, true, 8, 0},
+      {"MM magic 43 stays big-endian", {'M', 'M', 0, 43, 0, 0, 0, 8}, 0, false, 8, 0},
+      {"block of 5 bytes", {'I', 'I', 42, 0, 8}, 0, true, 0, 1},
+  };
+  for (const Case& c : cases) {
+    ExifFiles files;
+    // The header is the last thing in the file, so a short block really ends.
+    Bytes jpeg = {0xFF, 0xD8};
+    Bytes seg = build::ExifSegment(c.header);
+    jpeg.insert(jpeg.end(), seg.begin(), seg.end());
+    CExifFile f;
+    ASSERT_TRUE(f.Open(files.Write(jpeg).c_str(), TRUE)) << c.name;
+    ErrorCapture errors;
+    CTiffStream& s = f.Reader().m_stream;
+    s.Attach(&f.File(), f.Segments()[0].pos + 10);
+    TIFF_HEADER h;
+    EXPECT_EQ(s.ReadHeader(h), c.result) << c.name;
+    EXPECT_EQ(s.IsLittleEndian(), c.littleEndian) << c.name;
+    if (c.reports == 0) EXPECT_EQ(h.firstIfd, c.firstIfd) << c.name;
+    EXPECT_EQ(errors.Count(), c.reports) << c.name;
+  }
+}
+
+TEST(TiffStream, SeekModesAndReads) {
+  TiffBuilder t(Order::kBig);
+  t.ifd0().Long(1, 0x01020304);
+  OpenFile f(t.Build());
+  ASSERT_TRUE(f.ok());
+  CTiffStream& s = f->Reader().m_stream;
+  s.Attach(&f->File(), f->Segments()[0].pos + 10);
+  ErrorCapture errors;
+  EXPECT_EQ(s.Seek(0, 2), 0);
+  EXPECT_EQ(errors.Count(), 0u) << "an unknown seek mode is no fault";
+  ASSERT_EQ(s.Seek(4, 0), 1);
+  uint32_t v;
+  ASSERT_EQ(s.ReadUInt32(FALSE, v), 1);
+  EXPECT_EQ(v, 8u);
+  ASSERT_EQ(s.Seek(-4, 1), 1);
+  ASSERT_EQ(s.ReadUInt32(TRUE, v), 1);
+  EXPECT_EQ(v, 0x08000000u);
+  uint16_t w;
+  ASSERT_EQ(s.Seek(0, 0), 1);
+  ASSERT_EQ(s.ReadUInt16(TRUE, w), 1);
+  EXPECT_EQ(w, 0x4D4D);
+  // Far offsets do not wrap around to earlier positions.
+  ASSERT_EQ(s.Seek(0xFFFFFFF0u, 0), 1);
+  EXPECT_EQ(s.ReadUInt16(TRUE, w), 0);
+  EXPECT_EQ(errors.Count(), 1u);
+  EXPECT_EQ(errors.LastCode(), ERR_FILE_IO);
+}
+
+TEST(TiffDirectories, ChainSubDirectoriesAndLookup) {
+  for (Order order : {Order::kLittle, Order::kBig}) {
+    SCOPED_TRACE(OrderName(order));
+    TiffBuilder t(order);
+    t.ifd0().Ascii(271, "First").Ascii(271, "Second").Short(274, 1);
+    t.exif().Rational(33434, 1, 60);
+    t.gps().Short(0, 2);
+    t.ifd1().Long(513, 0).Long(514, 0);
+    OpenFile f(t.Build());
+    ASSERT_TRUE(f.ok());
+    ASSERT_TRUE(f->LoadData());
+    CExifReader& r = f->Reader();
+    ASSERT_EQ(r.DirectoryCount(), 2u);
+    // Two entries with the same tag: the first one is returned.
+    const TIFF_ENTRY* make = r.Find(271, 0);
+    ASSERT_NE(make, nullptr);
+    EXPECT_EQ(make->count, 6u);
+    EXPECT_EQ(r.Directory(0)->PositionOf(271), 2);
+    EXPECT_EQ(r.Directory(0)->PositionOf(274), 2 + 2 * 12);
+    EXPECT_EQ(r.Directory(0)->PositionOf(999), -1);
+    EXPECT_NE(r.Find(513, 1), nullptr);
+    EXPECT_EQ(r.Find(513, 2), nullptr);
+    EXPECT_NE(r.FindExif(33434), nullptr);
+    EXPECT_TRUE(r.m_gps.IsRead());
+    EXPECT_EQ(r.m_gps.m_count, 1u);
+    // A second load reads the structure afresh.
+    ASSERT_TRUE(f->LoadData());
+    EXPECT_EQ(r.DirectoryCount(), 2u);
+    EXPECT_NE(r.FindExif(33434), nullptr);
+  }
+}
+
+TEST(TiffDirectories, SingleDirectoryNoExifAndEmptyDirectories) {
+  TiffBuilder t;
+  t.ifd0().Ascii(271, "Only");
+  OpenFile f(t.Build());
+  ASSERT_TRUE(f->LoadData());
+  EXPECT_EQ(f->Reader().DirectoryCount(), 1u);
+  EXPECT_EQ(f->Reader().Find(271, 1), nullptr);
+  EXPECT_EQ(f->Reader().FindExif(33434), nullptr);
+
+  // A directory with no entries has its next offset right after the count.
+  TiffBuilder e;
+  e.ForceIfd1();
+  TiffLayout l;
+  e.ifd0().Short(1, 1);
+  e.Build(&l);
+  OpenFile g(e.Build());
+  ASSERT_TRUE(g->LoadData());
+  ASSERT_EQ(g->Reader().DirectoryCount(), 2u);
+  EXPECT_EQ(g->Reader().Directory(1)->m_count, 0u);
+}
+
+TEST(TiffDirectories, BigEndianShortSitsInTheUpperHalf) {
+  TiffBuilder t(Order::kBig);
+  t.ifd0().Short(274, 5);
+  OpenFile f(t.Build());
+  ASSERT_TRUE(f->LoadData());
+  const TIFF_ENTRY* e = f->Reader().Find(274, 0);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->value, 0x00050000u);
+}
+
+TEST(TiffDirectories, ChainThatComesBackEndsAtTheRepeatedOffset) {
+  for (Order order : {Order::kLittle, Order::kBig}) {
+    SCOPED_TRACE(OrderName(order));
+    TiffBuilder t(order);
+    t.ifd0().Short(1, 1);
+    t.ifd1().Short(2, 2);
+    TiffLayout l;
+    Bytes tiff = t.Build(&l);
+    // IFD1's next offset points back at IFD0.
+    const size_t nextAt = l.ifd1 + 2 + 12;
+    Bytes v = t.ifd0().U32(l.ifd0);
+    std::copy(v.begin(), v.end(), tiff.begin() + static_cast<long>(nextAt));
+    OpenFile f(tiff);
+    ASSERT_TRUE(f->LoadData());
+    EXPECT_EQ(f->Reader().DirectoryCount(), 2u);
+    // A directory pointing at itself.
+    v = t.ifd0().U32(l.ifd1);
+    std::copy(v.begin(), v.end(), tiff.begin() + static_cast<long>(nextAt));
+    OpenFile g(tiff);
+    ASSERT_TRUE(g->LoadData());
+    EXPECT_EQ(g->Reader().DirectoryCount(), 2u);
+  }
+}
+
+// Values and directories that do not fit inside the file are refused before
+// anything is allocated for them; nothing allocates more than the file.
+TEST(TiffDirectories, SizesFromTheFileNeverAllocateBeyondIt) {
+  struct Case {
+    const char* name;
+    uint16_t count;   // IFD0 entry count written over the real one
+    bool loads;
+  };
+  for (Order order : {Order::kLittle, Order::kBig}) {
+    SCOPED_TRACE(OrderName(order));
+    for (Case c : {Case{"65535 entries", 65535, false}, Case{"a few more entries", 3, false}}) {
+      TiffBuilder t(order);
+      t.ifd0().Short(1, 1).Short(2, 2);
+      TiffLayout l;
+      Bytes tiff = t.Build(&l);
+      Bytes n = t.ifd0().U16(c.count);
+      std::copy(n.begin(), n.end(), tiff.begin() + l.ifd0);
+      // The directory is the last thing in the file.
+      Bytes jpeg = {0xFF, 0xD8};
+      Bytes seg = build::ExifSegment(tiff);
+      jpeg.insert(jpeg.end(), seg.begin(), seg.end());
+      ExifFiles files;
+      std::string path = files.Write(jpeg);
+      Handle h;
+      ASSERT_EQ(h.Open(path, 0), 1);
+      FaultEnv env;
+      ScopedEnv scoped(&env);
+      ErrorCapture errors;
+      EXPECT_EQ(tskExifLoadData(h.get()), c.loads ? 1 : 0) << c.name;
+      EXPECT_EQ(errors.Count(), 1u) << c.name;
+      EXPECT_EQ(errors.LastCode(), ERR_FILE_IO) << c.name;
+      EXPECT_LE(env.LargestAllocation(), jpeg.size()) << c.name;
+    }
+  }
+}
+
+TEST(TagValues, InLineOutOfLineAndOversizedValues) {
+  for (Order order : {Order::kLittle, Order::kBig}) {
+    SCOPED_TRACE(OrderName(order));
+    TiffBuilder t(order);
+    t.ifd0()
+        .Ascii(1, "abc")              // 4 bytes: in line
+        .Ascii(2, "abcd")             // 5 bytes: out of line
+        .Raw(3, 13, 1000, 0)          // unknown type: size 0
+        .Raw(4, build::kLong, 0x40000000, 8)   // 4 GiB, past the file
+        .Raw(5, build::kRational, 0x20000001, 8)  // would wrap in 32 bits
+        .Raw(6, build::kByte, 16, 0xFFFFFFF8u);   // offset near the top
+    OpenFile f(t.Build());
+    ASSERT_TRUE(f->LoadData());
+    CExifReader& r = f->Reader();
+    CTagValue in(r.Find(1, 0));
+    EXPECT_FALSE(in.IsOutOfLine());
+    CTagValue out(r.Find(2, 0));
+    ASSERT_TRUE(out.IsOutOfLine());
+    ASSERT_TRUE(out.Fetch(r.m_stream));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.Data())), "abcd");
+    CTagValue unknown(r.Find(3, 0));
+    EXPECT_EQ(unknown.ValueSize(), 0u);
+    EXPECT_FALSE(unknown.IsOutOfLine());
+    for (uint16_t tag : {4, 5, 6}) {
+      FaultEnv env;
+      ScopedEnv scoped(&env);
+      ErrorCapture errors;
+      CTagValue big(r.Find(tag, 0));
+      EXPECT_TRUE(big.IsOutOfLine());
+      EXPECT_FALSE(big.Fetch(r.m_stream)) << tag;
+      EXPECT_EQ(errors.Count(), 1u) << tag;
+      EXPECT_EQ(errors.LastCode(), ERR_FILE_IO) << tag;
+      EXPECT_EQ(env.Count(Op::kAlloc), 0) << tag;
+    }
+  }
+}
+
+TEST(TiffLoad, LoadZeroThenLoadData) {
+  build::CameraFields fields;
+  TiffBuilder t;
+  build::AddCameraFields(t, fields);
+  ExifFiles files;
+  std::string path = files.WriteTiff(t);
+  Handle h;
+  ASSERT_EQ(h.Open(path, 0), 1);
+  CTime when;
+  EXPECT_EQ(tskExifGetPictureTakenDate(h.get(), when), 0);
+  CString make;
+  EXPECT_EQ(tskExifGetManufacturerName(h.get(), make), 0);
+  ASSERT_EQ(tskExifLoadData(h.get()), 1);
+  EXPECT_EQ(tskExifGetPictureTakenDate(h.get(), when), 1);
+  EXPECT_EQ(tskExifGetManufacturerName(h.get(), make), 1);
+  EXPECT_STREQ(make, "ACME Optical");
+}
+
+// Each directory, value and header read of a load failing in turn: the load
+// fails with exactly one report, of the right kind.
+TEST(TiffLoad, EveryFailureDuringLoadIsReportedOnce) {
+  TiffBuilder t(Order::kBig);
+  build::AddCameraFields(t, build::CameraFields());
+  t.gps().Short(0, 2);
+  t.ifd1().Short(259, 6);
+  ExifFiles files;
+  const std::string path = files.WriteTiff(t);
+  int reads = 0, allocs = 0;
+  {
+    FaultEnv env;
+    ScopedEnv scoped(&env);
+    CExifFile f;
+    ASSERT_TRUE(f.Open(path.c_str(), TRUE));
+    const int before = env.Count(Op::kRead);
+    ASSERT_TRUE(f.LoadData());
+    reads = env.Count(Op::kRead) - before;
+    allocs = env.Count(Op::kAlloc) - 1;  // the first is the file object's
+  }
+  ASSERT_GT(reads, 8);
+  for (int i = 0; i < reads; ++i) {
+    for (Fault fault : {Fault::kShort, Fault::kFileError}) {
+      FaultEnv env;
+      ScopedEnv scoped(&env);
+      CExifFile f;
+      ASSERT_TRUE(f.Open(path.c_str(), TRUE));
+      env.FailAt(Op::kRead, env.Count(Op::kRead) + i, fault);
+      ErrorCapture errors;
+      EXPECT_FALSE(f.LoadData()) << "read " << i;
+      EXPECT_EQ(errors.Count(), 1u) << "read " << i;
+      EXPECT_EQ(errors.LastCode(), ERR_FILE_IO) << "read " << i;
+    }
+  }
+  for (int i = 0; i < allocs; ++i) {
+    FaultEnv env;
+    ScopedEnv scoped(&env);
+    CExifFile f;
+    ASSERT_TRUE(f.Open(path.c_str(), TRUE));
+    env.FailAt(Op::kAlloc, env.Count(Op::kAlloc) + i, Fault::kMemoryError);
+    ErrorCapture errors;
+    EXPECT_FALSE(f.LoadData()) << "allocation " << i;
+    EXPECT_EQ(errors.Count(), 1u) << "allocation " << i;
+    EXPECT_EQ(errors.LastCode(), ERR_MEMORY) << "allocation " << i;
+  }
+}
+
+}  // namespace
+}  // namespace tsk::test
