@@ -1,0 +1,170 @@
+// tskExifGetDataString: ready-made texts for the fields of a loaded handle.
+//
+// Numbers are formatted in the "C" locale whatever the host set with
+// setlocale, so that a text never depends on LC_NUMERIC ("f/2.8", not
+// "f/2,8"); the date and time follow the user's locale through ICU.
+#include <cmath>
+#include <cstdint>
+
+#include "exif/field_readers.h"
+#include "frame/errors.h"
+#include "frame/module.h"
+#include "jpeg/exif_file.h"
+#include "platform/c_locale.h"
+#include "platform/date_format.h"
+#include "platform/localtime.h"
+#include "resources/string_table.h"
+#include "tessark/tessark.h"
+
+namespace {
+
+// Loads a string of the module into the process-wide text buffer.
+const char* LoadText(unsigned id) {
+  LoadString(g_hInstance, id, g_szText, sizeof g_szText);
+  return g_szText;
+}
+
+double Quotient(uint32_t numerator, uint32_t denominator) {
+  return static_cast<double>(numerator) / static_cast<double>(denominator);
+}
+
+double SignedQuotient(uint32_t numerator, uint32_t denominator) {
+  return static_cast<double>(static_cast<int32_t>(numerator)) / static_cast<double>(static_cast<int32_t>(denominator));
+}
+
+// ShutterSpeedValue is a signed APEX value: exposures longer than a second
+// have a negative one (-1 is 2 s), so its 32-bit fields are read as signed.
+double ShutterSpeedApex(uint32_t numerator, uint32_t denominator) { return SignedQuotient(numerator, denominator); }
+
+BOOL DateOrTimeText(CExifFile& file, unsigned id, CString& out) {
+  CTime taken;
+  if (!tsk::ReadDateTaken(file, taken)) return 0;
+  struct tm fields = {};
+  if (!tsk::BreakLocalTime(taken.GetTime(), &fields)) return 0;
+  // A formatter failure gives an empty text.
+  out = CString(id == EXIFSTR_DATE ? tsk::FormatLongDate(fields) : tsk::FormatShortTime(fields));
+  return 1;
+}
+
+BOOL FlashText(CExifFile& file, CString& out) {
+  int on = 0;
+  if (!tsk::ReadFlashOn(file, on)) on = 0;  // no Flash tag counts as off
+  out = LoadText(on ? IDS_YES : IDS_NO);
+  return 1;
+}
+
+BOOL ShutterSpeedText(CExifFile& file, CString& out) {
+  uint32_t num, den;
+  if (!tsk::ReadRational(file, tsk::kTagShutterSpeedValue, num, den) || den == 0) return 0;
+  out.Format("%.1f ", ShutterSpeedApex(num, den));
+  return 1;
+}
+
+// A rational formatted with a format string of the module. The denominator
+// is not tested: zero shows the quotient as inf or nan.
+BOOL RationalText(CExifFile& file, uint16_t tag, unsigned formatId, CString& out) {
+  uint32_t num, den;
+  if (!tsk::ReadRational(file, tag, num, den)) return 0;
+  out.Format(LoadText(formatId), Quotient(num, den));
+  return 1;
+}
+
+BOOL Focal35mmText(void* handle, CString& out) {
+  double millimetres = 0;
+  int detected = 0;
+  if (!tskExifGetE35mmFocalLength(handle, millimetres, detected)) return 0;
+  out.Format(LoadText(IDS_FOCAL_35MM), millimetres);
+  if (!detected) out += "*";  // the user-wide factor, not the camera's own
+  return 1;
+}
+
+BOOL DimensionText(CExifFile& file, CString& out) {
+  CSize size;
+  if (!tsk::ReadDimensions(file, size)) return 0;
+  out.Format("%d x %d", size.cx, size.cy);
+  return 1;
+}
+
+BOOL ExposureTimeText(CExifFile& file, CString& out) {
+  uint32_t num, den;
+  double seconds;
+  if (tsk::ReadRational(file, tsk::kTagExposureTime, num, den)) {
+    if (den == 0) return 0;
+    seconds = SignedQuotient(num, den);
+  } else {
+    if (!tsk::ReadRational(file, tsk::kTagShutterSpeedValue, num, den)) return 0;
+    seconds = std::exp2(-ShutterSpeedApex(num, den));  // APEX time value to seconds
+  }
+  if (seconds < 0.5 || std::isnan(seconds))
+    out.Format("1/%.0f", 1.0 / seconds);
+  else
+    out.Format("%.1f", seconds);
+  out += LoadText(IDS_SECONDS);
+  return 1;
+}
+
+BOOL FNumberText(CExifFile& file, CString& out) {
+  uint32_t num, den;
+  double f;
+  if (tsk::ReadRational(file, tsk::kTagFNumber, num, den)) {
+    if (den == 0) return 0;
+    f = Quotient(num, den);
+  } else {
+    if (!tsk::ReadRational(file, tsk::kTagApertureValue, num, den)) return 0;
+    f = std::exp2(0.5 * Quotient(num, den));  // APEX aperture value to f-number
+  }
+  out.Format("f/%.1f", f);
+  return 1;
+}
+
+// A file without an exposure bias gives 1 and leaves out as it was.
+BOOL ExposureBiasText(CExifFile& file, CString& out) {
+  uint32_t num, den;
+  if (!tsk::ReadRational(file, tsk::kTagExposureBiasValue, num, den)) return 1;
+  if (den == 0) return 0;
+  // Adding +0.0 turns the -0.0 of 0/-1 into 0.0, shown as "+0.0 EV".
+  double bias = SignedQuotient(num, den) + 0.0;
+  CString text;
+  text.Format(LoadText(IDS_EXPOSURE_BIAS), bias);
+  if (bias < 0) {
+    out = text;
+  } else {
+    CString signedText("+");
+    signedText += text;
+    out = signedText;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int tskExifGetDataString(void* handle, unsigned int id, CString& out) {
+  g_szText[0] = '\0';
+  if (id - EXIFSTR_DATE > EXIFSTR_EXPOSURE_BIAS - EXIFSTR_DATE) return tsk::ReportError(ERR_BAD_STRING_ID);
+
+  CExifFile& file = *static_cast<CExifFile*>(handle);
+  tsk::CLocaleScope cLocale;
+  switch (id) {
+    case EXIFSTR_DATE:
+    case EXIFSTR_TIME:
+      return DateOrTimeText(file, id, out);
+    case EXIFSTR_FLASH:
+      return FlashText(file, out);
+    case EXIFSTR_SHUTTER_SPEED:
+      return ShutterSpeedText(file, out);
+    case EXIFSTR_APERTURE:
+      return RationalText(file, tsk::kTagApertureValue, IDS_APERTURE, out);
+    case EXIFSTR_FOCAL_LENGTH:
+      return RationalText(file, tsk::kTagFocalLength, IDS_FOCAL_LENGTH, out);
+    case EXIFSTR_FOCAL_35MM:
+      return Focal35mmText(handle, out);
+    case EXIFSTR_DIMENSION:
+      return DimensionText(file, out);
+    case EXIFSTR_EXPOSURE_TIME:
+      return ExposureTimeText(file, out);
+    case EXIFSTR_FNUMBER:
+      return FNumberText(file, out);
+    default:
+      return ExposureBiasText(file, out);
+  }
+}

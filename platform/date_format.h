@@ -1,0 +1,33 @@
+// Date and time texts of a broken-down local time in the user's locale,
+// formatted by ICU.
+//
+// The user's locale is ICU's default locale as it stands when the first text
+// is made: on Linux the locale the process set for LC_MESSAGES with
+// setlocale, else the first of $LC_ALL, $LC_MESSAGES and $LANG that is set,
+// with "C" and "POSIX" read as American English (en_US_POSIX). $LC_TIME is
+// not consulted. The formatters are made once and reused.
+#ifndef TSK_PLATFORM_DATE_FORMAT_H
+#define TSK_PLATFORM_DATE_FORMAT_H
+
+#include <ctime>
+#include <string>
+
+namespace tsk {
+
+// The long date of tm ("December 22, 2026" in en_US), without a time. The
+// fields are shown as they stand: no time zone is applied to them. UTF-8;
+// empty when ICU cannot format.
+std::string FormatLongDate(const struct tm& tm);
+
+// The short time of tm without seconds ("3:36 PM" in en_US, with the
+// locale's own spacing), on the same terms.
+std::string FormatShortTime(const struct tm& tm);
+
+// Makes the texts from now on in the ICU locale id (for example "de_DE")
+// instead of the user's locale; null or "" goes back to the user's locale.
+// For tests.
+void SetDateFormatLocale(const char* localeId);
+
+}  // namespace tsk
+
+#endif  // TSK_PLATFORM_DATE_FORMAT_H
