@@ -38,6 +38,10 @@ class CExifFile {
   BOOL SafeSeek(int64_t offset, CFile::SeekPosition from);
   // Reads the TIFF directories of the Exif block (tiff/load_data.cpp).
   BOOL LoadData();
+  // Renames IFD1's thumbnail pointer tag in place: 513 when enable is
+  // nonzero, 10 otherwise (tiff/thumbnail.cpp). A file without IFD1, or one
+  // already in the requested state, is left as it is and gives 1.
+  BOOL SwitchThumbnail(BOOL enable);
 
   BOOL IsOpen() const { return m_bOpen; }
   BOOL IsExif() const { return m_bExif; }
