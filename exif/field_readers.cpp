@@ -33,13 +33,15 @@ int ParseDecimal(const uint8_t* p, const uint8_t* end) {
 }  // namespace
 
 // The value is "YYYY:MM:DD HH:MM:SS" plus a terminator, 20 bytes. The fields
-// are cut at their fixed positions; a shorter value cannot be cut and gives 0.
+// are cut at their fixed positions, the last separator standing at byte 16;
+// a value too short to hold them all gives 0. Some cameras leave out the
+// terminator (19 bytes): the seconds then end with the fetched bytes.
 BOOL ReadDateTaken(CExifFile& file, CTime& out) {
   const TIFF_ENTRY* e = file.Reader().FindExif(kTagDateTimeOriginal);
   if (!e) return 0;
   CTagValue value(e);
   if (!FetchIfOutOfLine(file, value)) return 0;
-  if (!value.Data() || value.Size() < 20) return 0;
+  if (!value.Data() || value.Size() < 17) return 0;
   const uint8_t* d = value.Data();
   const uint8_t* end = d + value.Size();
   // Each field ends where the next separator stands; the seconds run to the

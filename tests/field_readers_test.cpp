@@ -137,8 +137,10 @@ TEST_P(FieldReaders, DateRules) {
       {"month 13 carries", text("2020:13:01 00:00:00"), 1, MakeLocalTime(2021, 1, 1, 0, 0, 0)},
       {"blank seconds", text("2020:01:02 03:04:  "), 1, MakeLocalTime(2020, 1, 2, 3, 4, 0)},
       {"all blank", text("    :  :     :  :  "), 0, -1},
-      {"shorter than the layout", text("2020:01:02 03:04"), 0, 0},
-      {"no terminator", Bytes{'2', '0', '2', '0', ':', '0', '1', ':', '0', '2', ' ', '0', '3', ':',
+      {"shorter than the layout", text("2020:01:02 03:0"), 0, 0},
+      {"19 bytes without terminator", Bytes{'2', '0', '2', '0', ':', '0', '1', ':', '0', '2', ' ', '0', '3', ':',
+                                            '0', '4', ':', '0', '5'}, 1, MakeLocalTime(2020, 1, 2, 3, 4, 5)},
+      {"digits running on", Bytes{'2', '0', '2', '0', ':', '0', '1', ':', '0', '2', ' ', '0', '3', ':',
                               '0', '4', ':', '0', '5', '9'}, 1, MakeLocalTime(2020, 1, 2, 3, 4, 59)},
   };
   for (const Case& c : cases) {
