@@ -1,0 +1,67 @@
+// The 35 mm equivalent focal length: the lens focal length times the
+// camera's factor from the camera table, else times the user-wide factor.
+#include <cstdint>
+#include <new>
+#include <string>
+
+#include "exif/field_readers.h"
+#include "focal/camera_table.h"
+#include "frame/errors.h"
+#include "frame/module.h"
+#include "jpeg/exif_file.h"
+#include "platform/exceptions.h"
+#include "tessark/neskcomm.h"
+#include "tessark/tessark.h"
+
+namespace {
+
+// Loads the process-wide table from Camera.dat in the private temporary
+// directory. Without that directory no file is read: the table is loaded
+// empty rather than from a Camera.dat in whatever the current directory is.
+void LoadCameraTable() {
+  char dir[NESK_MAX_PATH];
+  std::string path;
+  if (NeskGetVarneoTempDir(dir)) path = std::string(dir) + "Camera.dat";
+  g_cameraTable.Load(path.c_str());
+}
+
+}  // namespace
+
+void tskEnableAutoDetectConversionFactor(int on) { g_bAutoDetectFactor = on; }
+
+int tskExifGetE35mmFocalLength(void* handle, double& millimetres, int& detected) {
+  auto* file = static_cast<CExifFile*>(handle);
+  if (!file) return 0;
+  try {
+    uint32_t num = 0, den = 0;
+    if (!tsk::ReadRational(*file, tsk::kTagFocalLength, num, den)) return 0;
+    // A zero denominator holds no focal length; dividing by it would hand
+    // out an infinite or undefined length as a success.
+    if (den == 0) return 0;
+    const double lens = static_cast<double>(num) / static_cast<double>(den);
+
+    if (g_bAutoDetectFactor) {
+      // Read at most once per process, even when the load failed.
+      if (!g_cameraTable.IsLoaded()) LoadCameraTable();
+      CString make, model;
+      if (tsk::ReadCachedMakeOrModel(*file, make, TRUE) && tsk::ReadCachedMakeOrModel(*file, model, FALSE)) {
+        make.MakeLower();
+        model.MakeLower();
+        CAMERA_INFO record;
+        if (g_cameraTable.Lookup(make, model, record) >= 0) {
+          millimetres = record.conversionFactor * 0.01 * lens;
+          detected = 1;
+          return 1;
+        }
+      }
+    }
+    const double factor = tskGetE35mmConvertFactor();
+    detected = 0;
+    millimetres = factor * lens;
+    return 1;
+  } catch (const std::bad_alloc&) {
+    return tsk::ReportError(ERR_MEMORY);
+  } catch (const CMemoryException&) {
+    return tsk::ReportError(ERR_MEMORY);
+  }
+}

@@ -1,0 +1,237 @@
+// The user-wide factor in the profile file of the user's configuration
+// directory. Every test runs with its own configuration and temporary
+// directory, never the real user's.
+#include <gtest/gtest.h>
+#include <locale.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "frame/errors.h"
+#include "support/test_util.h"
+#include "tessark/tessark.h"
+
+namespace {
+
+using tsk::test::Bytes;
+using tsk::test::ErrorCapture;
+using tsk::test::TempDir;
+
+// Sets (or with null, unsets) an environment variable for the life of the object.
+class ScopedVar {
+ public:
+  ScopedVar(const char* name, const char* value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedVar() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+void WriteText(const std::string& path, const std::string& text) {
+  tsk::test::WriteFile(path, Bytes(text.begin(), text.end()));
+}
+
+std::string ReadText(const std::string& path) {
+  Bytes b = tsk::test::ReadFile(path);
+  return std::string(b.begin(), b.end());
+}
+
+class FactorTest : public ::testing::Test {
+ protected:
+  std::string ProfilePath() const { return config_ + "/varneo32.ini"; }
+  void StoreProfile(const std::string& text) {
+    std::filesystem::create_directories(config_);
+    WriteText(ProfilePath(), text);
+  }
+
+  TempDir root_;
+  std::string config_ = root_.File("config");
+  ScopedVar xdg_{"XDG_CONFIG_HOME", config_.c_str()};
+  ScopedVar tmp_{"TMPDIR", root_.File("tmp").c_str()};
+};
+
+TEST_F(FactorTest, ProfileNameIsInTheUserConfigurationDirectory) {
+  ErrorCapture errors;
+  CString name;
+  EXPECT_EQ(tskGetTessarkProfileName(name), 1);
+  EXPECT_EQ(name, ProfilePath());
+
+  // Without an absolute XDG_CONFIG_HOME the directory is $HOME/.config.
+  std::string home = root_.File("home");
+  ScopedVar h("HOME", home.c_str());
+  for (const char* xdg : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
+    ScopedVar x("XDG_CONFIG_HOME", xdg);
+    EXPECT_EQ(tskGetTessarkProfileName(name), 1);
+    EXPECT_EQ(name, home + "/.config/varneo32.ini");
+  }
+  EXPECT_EQ(errors.Count(), 0u);
+}
+
+TEST_F(FactorTest, NoProfileGivesTheDefaultSilently) {
+  ErrorCapture errors;
+  EXPECT_EQ(tskGetE35mmConvertFactor(), 5.5);
+  EXPECT_EQ(errors.Count(), 0u);
+  EXPECT_FALSE(tsk::test::FileExists(config_));
+}
+
+TEST_F(FactorTest, ReadsTheStoredFactorWhenItIsAboveZero) {
+  struct Case {
+    const char* stored;  // null: section without the key
+    double expected;
+  } cases[] = {
+      {"1.6", 1.6},     {" 2.5mm", 2.5},  {"\"1.5\"", 1.5}, {"1e1", 10.0},  {".5", 0.5},
+      {"3.", 3.0},      {"+4.25", 4.25},  {"0", 5.5},       {"0.00", 5.5},  {"-2", 5.5},
+      {"abc", 5.5},     {"", 5.5},        {"0x10", 5.5},    {"inf", 5.5},   {"nan", 5.5},
+      {"1e999", 5.5},   {"1,6", 1.0},     {nullptr, 5.5},
+  };
+  ErrorCapture errors;
+  for (const Case& c : cases) {
+    std::string text = "[Tessark]\n";
+    if (c.stored) text += std::string("E35mmConvertFactor=") + c.stored + "\n";
+    StoreProfile(text);
+    EXPECT_EQ(tskGetE35mmConvertFactor(), c.expected) << (c.stored ? c.stored : "(missing)");
+  }
+  StoreProfile("[Other]\nE35mmConvertFactor=1.6\n");
+  EXPECT_EQ(tskGetE35mmConvertFactor(), 5.5);
+  EXPECT_EQ(errors.Count(), 0u);
+}
+
+TEST_F(FactorTest, SetStoresTwoDecimalsAndCreatesThePrivateDirectory) {
+  struct Case {
+    double factor;
+    const char* stored;
+    double readBack;
+  } cases[] = {
+      {4.8, "4.80", 4.8},   {1.6, "1.60", 1.6},   {0.004, "0.00", 5.5},  {0.005, "0.01", 0.01},
+      {2.675, "2.67", 2.67}, {0, "0.00", 5.5},    {-3, "-3.00", 5.5},    {1e20, "100000000000000000000.00", 1e20},
+      {NAN, "nan", 5.5},
+  };
+  ErrorCapture errors;
+  for (const Case& c : cases) {
+    tskSetE35mmConvertFactor(c.factor);
+    EXPECT_EQ(ReadText(ProfilePath()), std::string("[Tessark]\nE35mmConvertFactor=") + c.stored + "\n")
+        << c.factor;
+    EXPECT_EQ(tskGetE35mmConvertFactor(), c.readBack) << c.factor;
+  }
+  struct stat st;
+  ASSERT_EQ(stat(config_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(errors.Count(), 0u);
+}
+
+TEST_F(FactorTest, SetKeepsTheRestOfTheProfile) {
+  const std::string before =
+      "; Varneo programs share this file\n"
+      "\n"
+      "[Viewer]\n"
+      "  Zoom   =  150   \n"
+      "\tLast File=\t/home/me/a.jpg\n"
+      "\n"
+      "[ tessark ]   ; ours\n"
+      "# the factor follows\n"
+      "  e35mmconvertfactor   =   1.6    \n"
+      "Unrelated = kept\n"
+      "\n"
+      "[Printer]\n"
+      "Paper=A4";
+  StoreProfile(before);
+  tskSetE35mmConvertFactor(4.8);
+  std::string expected = before;
+  expected.replace(expected.find("1.6"), 3, "4.80");
+  EXPECT_EQ(ReadText(ProfilePath()), expected);
+  EXPECT_EQ(tskGetE35mmConvertFactor(), 4.8);
+
+  // A profile without the section gains it at the end; nothing else moves.
+  const std::string other = "; mine\r\n[Viewer]\r\nZoom=150\r\n";
+  StoreProfile(other);
+  tskSetE35mmConvertFactor(1.5);
+  EXPECT_EQ(ReadText(ProfilePath()), other + "\r\n[Tessark]\r\nE35mmConvertFactor=1.50\r\n");
+  EXPECT_EQ(std::filesystem::directory_iterator(config_)->path().filename(), "varneo32.ini");
+}
+
+// Whatever locale the host has set, the profile holds '.' decimals and reads
+// them back.
+TEST_F(FactorTest, DecimalPointDoesNotFollowTheHostLocale) {
+  std::string locales = root_.File("locales");
+  std::filesystem::create_directories(locales);
+  std::string cmd = "localedef -i de_DE -f UTF-8 '" + locales + "/de_DE.UTF-8' >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "localedef cannot build de_DE.UTF-8";
+  ScopedVar locpath("LOCPATH", locales.c_str());
+  std::string saved = setlocale(LC_ALL, nullptr);
+  if (!setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 not available";
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.2f", 4.8);
+  EXPECT_STREQ(probe, "4,80");  // the locale is in effect
+
+  tskSetE35mmConvertFactor(4.8);
+  std::string stored = ReadText(ProfilePath());
+  double readBack = tskGetE35mmConvertFactor();
+  StoreProfile("[Tessark]\nE35mmConvertFactor=1.75\n");
+  double dotted = tskGetE35mmConvertFactor();
+  setlocale(LC_ALL, saved.c_str());
+
+  EXPECT_EQ(stored, "[Tessark]\nE35mmConvertFactor=4.80\n");
+  EXPECT_EQ(readBack, 4.8);
+  EXPECT_EQ(dotted, 1.75);
+}
+
+TEST_F(FactorTest, ProfileNameLongerThan260IsReportedOnceAndStillUsed) {
+  // The name is the directory plus "/varneo32.ini" (13 characters).
+  auto dirOfLength = [&](size_t n) {
+    std::string d = root_.File("");
+    d += std::string(n - d.size(), 'd');
+    return d;
+  };
+  {
+    std::string dir = dirOfLength(260 - 13);
+    ScopedVar x("XDG_CONFIG_HOME", dir.c_str());
+    ErrorCapture errors;
+    CString name;
+    EXPECT_EQ(tskGetTessarkProfileName(name), 1);
+    EXPECT_EQ(name.GetLength(), 260);
+    EXPECT_EQ(errors.Count(), 0u);
+  }
+  std::string dir = dirOfLength(261 - 13);
+  ScopedVar x("XDG_CONFIG_HOME", dir.c_str());
+  ErrorCapture errors;
+  CString name;
+  EXPECT_EQ(tskGetTessarkProfileName(name), 0);
+  EXPECT_EQ(name, dir + "/varneo32.ini");
+  NESK_ERR_INFO e = errors.Last();
+  EXPECT_EQ(e.count, 1u);
+  EXPECT_EQ(e.code, ERR_PATH_TOO_LONG);
+  EXPECT_EQ(e.hasMessage, 0);
+  EXPECT_EQ(e.detail, 2);
+  EXPECT_EQ(e.moduleId, ERR_MODULE_ID);
+  EXPECT_EQ(e.severity, 1);
+  EXPECT_EQ(e.category, 8);
+
+  // The getter and the setter report it once each and use the long name.
+  errors.Reset();
+  tskSetE35mmConvertFactor(2.5);
+  EXPECT_EQ(errors.Count(), 1u);
+  EXPECT_EQ(ReadText(dir + "/varneo32.ini"), "[Tessark]\nE35mmConvertFactor=2.50\n");
+  errors.Reset();
+  EXPECT_EQ(tskGetE35mmConvertFactor(), 2.5);
+  EXPECT_EQ(errors.Count(), 1u);
+  EXPECT_EQ(errors.LastCode(), ERR_PATH_TOO_LONG);
+}
+
+}  // namespace
