@@ -65,7 +65,9 @@ TEST(TiffHeader, ByteOrderMagicAndShortBlocks) {
     TIFF_HEADER h;
     EXPECT_EQ(s.ReadHeader(h), c.result) << c.name;
     EXPECT_EQ(s.IsLittleEndian(), c.littleEndian) << c.name;
-    if (c.reports == 0) EXPECT_EQ(h.firstIfd, c.firstIfd) << c.name;
+    if (c.reports == 0) {
+      EXPECT_EQ(h.firstIfd, c.firstIfd) << c.name;
+    }
     EXPECT_EQ(errors.Count(), c.reports) << c.name;
   }
 }
