@@ -1,0 +1,25 @@
+// The sound clip that FlashPix extension APP2 segments can carry: a contents
+// list segment followed by stream-data segments, one of which holds a whole
+// RIFF (WAVE) file.
+#ifndef TSK_JPEG_SOUND_CLIP_H
+#define TSK_JPEG_SOUND_CLIP_H
+
+#include "jpeg/exif_file.h"
+#include "tessark/types.h"
+
+// Looks for the clip and, when outputPath is not null, copies the whole RIFF
+// file (its size field + 8 bytes, one contiguous run of the image file from
+// the "RIFF" tag on) to outputPath.
+//
+// The second recorded segment must be an APP2 contents list (type 1) with
+// more than 2 entries; the segments after it, at most as many as the list
+// has entries, must be APP2 stream-data segments (type 2) until one holds
+// "RIFF" 45 bytes after its marker. Any other layout, or the image ending
+// inside one of these records, is no clip: 0 without a report. A file error
+// while walking reports ERR_FILE_IO and gives 0. With outputPath null, 1
+// means the clip is there; otherwise 1 means it was written. A clip that
+// runs past the end of the image reports ERR_FILE_IO before the output is
+// created; for the failures of the copy itself see tsk::CopyToFile.
+BOOL FindClip(CExifFile& file, const char* outputPath);
+
+#endif  // TSK_JPEG_SOUND_CLIP_H
