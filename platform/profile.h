@@ -16,8 +16,8 @@
 // comments. A profile is shared with other programs and edited by hand, so a
 // write must keep every line it does not change exactly as it was.
 //
-// Every open goes through CFile, which holds the file exclusively while it
-// is open: a file that is missing, held by another open, unreadable or larger
+// Every open goes through the current Env (CFile), which holds the file
+// exclusively while it is open: a file that is missing, held by another open, unreadable or larger
 // than kMaxProfileBytes reads as an empty profile (every key takes its
 // default). Running out of memory throws CMemoryException or std::bad_alloc.
 #ifndef TSK_PLATFORM_PROFILE_H

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/cfile.h"
+#include "platform/profile.h"
 #include "support/fault_env.h"
 #include "support/test_util.h"
 
@@ -194,6 +195,30 @@ TEST_F(CameraTableTest, LookupSearchesOnlyTheFirstMatchingManufacturerRun) {
   for (const Case& c : cases) {
     ASSERT_EQ(LoadText(CameraFile(c.cameras)), 1);
     EXPECT_EQ(Find(c.make, c.model), c.expected) << c.make << " / " << c.model;
+  }
+}
+
+// The example file shipped with the project stays loadable in full.
+TEST_F(CameraTableTest, ShippedExampleLoadsEveryCamera) {
+  const std::string example = std::string(TSK_SOURCE_DIR) + "/resources/Camera.dat.example";
+  ASSERT_EQ(table_.Load(example.c_str()), 1);
+  tsk::Profile file = tsk::Profile::Read(example);
+  EXPECT_EQ(table_.GetCount(), file.GetInt("FactorFor35mm", "TotalItemNo", 0));
+  EXPECT_EQ(static_cast<int>(file.SectionNames().size()), table_.GetCount() + 1);
+  struct Case {
+    const char* make;
+    const char* model;
+    int factor;
+  } cases[] = {
+      {"nikon corporation", "nikon d70", 150},
+      {"nikon corporation", "nikon d700", 100},
+      {"canon", "canon eos 40d", 160},
+      {"eastman kodak company", "kodak cx7530 zoom digital camera", 610},
+  };
+  for (const Case& c : cases) {
+    CAMERA_INFO record;
+    ASSERT_GE(table_.Lookup(c.make, c.model, record), 0) << c.model;
+    EXPECT_EQ(record.conversionFactor, c.factor) << c.model;
   }
 }
 

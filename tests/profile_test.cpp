@@ -108,7 +108,7 @@ TEST(ProfileTest, HandlesLineEndingsByteOrderMarkAndUnterminatedLastLine) {
   EXPECT_EQ(p.SectionNames(), std::vector<std::string>{"A"});
 }
 
-TEST(ProfileTest, CopiesIntoTheCallersBufferLikeTheWindowsCall) {
+TEST(ProfileTest, CopiesIntoTheCallersBufferAndCountsTheCharacters) {
   Profile p = Profile::Parse("[S]\nk=abcdef\n");
   char buf[4] = {'x', 'x', 'x', 'x'};
   EXPECT_EQ(p.GetString("S", "k", "", buf, sizeof buf), 3u);
