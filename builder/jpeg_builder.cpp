@@ -59,17 +59,34 @@ Bytes EncodeTestImage(int width, int height) {
       p[1] = static_cast<unsigned char>(y * 255 / (height > 1 ? height - 1 : 1));
       p[2] = static_cast<unsigned char>((x + y) * 4);
     }
+  return EncodeRgb(rgb, width, height, 85);
+}
+
+Bytes EncodeRgb(const std::vector<uint8_t>& rgb, int width, int height, int quality) {
+  if (width <= 0 || height <= 0 || rgb.size() != static_cast<size_t>(width) * height * 3)
+    throw std::invalid_argument("RGB buffer does not match the dimensions");
   tjhandle tj = tjInitCompress();
   if (!tj) throw std::runtime_error("tjInitCompress failed");
   unsigned char* out = nullptr;
   unsigned long size = 0;
-  int rc = tjCompress2(tj, rgb.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_420, 85, 0);
+  int rc = tjCompress2(tj, rgb.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_420, quality, 0);
   Bytes jpeg;
   if (rc == 0) jpeg.assign(out, out + size);
   tjFree(out);
   tjDestroy(tj);
   if (rc != 0) throw std::runtime_error("tjCompress2 failed");
   return jpeg;
+}
+
+Bytes DropApp0(const Bytes& jpeg) {
+  if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) throw std::invalid_argument("not a JPEG");
+  size_t at = 2;
+  while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] == 0xE0)
+    at += 2 + ((size_t(jpeg[at + 2]) << 8) | jpeg[at + 3]);
+  if (at > jpeg.size()) throw std::invalid_argument("APP0 segment runs past the end");
+  Bytes out(jpeg.begin(), jpeg.begin() + 2);
+  out.insert(out.end(), jpeg.begin() + at, jpeg.end());
+  return out;
 }
 
 Bytes InsertAfterSoi(const Bytes& jpeg, const Bytes& segments) {

@@ -49,6 +49,13 @@ Bytes ExifJpeg(const Bytes& tiff);
 // encoded with TurboJPEG; quality 85, 4:2:0.
 Bytes EncodeTestImage(int width, int height);
 
+// Encodes packed RGB pixels (width * height * 3 bytes, rows top to bottom)
+// with TurboJPEG, 4:2:0. The result starts with the encoder's JFIF APP0.
+Bytes EncodeRgb(const std::vector<uint8_t>& rgb, int width, int height, int quality = 85);
+
+// Removes the APP0 segments (JFIF, JFXX) that follow the SOI marker.
+Bytes DropApp0(const Bytes& jpeg);
+
 // Inserts segments right after the SOI marker of a JPEG file.
 Bytes InsertAfterSoi(const Bytes& jpeg, const Bytes& segments);
 
