@@ -108,7 +108,8 @@ TSK_API int tskEnableDCFThumb(const char* path, int enable);
 
 // 1 when FlashPix APP2 segments carry a RIFF (WAVE) clip.
 TSK_API int tskExifHasAudio(void* handle);
-// Writes the whole RIFF file to path (created or truncated, exclusive).
+// Writes the whole RIFF file to path (created or truncated, exclusive). With
+// path null nothing is written and the result says whether the clip is there.
 TSK_API int tskExifGetAudio(void* handle, const char* path);
 // Opens path itself: -1 when it is not an Exif JPEG or has no clip, 1 when the
 // clip is there (and written, when outputPath is not null), 0 when it is there
