@@ -2,17 +2,27 @@
 # Installs the Debian packages the project needs, skipping those already there.
 #   scripts/setup.sh          build and run: compiler, CMake, libraries
 #   scripts/setup.sh --test   also the test tools and the peers used as oracles
+#   scripts/setup.sh --bench  also the benchmark library and its peers
 # As root it installs; otherwise it prints the one command to run and fails.
 set -euo pipefail
 
-pkgs=(g++ make cmake pkg-config libturbojpeg0-dev libicu-dev nlohmann-json3-dev libcli11-dev)
-if [[ "${1:-}" == "--test" ]]; then
-  pkgs+=(googletest libgtest-dev libgmock-dev clang libclang-rt-14-dev
-         exiv2 libimage-exiftool-perl libjpeg-turbo-progs python3)
-fi
-if [[ "${1:-}" == "--bench" ]]; then
-  pkgs+=(libbenchmark-dev libexif-dev libexiv2-dev valgrind strace)
-fi
+# The default build configures the test suite too, so GoogleTest belongs to
+# the base set: `make demo` on a fresh machine must configure.
+pkgs=(g++ make cmake pkg-config libturbojpeg0-dev libicu-dev nlohmann-json3-dev libcli11-dev
+      googletest libgtest-dev libgmock-dev)
+case "${1:-}" in
+  "") ;;
+  --test)
+    # locales: the locale sources localedef needs to build the decimal-comma
+    # locales of the tests; tzdata: the named zones the tests switch to.
+    pkgs+=(clang libclang-rt-14-dev exiv2 libimage-exiftool-perl libjpeg-turbo-progs python3
+           locales tzdata) ;;
+  --bench)
+    pkgs+=(libbenchmark-dev libexif-dev libexiv2-dev valgrind strace) ;;
+  *)
+    echo "usage: $0 [--test|--bench]" >&2
+    exit 2 ;;
+esac
 
 missing=()
 for p in "${pkgs[@]}"; do
@@ -23,12 +33,22 @@ done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 if [[ $(id -u) -ne 0 ]]; then
+  # A machine whose package lists are empty or stale knows none of them yet.
+  update=
+  for p in "${missing[@]}"; do
+    if [[ -z $(apt-cache policy "$p" 2>/dev/null | awk '/Candidate:/ && $2 != "(none)" {print $2}') ]]; then
+      update="sudo apt-get update && "
+      break
+    fi
+  done
   echo "Missing packages. Install them with:" >&2
-  echo "  sudo apt-get install -y ${missing[*]}" >&2
+  echo "  ${update}sudo apt-get install -y ${missing[*]}" >&2
   exit 1
 fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# Fresh machines often have empty or outdated package lists: refresh them
+# only when the install cannot go through without.
 if ! apt-get install -y --no-install-recommends "${missing[@]}"; then
   apt-get update
   apt-get install -y --no-install-recommends "${missing[@]}"
