@@ -15,10 +15,10 @@ setup:
 setup-test:
 	@scripts/setup.sh --test
 
-$(BUILD)/CMakeCache.txt:
+# Configuring again is cheap and recovers a build directory whose last
+# configure failed, and finds tools installed since.
+configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
-
-configure: $(BUILD)/CMakeCache.txt
 
 build: setup configure
 	cmake --build $(BUILD) -j $(JOBS)

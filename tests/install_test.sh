@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the build tree into a scratch prefix, then builds the example
+# application against it twice: with find_package and with pkg-config
+# alone. Both must run on the project's sample image. Also checks that
+# libtessark exports the tsk functions and nothing else.
+# usage: install_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1 src=$2
+work=$(mktemp -d "$build/install-test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for f in lib/libtessark.so lib/libneskcomm.so lib/liborthik.so include/tessark/tessark.h \
+         include/tessark/neskcomm.h bin/tessark lib/pkgconfig/tessark.pc lib/cmake/Tessark/TessarkConfig.cmake; do
+  [[ -e $prefix/$f ]] || { echo "missing after install: $f"; exit 1; }
+done
+
+other=$(nm -D --defined-only "$prefix/lib/libtessark.so" | awk '{print $3}' | grep -v '^_Z[0-9]*tsk' || true)
+if [[ -n $other ]]; then echo "libtessark exports more than the tsk functions:"; echo "$other"; exit 1; fi
+count=$(nm -D --defined-only "$prefix/lib/libtessark.so" | grep -c ' T _Z[0-9]*tsk')
+[[ $count -eq 28 ]] || { echo "libtessark exports $count tsk functions, not 28"; exit 1; }
+
+"$prefix/bin/tessark" sample "$work/sample.jpg"
+
+cmake -S "$src/examples" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/cmake-build" >/dev/null
+"$work/cmake-build/exif_dump" "$work/sample.jpg" | grep -q 'make: '
+
+PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+export PKG_CONFIG_PATH
+g++ -std=c++17 -o "$work/pc-build" "$src/examples/exif_dump.cpp" $(pkg-config --cflags --libs tessark)
+"$work/pc-build" "$work/sample.jpg" | grep -q 'make: '
+echo "install test passed"
