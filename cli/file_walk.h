@@ -1,0 +1,62 @@
+// The files a batch command works on: the paths given, with directories
+// replaced by the JPEG files they hold.
+#ifndef TESSARK_CLI_FILE_WALK_H
+#define TESSARK_CLI_FILE_WALK_H
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "error_text.h"
+
+namespace tessark_cli {
+
+enum class Content { kJpeg, kNotJpeg, kUnreadable };
+
+// Looks at the first bytes: a JPEG file starts with FF D8 FF (the
+// start-of-image marker and the first byte of the next marker).
+Content JpegContent(const std::string& path);
+
+struct WalkItem {
+  std::string path;
+  // Set when the path cannot be worked on at all (a directory that cannot
+  // be read, a path that is neither a file nor a directory).
+  std::optional<Failure> failure;
+};
+
+// Yields, in order: each given file as it is (whatever its content, so that
+// its own failure is reported), and for each given directory the JPEG files
+// in it, judged by content, not by name. With recursive set, subdirectories
+// are walked too; symbolic links to directories are not followed, so a walk
+// always ends. Names are sorted byte by byte within each directory and a
+// subdirectory is walked at its place in that order, so the order is stable
+// from run to run. Only the names of the directories on the current path
+// are held, never the whole tree.
+class FileWalk {
+ public:
+  FileWalk(std::vector<std::string> inputs, bool recursive);
+  // The next item; false at the end.
+  bool Next(WalkItem& item);
+
+ private:
+  struct Dir {
+    std::string path;
+    std::vector<std::string> names;
+    size_t next = 0;
+  };
+  bool EnterDirectory(const std::string& path, WalkItem& failed);
+
+  std::vector<std::string> inputs_;
+  size_t nextInput_ = 0;
+  bool recursive_;
+  std::vector<Dir> stack_;
+};
+
+// Number of items a FileWalk over the same inputs yields (a walk of its
+// own: nothing is kept).
+size_t CountItems(const std::vector<std::string>& inputs, bool recursive);
+
+}  // namespace tessark_cli
+
+#endif  // TESSARK_CLI_FILE_WALK_H

@@ -1,0 +1,19 @@
+#include "open_failure.h"
+
+#include "file_walk.h"
+#include "tessark/tessark.h"
+
+namespace tessark_cli {
+
+std::optional<Failure> OpenFailure(const std::string& path) {
+  if (std::optional<Failure> f = ReportedFailure()) {
+    if (f->code == TSK_ERR_FILE_IO) AddOpenReason(path, *f);
+    return f;
+  }
+  // The library refuses a file without the start-of-image marker silently;
+  // for a person that is a fault of the file given.
+  if (JpegContent(path) != Content::kJpeg) return Failure{TSK_ERR_NOT_JPEG, "not a JPEG file"};
+  return std::nullopt;
+}
+
+}  // namespace tessark_cli

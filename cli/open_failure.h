@@ -1,0 +1,24 @@
+// Why the library gave no handle for a file.
+#ifndef TESSARK_CLI_OPEN_FAILURE_H
+#define TESSARK_CLI_OPEN_FAILURE_H
+
+#include <optional>
+#include <string>
+
+#include "error_text.h"
+
+namespace tessark_cli {
+
+// To be called right after a failed open of path (tskExifGetDataBegin or an
+// export that opens path itself), with the error record cleared before it.
+// Gives the library's report (with the OS's reason when the open itself was
+// refused), or "not a JPEG file" when the file does not start like one.
+// Empty for a JPEG file without Exif data, which is no fault.
+std::optional<Failure> OpenFailure(const std::string& path);
+
+// The text for a file that opened as JPEG but holds no Exif data.
+inline constexpr const char* kNoExif = "a JPEG file without Exif data";
+
+}  // namespace tessark_cli
+
+#endif  // TESSARK_CLI_OPEN_FAILURE_H

@@ -1,0 +1,486 @@
+// The tessark host, run as a program on files made by the builder: what
+// `info --json` prints, how failures and bad usage end a run, the directory
+// walk, and that progress stays off stdout.
+#include <fcntl.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "builder/jpeg_builder.h"
+#include "builder/sample.h"
+#include "builder/tiff_builder.h"
+#include "support/test_util.h"
+
+extern char** environ;
+
+namespace tsk::test {
+namespace {
+
+using build::Order;
+using json = nlohmann::ordered_json;  // parsed keeping the host's key order
+
+struct Result {
+  int status = -1;  // exit status; -1 when the host did not exit normally
+  std::string out;
+  std::string err;
+};
+
+std::string Slurp(const std::string& path) {
+  Bytes b = ReadFile(path);
+  return std::string(b.begin(), b.end());
+}
+
+// Runs the host with a private configuration and temporary directory (never
+// the real user's profile or camera data file). With terminal set, stderr is
+// the slave side of a pseudo-terminal and err holds what appeared on it.
+class Host {
+ public:
+  Host() {
+    std::filesystem::create_directories(dir_.File("config"));
+    std::filesystem::create_directories(dir_.File("tmp"));
+  }
+
+  Result Run(const std::vector<std::string>& args, bool terminal = false) const {
+    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + dir_.File("config"), "TMPDIR=" + dir_.File("tmp"),
+                                    "TZ=UTC", "LC_ALL=C.UTF-8"};
+    for (char** e = environ; *e; ++e) {
+      std::string s(*e);
+      bool overridden = false;
+      for (const std::string& mine : env) overridden |= s.compare(0, s.find('=') + 1, mine, 0, mine.find('=') + 1) == 0;
+      if (!overridden) env.push_back(s);
+    }
+    std::vector<std::string> argv = {TSK_CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv, cenv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    for (auto& e : env) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+
+    const std::string outPath = dir_.File("stdout"), errPath = dir_.File("stderr");
+    int master = -1, slave = -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (terminal) {
+      EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+      posix_spawn_file_actions_adddup2(&actions, slave, 2);
+      posix_spawn_file_actions_addclose(&actions, slave);
+      posix_spawn_file_actions_addclose(&actions, master);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
+    posix_spawn_file_actions_destroy(&actions);
+    Result r;
+    if (rc != 0) {
+      ADD_FAILURE() << "cannot start " << cargv[0];
+      return r;
+    }
+    if (terminal) {
+      close(slave);
+      // Read until the host's end closes the terminal (EIO), so that it
+      // never blocks on a full terminal buffer.
+      char buf[4096];
+      for (;;) {
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n > 0) r.err.append(buf, n);
+        else if (n < 0 && errno == EINTR) continue;
+        else break;
+      }
+      close(master);
+    }
+    int ws = 0;
+    waitpid(pid, &ws, 0);
+    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+    r.out = Slurp(outPath);
+    if (!terminal) r.err = Slurp(errPath);
+    return r;
+  }
+
+  const TempDir& dir() const { return dir_; }
+
+ private:
+  TempDir dir_;
+};
+
+// Whether this machine hands out pseudo-terminals (some sandboxes do not).
+bool HaveTerminal() {
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
+  close(master);
+  close(slave);
+  return true;
+}
+
+// The JSON objects of a run's stdout, one per line; every line must parse.
+std::vector<json> Lines(const std::string& out) {
+  std::vector<json> v;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    json j = json::parse(line, nullptr, false);
+    EXPECT_FALSE(j.is_discarded()) << line;
+    v.push_back(j);
+  }
+  return v;
+}
+
+std::vector<std::string> Keys(const json& j) {
+  std::vector<std::string> k;
+  for (auto it = j.begin(); it != j.end(); ++it) k.push_back(it.key());
+  return k;
+}
+
+const std::vector<std::string> kInfoKeys = {
+    "file",     "exif",          "make",          "model",    "date_taken",   "flash",
+    "aperture", "shutter_speed", "exposure_time", "f_number", "focal_length", "width",
+    "height",   "focal_35mm",    "texts",         "thumbnail", "audio"};
+const std::vector<std::string> kTextKeys = {"date",          "time",         "flash",      "shutter_speed",
+                                            "aperture",      "focal_length", "focal_35mm", "dimension",
+                                            "exposure_time", "f_number",     "exposure_bias"};
+
+Bytes CameraJpeg(Order order) {
+  build::TiffBuilder tiff(order);
+  build::AddCameraFields(tiff, build::CameraFields{});
+  tiff.Thumbnail(build::EncodeTestImage(16, 16));
+  return build::ExifJpeg(tiff.Build());
+}
+
+TEST(CliInfoJson, KeysAndValuesOfACameraFileInEachByteOrder) {
+  Host host;
+  for (Order order : {Order::kLittle, Order::kBig}) {
+    SCOPED_TRACE(order == Order::kLittle ? "II" : "MM");
+    const std::string path = host.dir().File("camera.jpg");
+    WriteFile(path, CameraJpeg(order));
+    Result r = host.Run({"info", "--json", path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<json> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 1u);
+    const json& j = lines[0];
+    EXPECT_EQ(Keys(j), kInfoKeys);
+    EXPECT_EQ(j["file"], path);
+    EXPECT_EQ(j["exif"], true);
+    EXPECT_EQ(j["make"], "ACME Optical");
+    EXPECT_EQ(j["model"], "ACME X100");
+    EXPECT_EQ(j["date_taken"], "2024-06-15T14:30:45");
+    EXPECT_EQ(j["flash"], true);
+    EXPECT_EQ(j["aperture"], json({3, 1}));
+    EXPECT_EQ(j["shutter_speed"], json({7, 1}));
+    EXPECT_EQ(j["exposure_time"], json({1, 125}));
+    EXPECT_EQ(j["f_number"], json({28, 10}));
+    EXPECT_EQ(j["focal_length"], json({60, 10}));
+    EXPECT_EQ(j["width"], 640);
+    EXPECT_EQ(j["height"], 480);
+    // No camera data file: the default factor 5.5 times 6 mm.
+    EXPECT_EQ(j["focal_35mm"], json({{"mm", 33.0}, {"detected", false}}));
+    ASSERT_TRUE(j["texts"].is_object());
+    EXPECT_EQ(Keys(j["texts"]), kTextKeys);
+    const json& t = j["texts"];
+    EXPECT_TRUE(t["date"].is_string() && !t["date"].get<std::string>().empty());
+    EXPECT_TRUE(t["time"].is_string() && !t["time"].get<std::string>().empty());
+    EXPECT_EQ(t["flash"], "是");
+    EXPECT_EQ(t["shutter_speed"], "7.0 ");
+    EXPECT_EQ(t["aperture"], "3.0");
+    EXPECT_EQ(t["focal_length"], "6.0mm");
+    EXPECT_EQ(t["focal_35mm"], "33mm (equiv.)*");
+    EXPECT_EQ(t["dimension"], "640 x 480");
+    EXPECT_EQ(t["exposure_time"], "1/125 秒");
+    EXPECT_EQ(t["f_number"], "f/2.8");
+    EXPECT_EQ(t["exposure_bias"], "-0.7 EV");
+    EXPECT_EQ(j["thumbnail"], true);
+    EXPECT_EQ(j["audio"], false);
+  }
+}
+
+// What is missing is null, never a made-up value: a width without a height,
+// a signed exposure time, no bias, no make, no thumbnail.
+TEST(CliInfoJson, MissingValuesAreNullAndSignedStaysSigned) {
+  Host host;
+  for (Order order : {Order::kLittle, Order::kBig}) {
+    SCOPED_TRACE(order == Order::kLittle ? "II" : "MM");
+    build::TiffBuilder tiff(order);
+    tiff.ifd0().Ascii(272, "Model Z");
+    tiff.exif().SRational(33434, -2, 3).Long(40962, 0);
+    const std::string path = host.dir().File("sparse.jpg");
+    WriteFile(path, build::ExifJpeg(tiff.Build()));
+    Result r = host.Run({"info", "--json", path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<json> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 1u);
+    const json& j = lines[0];
+    EXPECT_EQ(Keys(j), kInfoKeys);
+    EXPECT_EQ(j["make"], nullptr);
+    EXPECT_EQ(j["model"], "Model Z");
+    EXPECT_EQ(j["exposure_time"], json({-2, 3}));
+    for (const char* k : {"date_taken", "flash", "aperture", "shutter_speed", "f_number", "focal_length",
+                          "focal_35mm", "height"})
+      EXPECT_EQ(j[k], nullptr) << k;
+    // The width is there (and is 0); only the height is missing.
+    EXPECT_EQ(j["width"], 0);
+    const json& t = j["texts"];
+    EXPECT_EQ(Keys(t), kTextKeys);
+    EXPECT_EQ(t["flash"], "否");
+    EXPECT_EQ(t["exposure_bias"], nullptr);
+    for (const char* k : {"date", "time", "shutter_speed", "aperture", "focal_length", "focal_35mm", "dimension",
+                          "f_number"})
+      EXPECT_EQ(t[k], nullptr) << k;
+    EXPECT_EQ(j["thumbnail"], false);
+  }
+}
+
+TEST(CliInfoJson, NoWidthGivesNoHeightEither) {
+  Host host;
+  build::TiffBuilder tiff;
+  tiff.exif().Long(40963, 480);
+  const std::string path = host.dir().File("height-only.jpg");
+  WriteFile(path, build::ExifJpeg(tiff.Build()));
+  std::vector<json> lines = Lines(host.Run({"info", "--json", path}).out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["width"], nullptr);
+  EXPECT_EQ(lines[0]["height"], nullptr);
+}
+
+// A file that fails gives its error object and the run goes on; a JPEG
+// without Exif data is no failure.
+TEST(CliInfoFailures, ErrorObjectsExitStatusOneAndTheRunGoesOn) {
+  Host host;
+  const std::string text = host.dir().File("notes.jpg");
+  WriteFile(text, Bytes{'h', 'e', 'l', 'l', 'o'});
+  const std::string missing = host.dir().File("missing.jpg");
+  const std::string good = host.dir().File("good.jpg");
+  WriteFile(good, CameraJpeg(Order::kLittle));
+  const std::string plain = host.dir().File("plain.jpg");
+  WriteFile(plain, build::EncodeTestImage(8, 8));
+
+  Result r = host.Run({"info", "--json", text, missing, plain, good});
+  EXPECT_EQ(r.status, 1);
+  std::vector<json> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 4u);
+  const struct {
+    std::string file;
+    int code;
+  } errors[] = {{text, 5000}, {missing, 4020}};
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(Keys(lines[i]), (std::vector<std::string>{"file", "error"}));
+    EXPECT_EQ(lines[i]["file"], errors[i].file);
+    EXPECT_EQ(lines[i]["error"]["code"], errors[i].code);
+    EXPECT_FALSE(lines[i]["error"]["message"].get<std::string>().empty());
+  }
+  EXPECT_EQ(lines[2]["file"], plain);
+  EXPECT_EQ(lines[2]["exif"], false);
+  EXPECT_EQ(Keys(lines[2]), kInfoKeys);
+  EXPECT_EQ(lines[3]["exif"], true);
+
+  // The table: one line per failed file on stderr naming it, its code and
+  // the reason in words; the good file's block on stdout.
+  r = host.Run({"info", text, missing, good});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(text + ": error 5000: not a JPEG file"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(missing + ": error 4020: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2);
+  EXPECT_EQ(r.out.rfind(good + "\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("ACME X100"), std::string::npos);
+  EXPECT_EQ(r.out.find(missing), std::string::npos);
+}
+
+TEST(CliUsage, BadUsageExitsTwoWithAMessageAndNoOutput) {
+  Host host;
+  const std::string f = host.dir().File("x.jpg");
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"nosuchcommand"},
+      {"info"},
+      {"info", "--nosuchoption", f},
+      {"thumb", f},                      // none of -o, --hide, --show
+      {"thumb", "--hide", "--show", f},  // two of them
+      {"thumb", "-o", "out.jpg", f, f},  // -o with two files
+      {"audio", f},                      // no -o
+      {"rotate", f, f},                  // no angle
+      {"rotate", f, f, "ninety"},
+      {"rotate", f, f, "-90"},
+      {"flip", f},
+      {"factor", "0"},
+      {"factor", "-4.8"},
+      {"factor", "many"},
+      {"sample"},
+  };
+  for (const auto& args : cases) {
+    std::string joined;
+    for (const auto& a : args) joined += a + " ";
+    Result r = host.Run(args);
+    EXPECT_EQ(r.status, 2) << joined;
+    EXPECT_FALSE(r.err.empty()) << joined;
+    EXPECT_EQ(r.out, "") << joined;
+  }
+  EXPECT_FALSE(FileExists(f));
+}
+
+TEST(CliUsage, HelpForTheToolAndEachCommandAndVersion) {
+  Host host;
+  Result r = host.Run({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("tessark ", 0), 0u) << r.out;
+  for (const char* cmd : {"", "info", "thumb", "audio", "factor", "flip", "rotate", "sample"}) {
+    std::vector<std::string> args;
+    if (*cmd) args.push_back(cmd);
+    args.push_back("--help");
+    r = host.Run(args);
+    EXPECT_EQ(r.status, 0) << cmd;
+    EXPECT_NE(r.out.find("Usage: tessark"), std::string::npos) << cmd;
+  }
+}
+
+// Directories: JPEG files by content whatever their names, sorted, nested
+// ones only with -r.
+TEST(CliInfoWalk, DirectoriesGiveTheirJpegFilesSortedByContent) {
+  Host host;
+  namespace fs = std::filesystem;
+  const std::string root = host.dir().File("photos");
+  fs::create_directories(root + "/b-sub/deeper");
+  const Bytes jpeg = CameraJpeg(Order::kBig);
+  WriteFile(root + "/c.jpg", jpeg);
+  WriteFile(root + "/a-no-extension", jpeg);
+  WriteFile(root + "/b-sub/nested.jpg", jpeg);
+  WriteFile(root + "/b-sub/deeper/z.JPG", build::EncodeTestImage(8, 8));
+  WriteFile(root + "/b-sub/readme.jpg", Bytes{'n', 'o', 't', ' ', 'j', 'p', 'e', 'g'});
+  WriteFile(root + "/b.txt", Bytes{0xFF, 0xD8});  // too short to be a JPEG file
+  fs::create_symlink(root, root + "/b-sub/loop");  // not followed
+
+  auto files = [&](const Result& r) {
+    std::vector<std::string> v;
+    for (const json& j : Lines(r.out)) v.push_back(j["file"].get<std::string>());
+    return v;
+  };
+  Result r = host.Run({"info", "--json", "-r", root});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(files(r), (std::vector<std::string>{root + "/a-no-extension", root + "/b-sub/deeper/z.JPG",
+                                                root + "/b-sub/nested.jpg", root + "/c.jpg"}));
+  r = host.Run({"info", "--json", root});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(files(r), (std::vector<std::string>{root + "/a-no-extension", root + "/c.jpg"}));
+}
+
+// With stderr a terminal a long run shows progress there; stdout holds the
+// JSON lines and nothing else, and the progress line is cleared at the end.
+TEST(CliInfoProgress, OnlyOnATerminalStderrNeverOnStdout) {
+  if (!HaveTerminal()) GTEST_SKIP() << "no pseudo-terminal to stand for stderr";
+  Host host;
+  const std::string root = host.dir().File("many");
+  std::filesystem::create_directories(root);
+  const Bytes jpeg = CameraJpeg(Order::kLittle);
+  const int n = 30;
+  for (int i = 0; i < n; ++i) WriteFile(root + "/" + std::to_string(100 + i) + ".jpg", jpeg);
+
+  Result r = host.Run({"info", "--json", root}, /*terminal=*/true);
+  EXPECT_EQ(r.status, 0);
+  std::vector<json> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), static_cast<size_t>(n));
+  for (const json& j : lines) EXPECT_EQ(j["exif"], true);
+  EXPECT_NE(r.err.find("30/30 files"), std::string::npos) << r.err;
+  // Cleared: the last thing on the terminal is a carriage return after blanks.
+  ASSERT_FALSE(r.err.empty());
+  EXPECT_EQ(r.err.back(), '\r');
+  EXPECT_EQ(r.err.find('\n'), std::string::npos);
+
+  // The same run with stderr not a terminal: nothing on it.
+  r = host.Run({"info", "--json", root});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Lines(r.out).size(), static_cast<size_t>(n));
+}
+
+// The file-writing commands on the sample: what they write is what the
+// sample holds, and hide then show gives the file back byte for byte.
+TEST(CliCommands, SampleThumbnailClipAndThumbnailSwitch) {
+  Host host;
+  const std::string sample = host.dir().File("sample.jpg");
+  Result r = host.Run({"sample", sample});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const build::Sample expected = build::BuildSample();
+  EXPECT_EQ(ReadFile(sample), expected.jpeg);
+
+  const std::string thumb = host.dir().File("thumb.jpg"), clip = host.dir().File("clip.wav");
+  EXPECT_EQ(host.Run({"thumb", sample, "-o", thumb}).status, 0);
+  EXPECT_EQ(ReadFile(thumb), expected.thumbnail);
+  EXPECT_EQ(host.Run({"audio", sample, "-o", clip}).status, 0);
+  EXPECT_EQ(ReadFile(clip), expected.wave);
+
+  r = host.Run({"thumb", "--hide", sample});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(ReadFile(sample), expected.jpeg);
+  EXPECT_EQ(Lines(host.Run({"info", "--json", sample}).out).at(0)["thumbnail"], false);
+  r = host.Run({"thumb", "--show", sample});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(sample), expected.jpeg);
+
+  // A file without a thumbnail or clip: exit 1, nothing written.
+  const std::string plain = host.dir().File("plain.jpg");
+  WriteFile(plain, build::ExifJpeg(build::TiffBuilder().Build()));
+  const std::string none = host.dir().File("none.out");
+  for (const char* cmd : {"thumb", "audio"}) {
+    r = host.Run({cmd, plain, "-o", none});
+    EXPECT_EQ(r.status, 1) << cmd;
+    EXPECT_NE(r.err.find(plain), std::string::npos) << r.err;
+    EXPECT_FALSE(FileExists(none)) << cmd;
+  }
+}
+
+TEST(CliCommands, FactorIsShownSetAndKeptInThePrivateProfile) {
+  Host host;
+  Result r = host.Run({"factor"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("5.5\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(host.dir().File("config") + "/varneo32.ini\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(host.dir().File("tmp") + "/tessark-"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("/Camera.dat\n"), std::string::npos) << r.out;
+
+  EXPECT_EQ(host.Run({"factor", "4.8"}).status, 0);
+  r = host.Run({"factor"});
+  EXPECT_NE(r.out.find("4.8\n"), std::string::npos) << r.out;
+  const std::string camera = host.dir().File("camera.jpg");
+  WriteFile(camera, CameraJpeg(Order::kLittle));
+  std::vector<json> lines = Lines(host.Run({"info", "--json", camera}).out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NEAR(lines[0]["focal_35mm"]["mm"].get<double>(), 28.8, 1e-9);
+}
+
+TEST(CliCommands, TransformFailuresNameTheCodeAndWriteNothing) {
+  Host host;
+  const std::string text = host.dir().File("text.jpg");
+  WriteFile(text, Bytes{'t', 'e', 'x', 't'});
+  const std::string out = host.dir().File("out.jpg");
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"rotate", text, out, "90"}, "error 5000: "},
+      {{"flip", text, out}, "error 5000: "},
+      {{"flip", "--vertical", host.dir().File("missing.jpg"), out}, "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    Result r = host.Run(c.args);
+    EXPECT_EQ(r.status, 1) << c.args[0] << " " << c.args.back();
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_FALSE(FileExists(out));
+  }
+}
+
+}  // namespace
+}  // namespace tsk::test
