@@ -1,6 +1,7 @@
 #include "error_text.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,14 +40,21 @@ std::optional<Failure> ReportedFailure() {
 }
 
 void AddOpenReason(const std::string& path, Failure& failure) {
-  // Non-blocking, so that asking about a FIFO cannot hang the run.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0) {
-    ::close(fd);
-    return;
+  int err = 0;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    err = EISDIR;  // opens for reading here, but is no image file
+  } else {
+    // Non-blocking, so that asking about a FIFO cannot hang the run.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0)
+      ::close(fd);
+    else
+      err = errno;
   }
+  if (err == 0) return;
   failure.message += ": ";
-  failure.message += std::strerror(errno);
+  failure.message += std::strerror(err);
 }
 
 void PrintFailure(const std::string& path, const Failure& failure) {
