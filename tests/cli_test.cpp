@@ -463,23 +463,35 @@ TEST(CliCommands, FactorIsShownSetAndKeptInThePrivateProfile) {
 
 TEST(CliCommands, TransformFailuresNameTheCodeAndWriteNothing) {
   Host host;
+  const std::string sample = host.dir().File("sample.jpg");
+  WriteFile(sample, build::MakeSampleJpeg());
   const std::string text = host.dir().File("text.jpg");
   WriteFile(text, Bytes{'t', 'e', 'x', 't'});
   const std::string out = host.dir().File("out.jpg");
   const struct {
     std::vector<std::string> args;
+    int status;
     std::string err;
   } cases[] = {
-      {{"rotate", text, out, "90"}, "error 5000: "},
-      {{"flip", text, out}, "error 5000: "},
-      {{"flip", "--vertical", host.dir().File("missing.jpg"), out}, "No such file or directory"},
+      {{"rotate", sample, out, "45"}, 1, "error 3200: "},
+      {{"rotate", text, out, "90"}, 1, "error 5000: "},
+      {{"flip", text, out}, 1, "error 5000: "},
+      {{"flip", "--vertical", host.dir().File("missing.jpg"), out}, 1, "No such file or directory"},
+      {{"rotate", sample, out, "360"}, 0, "not written"},
   };
   for (const auto& c : cases) {
     Result r = host.Run(c.args);
-    EXPECT_EQ(r.status, 1) << c.args[0] << " " << c.args.back();
+    EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args.back();
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     EXPECT_FALSE(FileExists(out));
   }
+  // A turn that is done: the destination keeps the Exif data and has its
+  // thumbnail hidden.
+  EXPECT_EQ(host.Run({"rotate", sample, out, "90"}).status, 0);
+  std::vector<json> lines = Lines(host.Run({"info", "--json", out}).out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["make"], "ACME Optical");
+  EXPECT_EQ(lines[0]["thumbnail"], false);
 }
 
 }  // namespace
