@@ -1,0 +1,265 @@
+// tessark_bench: the cost of reading the Exif fields of one file, tessark
+// beside the I/O floor and the peers, measured in one run on one corpus.
+//
+//   tessark_bench [options] [file or directory ...]
+//     --files N    files to read (default 2000); fewer inputs are copied,
+//                  of more the first N are read
+//     --rounds N   timed passes per reader; the median is shown (default 9)
+//     --work DIR   where the corpus is written (default $TMPDIR/tessark-bench)
+//     --only NAME  one reader, no warm-up and no check: for strace/callgrind
+//     --prepare    write the corpus, print its directory and stop
+//     --list       the readers built in
+//
+// Without inputs the corpus is made from the project's sample images.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/corpus.h"
+#include "bench/readers.h"
+
+namespace tsk::bench {
+
+const std::vector<Reader>& Readers() {
+  static const std::vector<Reader> readers = {
+      {"floor", "floor: open, one read of <= 64 KiB, close", ReadFloor, false},
+      {"tessark", "tessark: open+load, typed queries, close", ReadTessarkTyped, false},
+      {"tessark-texts", "tessark: typed queries + 11 display texts", ReadTessarkTexts, false},
+#ifdef TSK_BENCH_HAVE_LIBEXIF
+      {"libexif", "libexif " TSK_BENCH_LIBEXIF_VERSION ": same fields", ReadLibexif, true},
+#endif
+#ifdef TSK_BENCH_HAVE_EXIV2
+      {"exiv2", "exiv2 " TSK_BENCH_EXIV2_VERSION ": same fields", ReadExiv2, true},
+#endif
+  };
+  return readers;
+}
+
+volatile uint64_t g_sink;
+
+// One pass of reader over every file; the seconds it took. Not inlined, so
+// that callgrind can count exactly this function (--toggle-collect).
+__attribute__((noinline)) double TimedPass(ReadFn read, const std::vector<std::string>& files) {
+  auto start = std::chrono::steady_clock::now();
+  uint64_t sum = 0;
+  for (const std::string& f : files) sum += read(f.c_str(), nullptr);
+  auto stop = std::chrono::steady_clock::now();
+  g_sink = g_sink + sum;
+  return std::chrono::duration<double>(stop - start).count();
+}
+
+namespace {
+
+struct Options {
+  std::vector<std::string> inputs;
+  size_t files = 2000;
+  int rounds = 9;
+  std::string work;
+  std::string only;
+  bool list = false;
+  bool prepare = false;
+};
+
+[[noreturn]] void Usage(const char* why) {
+  std::fprintf(stderr, "tessark_bench: %s\nusage: tessark_bench [--files N] [--rounds N] [--work DIR] "
+               "[--only NAME] [--prepare] [--list] [file or directory ...]\n", why);
+  std::exit(2);
+}
+
+Options Parse(int argc, char** argv) {
+  Options o;
+  const char* tmp = std::getenv("TMPDIR");
+  o.work = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/tessark-bench";
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) Usage(("missing value for " + a).c_str());
+      return argv[++i];
+    };
+    if (a == "--files") o.files = std::stoul(value());
+    else if (a == "--rounds") o.rounds = std::stoi(value());
+    else if (a == "--work") o.work = value();
+    else if (a == "--only") o.only = value();
+    else if (a == "--list") o.list = true;
+    else if (a == "--prepare") o.prepare = true;
+    else if (a.rfind("--", 0) == 0) Usage(("unknown option " + a).c_str());
+    else o.inputs.push_back(a);
+  }
+  if (o.files == 0 || o.rounds <= 0) Usage("--files and --rounds must be positive");
+  return o;
+}
+
+// Reads every file whole once, so that every reader finds them in the page
+// cache.
+void WarmPageCache(const std::vector<std::string>& files) {
+  static unsigned char buf[1 << 16];
+  for (const std::string& f : files) {
+    int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    while (::read(fd, buf, sizeof buf) > 0) {
+    }
+    ::close(fd);
+  }
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+long PeakRssKib() {
+  struct rusage ru;
+  getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_maxrss;
+}
+
+std::string Rational(const Fields& f, int i) {
+  if (!f.hasRational[i]) return "-";
+  return std::to_string(f.num[i]) + "/" + std::to_string(f.den[i]);
+}
+
+// The fields a peer and tessark both read, as texts ("-" when absent).
+std::map<std::string, std::string> Shared(const Fields& f) {
+  static const char* const kRationalNames[] = {"aperture", "shutter speed", "focal length", "exposure time",
+                                               "f-number"};
+  std::map<std::string, std::string> m;
+  m["make"] = f.hasMake ? "\"" + f.make + "\"" : "-";
+  m["model"] = f.hasModel ? "\"" + f.model + "\"" : "-";
+  m["date"] = f.hasDate ? f.date : "-";
+  m["flash"] = f.hasFlash ? std::to_string(f.flash) : "-";
+  for (int i = 0; i < Fields::kRationals; ++i) m[kRationalNames[i]] = Rational(f, i);
+  m["dimensions"] = f.hasDimensions ? std::to_string(f.width) + "x" + std::to_string(f.height) : "-";
+  return m;
+}
+
+std::string Base(const std::string& path) {
+  size_t s = path.find_last_of('/');
+  return s == std::string::npos ? path : path.substr(s + 1);
+}
+
+// Reads every file with tessark and with each peer and prints where they
+// differ, field by field, with a few examples each.
+void CheckAgreement(const std::vector<std::string>& files) {
+  const auto& readers = Readers();
+  std::vector<Fields> ours(files.size());
+  for (size_t i = 0; i < files.size(); ++i) ReadTessarkTyped(files[i].c_str(), &ours[i]);
+  // The texts variant must not change what the typed queries give.
+  size_t textsDiffer = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    Fields t;
+    ReadTessarkTexts(files[i].c_str(), &t);
+    if (Shared(t) != Shared(ours[i])) ++textsDiffer;
+  }
+  if (textsDiffer) std::printf("  tessark with texts differs from the typed run on %zu files\n", textsDiffer);
+
+  std::printf("agreement with tessark on make, model, date, flash, the five rationals, dimensions:\n");
+  bool anyPeer = false;
+  for (const Reader& r : readers) {
+    if (!r.peer) continue;
+    anyPeer = true;
+    std::map<std::string, std::vector<std::string>> differences;  // field -> examples
+    std::map<std::string, size_t> counts;
+    size_t agree = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+      Fields theirs;
+      r.read(files[i].c_str(), &theirs);
+      auto a = Shared(ours[i]), b = Shared(theirs);
+      bool same = true;
+      for (const auto& [field, value] : a) {
+        if (b[field] == value) continue;
+        same = false;
+        ++counts[field];
+        auto& ex = differences[field];
+        if (ex.size() < 3) ex.push_back(Base(files[i]) + ": tessark " + value + ", " + r.name + " " + b[field]);
+      }
+      agree += same;
+    }
+    std::printf("  %-8s %zu of %zu files agree on every field\n", r.name, agree, files.size());
+    for (const auto& [field, examples] : differences) {
+      std::printf("    %s differs in %zu files, e.g.\n", field.c_str(), counts[field]);
+      for (const std::string& e : examples) std::printf("      %s\n", e.c_str());
+    }
+  }
+  if (!anyPeer) std::printf("  no peer built in (install libexif-dev and libexiv2-dev and reconfigure)\n");
+}
+
+int RunOnly(const Options& o, const Corpus& corpus) {
+  for (const Reader& r : Readers()) {
+    if (o.only != r.name) continue;
+    std::vector<double> t;
+    for (int i = 0; i < o.rounds; ++i) t.push_back(TimedPass(r.read, corpus.files));
+    std::printf("reader=%s files=%zu us_per_file=%.2f peak_rss_kib=%ld\n", r.name, corpus.files.size(),
+                Median(t) * 1e6 / static_cast<double>(corpus.files.size()), PeakRssKib());
+    return 0;
+  }
+  Usage(("no reader named " + o.only).c_str());
+}
+
+int RunTable(const Options& o, const Corpus& corpus) {
+  const auto& readers = Readers();
+  const size_t n = corpus.files.size();
+  WarmPageCache(corpus.files);
+  for (const Reader& r : readers) TimedPass(r.read, corpus.files);  // first calls, caches, lazy binding
+
+  std::vector<std::vector<double>> times(readers.size());
+  for (int round = 0; round < o.rounds; ++round) {
+    // A different reader goes first each round, so none always runs right
+    // after the same neighbour.
+    for (size_t k = 0; k < readers.size(); ++k) {
+      size_t i = (k + static_cast<size_t>(round)) % readers.size();
+      times[i].push_back(TimedPass(readers[i].read, corpus.files));
+    }
+  }
+  std::printf("tessark_bench: %zu files (%s), warm page cache, median of %d rounds\n\n", n,
+              corpus.description.c_str(), o.rounds);
+  std::printf("%-46s %10s %9s\n", "reader", "us/file", "x floor");
+  const double floor = Median(times[0]) / static_cast<double>(n);
+  std::vector<double> perFile;
+  for (size_t i = 0; i < readers.size(); ++i) {
+    double us = Median(times[i]) / static_cast<double>(n);
+    perFile.push_back(us);
+    std::printf("%-46s %10.2f %9.2f\n", readers[i].title, us * 1e6, us / floor);
+  }
+  std::printf("%-46s %10.2f %9.2f\n\n", "  the 11 texts alone (texts - typed)", (perFile[2] - perFile[1]) * 1e6,
+              (perFile[2] - perFile[1]) / floor);
+  CheckAgreement(corpus.files);
+  return 0;
+}
+
+}  // namespace
+}  // namespace tsk::bench
+
+int main(int argc, char** argv) {
+  using namespace tsk::bench;
+  Options o = Parse(argc, argv);
+  if (o.list) {
+    for (const Reader& r : Readers()) std::printf("%-14s %s\n", r.name, r.title);
+    return 0;
+  }
+#ifdef TSK_BENCH_HAVE_EXIV2
+  QuietExiv2();
+#endif
+  try {
+    Corpus corpus = o.inputs.empty() ? MakeSampleCorpus(o.work + "/samples", o.files)
+                                     : CollectCorpus(o.inputs, o.work + "/copies", o.files);
+    if (o.prepare) {
+      std::printf("%s\n", corpus.files.empty() ? "" : corpus.files[0].substr(0, corpus.files[0].rfind('/')).c_str());
+      return 0;
+    }
+    return o.only.empty() ? RunTable(o, corpus) : RunOnly(o, corpus);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tessark_bench: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The whole benchmark in one command: the side-by-side table of the cost per
+# file with its ratios to the I/O floor and the peers' agreement, then the
+# system calls, instructions and peak memory per file, then the hot paths.
+#
+#   bench/run.sh BUILD_DIR [file or directory ...]
+# Without inputs the corpus is 2000 sample images; BENCH_FILES, BENCH_ROUNDS
+# and BENCH_COUNT_FILES change the file count, the timed rounds and the N of
+# the counting runs.
+set -euo pipefail
+build=${1:?usage: bench/run.sh BUILD_DIR [inputs ...]}
+shift
+here=$(cd "$(dirname "$0")" && pwd)
+
+echo "machine: $(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), Linux $(uname -r)"
+echo
+"$build/bin/tessark_bench" --files "${BENCH_FILES:-2000}" --rounds "${BENCH_ROUNDS:-9}" "$@"
+echo
+"$here/counts.sh" "$build" "${BENCH_COUNT_FILES:-500}" "$@"
+if [[ -x "$build/bin/tessark_hot_paths" ]]; then
+  echo
+  "$build/bin/tessark_hot_paths" --benchmark_min_time=0.05
+fi
