@@ -2,6 +2,9 @@
 
 #include <errno.h>
 
+#include <string>
+#include <utility>
+
 namespace {
 CFileException NotOpen() { return CFileException(CFileException::generic, EBADF); }
 }  // namespace
@@ -22,8 +25,10 @@ bool CFile::Open(const char* path, unsigned flags, int* osError) {
     mode = tsk::kOpenReadWrite;
   else
     mode = tsk::kOpenRead;
+  // One copy of the path serves the Env and then the object.
+  std::string name(path);
   try {
-    file_ = tsk::Env::Current()->Open(path, mode, &err);
+    file_ = tsk::Env::Current()->Open(name, mode, &err);
   } catch (const CException&) {
     file_.reset();
     if (!err) err = EIO;
@@ -32,7 +37,7 @@ bool CFile::Open(const char* path, unsigned flags, int* osError) {
     if (osError) *osError = err;
     return false;
   }
-  path_ = path;
+  path_ = std::move(name);
   return true;
 }
 

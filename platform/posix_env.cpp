@@ -2,8 +2,17 @@
 //
 // A file keeps its own logical position and uses pread/pwrite, so a seek is
 // free and the library's many small reads of 2 and 4 bytes are served from
-// one buffer. The buffer holds bytes exactly as they are in the file: it is
+// memory. The buffer holds bytes exactly as they are in the file: it is
 // dropped on every write, so a read never returns stale data.
+//
+// The buffer is two windows onto the file. The first read that misses fills
+// the head window (12 KiB from the position read); every later miss fills
+// the side window (4 KiB) and leaves the head in place. An image file's
+// metadata and segment headers lie at its start, so its whole walk and
+// directory reads usually cost one read call, and a jump past the head (to
+// the segments after a large Exif block) and back costs one more, not a
+// re-read of the head. Reads of a window's size or more that miss go
+// straight to the caller's memory.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -12,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/env.h"
@@ -19,7 +29,9 @@
 namespace tsk {
 namespace {
 
-constexpr size_t kBufferSize = 16 * 1024;
+constexpr size_t kHeadWindow = 12 * 1024;
+constexpr size_t kSideWindow = 4 * 1024;
+constexpr size_t kBufferBytes = kHeadWindow + kSideWindow;
 
 CFileException ErrnoException(int err) {
   switch (err) {
@@ -31,44 +43,44 @@ CFileException ErrnoException(int err) {
   }
 }
 
+// The buffer of the last file closed, kept for the next one: a program that
+// reads one file after another allocates it once. At most one is kept, so
+// memory stays flat however many files are read.
+std::atomic<unsigned char*> g_spareBuffer{nullptr};
+
+unsigned char* TakeBuffer() {
+  if (unsigned char* b = g_spareBuffer.exchange(nullptr, std::memory_order_acquire)) return b;
+  return new unsigned char[kBufferBytes];
+}
+
+void GiveBackBuffer(unsigned char* b) {
+  if (b) delete[] g_spareBuffer.exchange(b, std::memory_order_acq_rel);
+}
+
 class PosixFile final : public FileHandle {
  public:
-  explicit PosixFile(int fd) : fd_(fd) {}
+  PosixFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
+    GiveBackBuffer(buffer_);
   }
 
   size_t Read(void* buf, size_t n) override {
     CheckOpen();
-    auto* out = static_cast<unsigned char*>(buf);
-    size_t done = 0;
-    while (done < n) {
-      if (pos_ >= bufStart_ && pos_ < bufStart_ + bufLen_) {
-        size_t off = static_cast<size_t>(pos_ - bufStart_);
-        size_t take = std::min(n - done, bufLen_ - off);
-        std::memcpy(out + done, buffer_ + off, take);
-        done += take;
-        pos_ += take;
-        continue;
-      }
-      size_t want = n - done;
-      if (want >= kBufferSize) {  // large reads go straight to the caller's memory
-        ssize_t got = PreadAll(out + done, want, pos_);
-        done += static_cast<size_t>(got);
-        pos_ += static_cast<uint64_t>(got);
-        break;
-      }
-      ssize_t got = PreadAll(buffer_, kBufferSize, pos_);
-      bufStart_ = pos_;
-      bufLen_ = static_cast<size_t>(got);
-      if (got == 0) break;  // end of file
+    // The common case: the bytes are in the window the last read used.
+    const Window& w = windows_[last_];
+    const uint64_t off = pos_ - w.start;  // wraps around below the window
+    if (off < w.len && w.len - off >= n) {
+      Copy(buf, w.data + off, n);
+      pos_ += n;
+      return n;
     }
-    return done;
+    return ReadSlow(static_cast<unsigned char*>(buf), n);
   }
 
   void Write(const void* buf, size_t n) override {
     CheckOpen();
-    bufLen_ = 0;
+    DropWindows();
     const auto* in = static_cast<const unsigned char*>(buf);
     size_t done = 0;
     while (done < n) {
@@ -80,6 +92,7 @@ class PosixFile final : public FileHandle {
       if (w == 0) throw CFileException(CFileException::diskFull, ENOSPC);
       done += static_cast<size_t>(w);
       pos_ += static_cast<uint64_t>(w);
+      size_ = std::max(size_, pos_);
     }
   }
 
@@ -100,11 +113,11 @@ class PosixFile final : public FileHandle {
 
   uint64_t Position() const override { return pos_; }
 
+  // The size found at open, grown by this handle's writes: while the handle
+  // holds the lock no other open can change the file.
   uint64_t Length() override {
     CheckOpen();
-    struct stat st;
-    if (::fstat(fd_, &st) != 0) throw ErrnoException(errno);
-    return static_cast<uint64_t>(st.st_size);
+    return size_;
   }
 
   void Sync() override {
@@ -116,36 +129,124 @@ class PosixFile final : public FileHandle {
     CheckOpen();
     int fd = fd_;
     fd_ = -1;
-    bufLen_ = 0;
+    DropWindows();
+    GiveBackBuffer(buffer_);
+    buffer_ = nullptr;
     if (::close(fd) != 0 && errno != EINTR) throw ErrnoException(errno);
   }
 
  private:
+  struct Window {
+    uint64_t start = 0;
+    size_t len = 0;  // bytes held; fewer than the window's size at the end of the file
+    unsigned char* data = nullptr;
+  };
+  enum { kHead = 0, kSide = 1 };
+
+  // Small fixed sizes compile to single moves instead of a library call.
+  static void Copy(void* dst, const unsigned char* src, size_t n) {
+    if (n == 2)
+      std::memcpy(dst, src, 2);
+    else if (n == 4)
+      std::memcpy(dst, src, 4);
+    else
+      std::memcpy(dst, src, n);
+  }
+
   void CheckOpen() const {
     if (fd_ < 0) throw CFileException(CFileException::generic, EBADF);
   }
 
-  // Reads until n bytes or the end of the file; throws on an error.
-  ssize_t PreadAll(unsigned char* dst, size_t n, uint64_t at) {
+  void DropWindows() {
+    windows_[kHead].len = 0;
+    windows_[kSide].len = 0;
+    headFilled_ = false;
+  }
+
+  // The window that holds pos, or -1.
+  int Holding(uint64_t pos) const {
+    for (int i : {last_, 1 - last_}) {
+      const Window& w = windows_[i];
+      if (pos - w.start < w.len) return i;
+    }
+    return -1;
+  }
+
+  // Kept out of line so that the common case above stays a few instructions.
+  __attribute__((noinline)) size_t ReadSlow(unsigned char* out, size_t n) {
+    size_t done = 0;
+    while (done < n) {
+      int i = Holding(pos_);
+      if (i >= 0) {
+        const Window& w = windows_[i];
+        const size_t off = static_cast<size_t>(pos_ - w.start);
+        const size_t take = std::min(n - done, w.len - off);
+        std::memcpy(out + done, w.data + off, take);
+        done += take;
+        pos_ += take;
+        last_ = i;
+        continue;
+      }
+      const size_t want = n - done;
+      if (want >= kSideWindow) {  // large reads go straight to the caller's memory
+        size_t got = PreadAll(out + done, want, pos_);
+        done += got;
+        pos_ += got;
+        break;
+      }
+      if (!Fill(pos_)) break;  // end of file
+    }
+    return done;
+  }
+
+  // Fills the head window at pos if no read has filled it yet, else the
+  // side window. Returns false at the end of the file. One read call: a
+  // regular file returns fewer bytes only at its end.
+  bool Fill(uint64_t pos) {
+    if (!buffer_) {
+      buffer_ = TakeBuffer();
+      windows_[kHead].data = buffer_;
+      windows_[kSide].data = buffer_ + kHeadWindow;
+    }
+    const int i = headFilled_ ? kSide : kHead;
+    Window& w = windows_[i];
+    w.len = 0;  // nothing valid while it is refilled, also when the read throws
+    const size_t got = PreadOnce(w.data, i == kHead ? kHeadWindow : kSideWindow, pos);
+    if (got == 0) return false;
+    w.start = pos;
+    w.len = got;
+    headFilled_ = true;
+    last_ = i;
+    return true;
+  }
+
+  size_t PreadOnce(unsigned char* dst, size_t n, uint64_t at) {
     if (at > static_cast<uint64_t>(INT64_MAX)) return 0;
+    for (;;) {
+      ssize_t r = ::pread(fd_, dst, n, static_cast<off_t>(at));
+      if (r >= 0) return static_cast<size_t>(r);
+      if (errno != EINTR) throw ErrnoException(errno);
+    }
+  }
+
+  // Reads until n bytes or the end of the file; throws on an error.
+  size_t PreadAll(unsigned char* dst, size_t n, uint64_t at) {
     size_t got = 0;
     while (got < n) {
-      ssize_t r = ::pread(fd_, dst + got, n - got, static_cast<off_t>(at + got));
-      if (r < 0) {
-        if (errno == EINTR) continue;
-        throw ErrnoException(errno);
-      }
+      size_t r = PreadOnce(dst + got, n - got, at + got);
       if (r == 0) break;
-      got += static_cast<size_t>(r);
+      got += r;
     }
-    return static_cast<ssize_t>(got);
+    return got;
   }
 
   int fd_;
+  uint64_t size_;
   uint64_t pos_ = 0;
-  uint64_t bufStart_ = 0;
-  size_t bufLen_ = 0;
-  unsigned char buffer_[kBufferSize];
+  Window windows_[2];
+  int last_ = kHead;
+  bool headFilled_ = false;
+  unsigned char* buffer_ = nullptr;  // both windows; taken at the first fill
 };
 
 class PosixEnv final : public Env {
@@ -183,7 +284,8 @@ class PosixEnv final : public Env {
       ::close(fd);
       return nullptr;
     }
-    return std::make_unique<PosixFile>(fd);
+    const uint64_t size = mode == kOpenCreateWrite ? 0 : static_cast<uint64_t>(st.st_size);
+    return std::make_unique<PosixFile>(fd, size);
   }
 
   int Rename(const std::string& from, const std::string& to) override {
@@ -196,15 +298,15 @@ class PosixEnv final : public Env {
 };
 
 Env* g_current = nullptr;
+// Constant-initialised: usable from any static initialiser, and no guard to
+// test on every call.
+constinit PosixEnv g_posixEnv;
 
 }  // namespace
 
 void Env::CheckAllocation(size_t) {}
 
-Env* Env::Default() {
-  static PosixEnv env;
-  return &env;
-}
+Env* Env::Default() { return &g_posixEnv; }
 
 Env* Env::Current() { return g_current ? g_current : Default(); }
 

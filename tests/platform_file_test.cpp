@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "platform/cfile.h"
@@ -144,6 +145,95 @@ TEST(PlatformFile, WritesAreVisibleToLaterReads) {
   expect[2] = 0xAA;
   expect[3] = 0xBB;
   EXPECT_EQ(after, expect);
+}
+
+// The buffer keeps the head of the file while reads elsewhere come and go:
+// every read, before and after writes to either part, gives the file's bytes.
+TEST(PlatformFile, ReadsAroundTheHeadAndFarAwayStayExact) {
+  TempDir dir;
+  std::string path = dir.File("walk.bin");
+  Bytes expect = Pattern(100000);
+  WriteFile(path, expect);
+  CFile f;
+  ASSERT_TRUE(f.Open(path.c_str(), CFile::modeReadWrite));
+  auto check = [&](uint64_t pos, unsigned n) {
+    f.Seek(static_cast<int64_t>(pos), CFile::begin);
+    Bytes got(n);
+    ASSERT_EQ(f.Read(got.data(), n), n) << "at " << pos;
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), expect.begin() + static_cast<long>(pos))) << "at " << pos;
+  };
+  // The walk of an image file: the head, a jump far past it, back again.
+  for (uint64_t pos : {0u, 2u, 20u, 60000u, 60004u, 61000u, 20u, 12286u, 30000u, 4u, 99990u, 0u}) check(pos, 4);
+  check(12280, 20);   // across the end of the first part read
+  check(59990, 5000); // large, partly buffered
+  // Writes into the head and into the far part are seen by the next reads.
+  for (uint64_t pos : {10u, 60002u}) {
+    f.Seek(static_cast<int64_t>(pos), CFile::begin);
+    f.Write("\x11\x22\x33", 3);
+    expect[pos] = 0x11;
+    expect[pos + 1] = 0x22;
+    expect[pos + 2] = 0x33;
+    check(pos - 2, 8);
+    check(8, 8);
+    check(60000, 8);
+  }
+  f.Close();
+  EXPECT_EQ(ReadFile(path), expect);
+}
+
+// Files opened one after the other, or at the same time, never see each
+// other's bytes, although the read buffer of a closed file is reused.
+TEST(PlatformFile, BuffersAreNeverSharedBetweenFiles) {
+  TempDir dir;
+  std::string a = dir.File("a.bin"), b = dir.File("b.bin");
+  WriteFile(a, Bytes(20000, 0xAA));
+  WriteFile(b, Bytes(300, 0xBB));
+  uint8_t got[8];
+  for (int round = 0; round < 3; ++round) {
+    CFile fa;
+    ASSERT_TRUE(fa.Open(a.c_str(), CFile::modeRead));
+    ASSERT_EQ(fa.Read(got, 8), 8u);
+    EXPECT_EQ(got[7], 0xAA);
+    fa.Close();
+    CFile fb, fa2;
+    ASSERT_TRUE(fb.Open(b.c_str(), CFile::modeRead));
+    ASSERT_TRUE(fa2.Open(a.c_str(), CFile::modeRead));
+    fb.Seek(296, CFile::begin);
+    EXPECT_EQ(fb.Read(got, 8), 4u);  // only the file's own bytes, up to its end
+    EXPECT_EQ(got[3], 0xBB);
+    fa2.Seek(15000, CFile::begin);
+    ASSERT_EQ(fa2.Read(got, 8), 8u);
+    EXPECT_EQ(got[0], 0xAA);
+    fb.Seek(1000, CFile::begin);
+    EXPECT_EQ(fb.Read(got, 8), 0u);
+  }
+}
+
+// The length is the file's size, grown by the handle's own writes; a seek
+// from the end follows it.
+TEST(PlatformFile, LengthFollowsWrites) {
+  TempDir dir;
+  std::string path = dir.File("len.bin");
+  WriteFile(path, Pattern(1000));
+  CFile f;
+  ASSERT_TRUE(f.Open(path.c_str(), CFile::modeReadWrite));
+  EXPECT_EQ(f.GetLength(), 1000u);
+  f.Seek(998, CFile::begin);
+  f.Write("abcd", 4);  // two bytes past the old end
+  EXPECT_EQ(f.GetLength(), 1002u);
+  EXPECT_EQ(f.Seek(-1, CFile::end), 1001u);
+  uint8_t c = 0;
+  ASSERT_EQ(f.Read(&c, 1), 1u);
+  EXPECT_EQ(c, 'd');
+  f.Seek(10, CFile::begin);
+  f.Write("x", 1);  // inside: the length stays
+  EXPECT_EQ(f.GetLength(), 1002u);
+  f.Close();
+  EXPECT_EQ(ReadFile(path).size(), 1002u);
+
+  CFile g;
+  ASSERT_TRUE(g.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+  EXPECT_EQ(g.GetLength(), 0u);  // truncated by the create
 }
 
 TEST(PlatformFile, SeekRules) {
