@@ -29,6 +29,7 @@ BOOL CExifFile::Open(const char* path, BOOL readOnly) {
 // Then the first APP1 segment must start with "Exif".
 BOOL CExifFile::Scan() {
   m_segments.clear();
+  m_segments.reserve(8);  // camera files have a few APP1/APP2 segments: one allocation
   if (!SafeSeek(0, CFile::begin)) return 0;
   uint8_t soi[2];
   if (m_file.Read(soi, 2) != 2 || soi[0] != 0xFF || soi[1] != 0xD8) return 0;

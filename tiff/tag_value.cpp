@@ -1,20 +1,33 @@
 #include "tiff/tag_value.h"
 
+#include <cstring>
+
 #include "frame/errors.h"
 #include "platform/env.h"
 
 BOOL CTagValue::Fetch(CTiffStream& stream) {
   const uint64_t size = ValueSize();
-  m_data.reset();
+  m_data = nullptr;
+  m_heap.reset();
   m_size = 0;
   if (size > UINT32_MAX) return tsk::ReportError(ERR_FILE_IO);
   if (!stream.CheckRange(m_entry->value, size)) return 0;
+  uint8_t* data;
   try {
-    m_data = tsk::NewArray<uint8_t>(size);
+    if (size <= kInlineSize) {
+      // Asked for like any other allocation, so that a refusal is the same.
+      tsk::Env::Current()->CheckAllocation(size);
+      data = m_inline;
+      std::memset(data, 0, size);
+    } else {
+      m_heap = tsk::NewArray<uint8_t>(size);
+      data = m_heap.get();
+    }
   } catch (const CException&) {
     return tsk::ReportError(ERR_MEMORY);
   }
+  m_data = data;
   m_size = static_cast<uint32_t>(size);
   if (!stream.Seek(m_entry->value, 0)) return 0;
-  return stream.ReadBytes(m_data.get(), m_size);
+  return stream.ReadBytes(data, m_size);
 }

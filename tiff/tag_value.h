@@ -11,6 +11,8 @@ class CTagValue {
  public:
   explicit CTagValue(const TIFF_ENTRY* entry) : m_entry(entry) {}
   virtual ~CTagValue() = default;
+  CTagValue(const CTagValue&) = delete;  // the data may point into the object
+  CTagValue& operator=(const CTagValue&) = delete;
 
   // Type size times count, computed in 64 bits so that no count wraps it
   // around to a small size.
@@ -21,14 +23,20 @@ class CTagValue {
   // failed allocation reports ERR_MEMORY.
   BOOL Fetch(CTiffStream& stream);
 
-  const uint8_t* Data() const { return m_data.get(); }
+  const uint8_t* Data() const { return m_data; }
   uint32_t Size() const { return m_size; }
   const TIFF_ENTRY* Entry() const { return m_entry; }
 
+  // Values up to this size (rationals, dates, camera names) are kept in the
+  // object itself rather than in memory of their own.
+  static constexpr uint32_t kInlineSize = 32;
+
  private:
   const TIFF_ENTRY* m_entry;
-  std::unique_ptr<uint8_t[]> m_data;
+  const uint8_t* m_data = nullptr;  // m_inline or m_heap once fetched
+  std::unique_ptr<uint8_t[]> m_heap;
   uint32_t m_size = 0;
+  uint8_t m_inline[kInlineSize];
 };
 
 #endif  // TSK_TIFF_TAG_VALUE_H

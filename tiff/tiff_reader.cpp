@@ -8,12 +8,14 @@
 namespace {
 constexpr uint16_t kTagExifPointer = 34665;
 constexpr uint16_t kTagGpsPointer = 34853;
+constexpr size_t kShortChain = 8;
 }  // namespace
 
 BOOL CTiffReader::AppendDirectory() {
   try {
     auto ifd = tsk::NewObject<CTiffIfd>();
     ifd->m_bLittleEndian = m_header.byteOrder == 0x4949;
+    if (m_ifds.capacity() == 0) m_ifds.reserve(4);  // IFD0, IFD1 and a spare: one allocation
     m_ifds.push_back(std::move(ifd));
   } catch (const CException&) {
     return tsk::ReportError(ERR_MEMORY);
@@ -36,13 +38,23 @@ BOOL CTiffReader::Load() {
   if (!AppendDirectory()) return 0;
   m_ifds[0]->m_offset = m_header.firstIfd;
   if (!m_ifds[0]->Read(m_stream)) return 0;
-  std::set<uint32_t> seen = {m_header.firstIfd};
+  // A chain that points back to a directory already read would repeat
+  // forever: it ends at the first repeated offset. Real chains hold two or
+  // three directories, compared in place; a long one gets an index.
+  std::set<uint32_t> index;
+  auto seen = [&](uint32_t offset) {
+    if (index.empty()) {
+      for (const auto& ifd : m_ifds)
+        if (ifd->m_offset == offset) return true;
+      if (m_ifds.size() < kShortChain) return false;
+      for (const auto& ifd : m_ifds) index.insert(ifd->m_offset);
+    }
+    return !index.insert(offset).second;
+  };
   for (;;) {
     const uint32_t next = m_ifds.back()->m_next;
     if (next == 0) break;
-    // A chain that points back to a directory already read would repeat
-    // forever: it ends at the first repeated offset.
-    if (!seen.insert(next).second) break;
+    if (seen(next)) break;
     if (!AppendDirectory()) return 0;
     m_ifds.back()->m_offset = next;
     if (!m_ifds.back()->Read(m_stream)) return 0;
