@@ -37,5 +37,14 @@ test-asan: setup-test
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
+# Benchmarks, in a tree of their own: the side-by-side table of the cost per
+# file (tessark beside the I/O floor, libexif and exiv2), the counts per file
+# and the hot paths. See bench/README.md.
+bench:
+	@scripts/setup.sh --bench
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARK_BENCH=ON -DTESSARK_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build build-bench -j $(JOBS)
+	bench/run.sh build-bench
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
