@@ -1,6 +1,7 @@
 #include "support/fault_env.h"
 
 #include <errno.h>
+#include <unistd.h>
 
 namespace tsk::test {
 namespace {
@@ -12,45 +13,58 @@ void Throw(Fault f) {
 
 class FaultFile final : public FileHandle {
  public:
-  FaultFile(FaultEnv* env, std::unique_ptr<FileHandle> base) : env_(env), base_(std::move(base)) {}
+  FaultFile(FaultEnv* env, std::unique_ptr<FileHandle> base, std::string path)
+      : env_(env), base_(std::move(base)), path_(std::move(path)) {}
 
   size_t Read(void* buf, size_t n) override {
     Fault f;
-    if (env_->Take(Op::kRead, &f)) {
-      if (f == Fault::kShort) return base_->Read(buf, n / 2);
-      if (f == Fault::kEmpty) return 0;
-      Throw(f);
+    size_t got;
+    if (env_->Take(Op::kRead, path_, n, &f)) {
+      if (f == Fault::kShort)
+        got = base_->Read(buf, n / 2);
+      else if (f == Fault::kEmpty)
+        got = 0;
+      else
+        Throw(f);
+    } else {
+      got = base_->Read(buf, n);
     }
-    return base_->Read(buf, n);
+    env_->CountRead(got);
+    return got;
   }
   void Write(const void* buf, size_t n) override {
     Fault f;
-    if (env_->Take(Op::kWrite, &f)) {
+    if (env_->Take(Op::kWrite, path_, n, &f)) {
       // A short write reaches the disk in part before the failure shows.
-      if (f == Fault::kShort) base_->Write(buf, n / 2);
+      if (f == Fault::kShort) {
+        base_->Write(buf, env_->AdmitWrite(n / 2));
+        env_->ExitIfDue();
+      }
       throw CFileException(CFileException::diskFull, ENOSPC);
     }
-    base_->Write(buf, n);
+    env_->ExitIfDue();  // a limit of 0 ends the process before any byte
+    base_->Write(buf, env_->AdmitWrite(n));
+    env_->ExitIfDue();
   }
   uint64_t Seek(int64_t offset, int from) override {
     Fault f;
-    if (env_->Take(Op::kSeek, &f)) Throw(f == Fault::kMemoryError ? f : Fault::kFileError);
+    if (env_->Take(Op::kSeek, path_, 0, &f)) Throw(f == Fault::kMemoryError ? f : Fault::kFileError);
     return base_->Seek(offset, from);
   }
   uint64_t Position() const override { return base_->Position(); }
   uint64_t Length() override {
     Fault f;
-    if (env_->Take(Op::kLength, &f)) Throw(f);
+    if (env_->Take(Op::kLength, path_, 0, &f)) Throw(f);
     return base_->Length();
   }
   void Sync() override {
     Fault f;
-    if (env_->Take(Op::kSync, &f)) Throw(f);
+    if (env_->Take(Op::kSync, path_, 0, &f)) Throw(f);
     base_->Sync();
   }
   void Close() override {
     Fault f;
-    const bool fail = env_->Take(Op::kClose, &f);
+    const bool fail = env_->Take(Op::kClose, path_, 0, &f);
     base_->Close();  // the file is closed either way
     if (fail) Throw(f);
   }
@@ -58,49 +72,71 @@ class FaultFile final : public FileHandle {
  private:
   FaultEnv* env_;
   std::unique_ptr<FileHandle> base_;
+  std::string path_;
 };
 
 }  // namespace
 
-bool FaultEnv::Take(Op op, Fault* fault) {
+bool FaultEnv::Take(Op op, const std::string& path, uint64_t bytes, Fault* fault) {
   int n = counts_[op]++;
+  if (record_) trace_.push_back({op, n, path, bytes});
   auto a = always_.find(op);
   if (a != always_.end()) {
     *fault = a->second;
     ++injected_;
+    injectedPath_ = path;
     return true;
   }
   auto p = plan_.find(op);
   if (p != plan_.end() && p->second.first == n) {
     *fault = p->second.second;
     ++injected_;
+    injectedPath_ = path;
     return true;
   }
   return false;
 }
 
+size_t FaultEnv::AdmitWrite(size_t n) {
+  const uint64_t room = exitAfter_ - bytesWritten_;  // exitAfter_ >= bytesWritten_ always
+  const size_t admitted = n < room ? n : static_cast<size_t>(room);
+  bytesWritten_ += admitted;
+  return admitted;
+}
+
+void FaultEnv::ExitIfDue() const {
+  if (bytesWritten_ >= exitAfter_) _exit(exitStatus_);
+}
+
 std::unique_ptr<FileHandle> FaultEnv::Open(const std::string& path, OpenMode mode, int* osError) {
   Fault f;
-  if (Take(Op::kOpen, &f)) {
+  if (Take(Op::kOpen, path, 0, &f)) {
     if (f == Fault::kMemoryError) throw CMemoryException();
     *osError = EIO;
     return nullptr;
   }
   auto base = EnvWrapper::Open(path, mode, osError);
   if (!base) return nullptr;
-  return std::make_unique<FaultFile>(this, std::move(base));
+  return std::make_unique<FaultFile>(this, std::move(base), path);
 }
 
 int FaultEnv::Rename(const std::string& from, const std::string& to) {
   Fault f;
-  if (Take(Op::kRename, &f)) return EIO;
+  if (Take(Op::kRename, to, 0, &f)) return EIO;
   return EnvWrapper::Rename(from, to);
+}
+
+int FaultEnv::Remove(const std::string& path) {
+  Fault f;
+  if (Take(Op::kRemove, path, 0, &f)) return EIO;
+  return EnvWrapper::Remove(path);
 }
 
 void FaultEnv::CheckAllocation(size_t bytes) {
   if (bytes > largest_) largest_ = bytes;
+  totalAllocated_ += bytes;
   Fault f;
-  if (Take(Op::kAlloc, &f)) throw CMemoryException();
+  if (Take(Op::kAlloc, std::string(), bytes, &f)) throw CMemoryException();
 }
 
 }  // namespace tsk::test

@@ -3,19 +3,21 @@
 #ifndef TSK_TESTS_SUPPORT_FAULT_ENV_H
 #define TSK_TESTS_SUPPORT_FAULT_ENV_H
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/env.h"
 
 namespace tsk::test {
 
-enum class Op { kOpen, kRead, kWrite, kSeek, kLength, kSync, kClose, kAlloc, kRename };
+enum class Op { kOpen, kRead, kWrite, kSeek, kLength, kSync, kClose, kAlloc, kRename, kRemove };
 enum class Fault {
   kShort,        // a read returns fewer bytes than asked (half, rounded down)
   kEmpty,        // a read returns nothing, as at the end of the file
-  kFileError,    // throws CFileException (an open or rename fails)
+  kFileError,    // throws CFileException (an open, rename or remove fails)
   kMemoryError,  // throws CMemoryException
 };
 
@@ -36,14 +38,51 @@ class FaultEnv : public EnvWrapper {
   }
   // The largest single allocation the library asked for.
   size_t LargestAllocation() const { return largest_; }
+  // The sum of all allocations the library asked for.
+  uint64_t TotalAllocation() const { return totalAllocated_; }
+  // Bytes that reads returned and that writes put into files, over every
+  // file this Env opened.
+  uint64_t BytesRead() const { return bytesRead_; }
+  uint64_t BytesWritten() const { return bytesWritten_; }
   // Faults that were actually injected.
   int Injected() const { return injected_; }
 
+  // One operation as recorded while Record(true) is in effect: its kind, its
+  // 0-based number among the operations of that kind (as FailAt counts),
+  // the file it acted on (the new name for a rename; empty for an
+  // allocation) and the bytes asked for (reads, writes, allocations).
+  struct TraceEntry {
+    Op op;
+    int index;
+    std::string path;
+    uint64_t bytes;
+  };
+  void Record(bool on) { record_ = on; }
+  const std::vector<TraceEntry>& Trace() const { return trace_; }
+  // The file of the last injected fault ("" for an allocation).
+  const std::string& InjectedPath() const { return injectedPath_; }
+
+  // Ends the process with _exit(status) once writes have reached n bytes in
+  // all: the write that crosses n writes its first part and then exits, as
+  // if the process were killed in the middle of it. For tests that fork.
+  void ExitAfterBytesWritten(uint64_t n, int status = 1) {
+    exitAfter_ = n;
+    exitStatus_ = status;
+  }
+
   // Counts op and returns the fault to inject now, if any.
-  bool Take(Op op, Fault* fault);
+  bool Take(Op op, Fault* fault) { return Take(op, std::string(), 0, fault); }
+  bool Take(Op op, const std::string& path, uint64_t bytes, Fault* fault);
+  // Called by the files around their writes: the bytes of a write of n that
+  // may reach the file before the limit of ExitAfterBytesWritten, counted as
+  // written; and the exit once the limit is reached.
+  size_t AdmitWrite(size_t n);
+  void ExitIfDue() const;
+  void CountRead(size_t n) { bytesRead_ += n; }
 
   std::unique_ptr<FileHandle> Open(const std::string& path, OpenMode mode, int* osError) override;
   int Rename(const std::string& from, const std::string& to) override;
+  int Remove(const std::string& path) override;
   void CheckAllocation(size_t bytes) override;
 
  private:
@@ -51,7 +90,15 @@ class FaultEnv : public EnvWrapper {
   std::map<Op, Fault> always_;
   std::map<Op, int> counts_;
   size_t largest_ = 0;
+  uint64_t totalAllocated_ = 0;
+  uint64_t bytesRead_ = 0;
+  uint64_t bytesWritten_ = 0;
   int injected_ = 0;
+  bool record_ = false;
+  std::vector<TraceEntry> trace_;
+  std::string injectedPath_;
+  uint64_t exitAfter_ = UINT64_MAX;
+  int exitStatus_ = 1;
 };
 
 // Installs env as the library's Env for the life of the object.

@@ -1,0 +1,296 @@
+// Writes the seed inputs of the fuzz targets, built with the fixture
+// builder rather than kept as opaque files:
+//
+//   <out>/jpeg/     small image files for the handle and TIFF targets: camera
+//                   samples in both byte orders, with and without thumbnail,
+//                   clip and sub-directories, and the hostile shapes (cycles,
+//                   self-pointing and overlapping directories, counts and
+//                   values past the end, runs of empty segments, ...)
+//   <out>/large/    the worst cases by size (65535-entry directories, long
+//                   chains, thousands of segments): replayed by the test
+//                   suite, too large to seed a fuzzer with
+//   <out>/profile/  profile and camera data files for the profile target
+//
+// Usage: tessark_fuzz_seeds <out>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "builder/flashpix_builder.h"
+#include "builder/jpeg_builder.h"
+#include "builder/sample.h"
+#include "builder/tiff_builder.h"
+#include "builder/wave.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tsk::build;
+
+fs::path g_out;
+
+void Put(const char* dir, const std::string& name, const Bytes& bytes) {
+  fs::create_directories(g_out / dir);
+  std::ofstream f(g_out / dir / name, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!f) throw std::runtime_error("cannot write seed " + name);
+}
+
+void PutText(const std::string& name, const std::string& text) { Put("profile", name, Bytes(text.begin(), text.end())); }
+
+const char* Suffix(Order o) { return o == Order::kLittle ? "-ii" : "-mm"; }
+
+void Patch(Bytes& b, size_t at, const Bytes& with) { std::copy(with.begin(), with.end(), b.begin() + static_cast<long>(at)); }
+
+// Offset of the TIFF header in a file built as SOI + Exif APP1 + ...
+constexpr size_t kTiffAt = 2 + 4 + 6;
+
+// A TIFF block with camera fields and a small fake thumbnail in IFD1.
+TiffBuilder Camera(Order o) {
+  TiffBuilder t(o);
+  AddCameraFields(t, CameraFields());
+  t.ifd1().Short(259, 6);
+  Bytes thumb = {0xFF, 0xD8, 0xFF, 0xD9};
+  t.Thumbnail(thumb);
+  return t;
+}
+
+// SOI, an Exif APP1 segment with the first `inSegment` bytes of tiff, the
+// rest of tiff after the segment (reached by TIFF offsets all the same),
+// then the fake image body.
+Bytes SplitExif(const Bytes& tiff, size_t inSegment) {
+  Bytes head(tiff.begin(), tiff.begin() + static_cast<long>(std::min(inSegment, tiff.size())));
+  Bytes jpeg = JpegBuilder().Exif(head).bytes();
+  jpeg.insert(jpeg.end(), tiff.begin() + static_cast<long>(head.size()), tiff.end());
+  Bytes body = FakeImageBody();
+  jpeg.insert(jpeg.end(), body.begin(), body.end());
+  return jpeg;
+}
+
+void Samples() {
+  for (Order o : {Order::kLittle, Order::kBig}) {
+    SampleOptions s;
+    s.order = o;
+    s.width = 48;
+    s.height = 32;
+    Put("jpeg", std::string("sample") + Suffix(o) + ".jpg", MakeSampleJpeg(s));
+    SampleOptions bare = s;
+    bare.thumbnail = bare.clip = false;
+    Put("jpeg", std::string("sample-bare") + Suffix(o) + ".jpg", MakeSampleJpeg(bare));
+    SampleOptions shortDims = s;
+    shortDims.dimensionsAsShort = true;
+    shortDims.clip = false;
+    Put("jpeg", std::string("sample-short-dims") + Suffix(o) + ".jpg", MakeSampleJpeg(shortDims));
+    SampleOptions noSub = s;
+    noSub.exifIfd = noSub.gpsIfd = false;
+    Put("jpeg", std::string("sample-no-subdirs") + Suffix(o) + ".jpg", MakeSampleJpeg(noSub));
+  }
+  SampleOptions jfif;
+  jfif.width = 48;
+  jfif.height = 32;
+  jfif.jfif = true;
+  Bytes j = MakeSampleJpeg(jfif);
+  Put("jpeg", "sample-jfif.jpg", j);
+  Put("jpeg", "sample-truncated.jpg", Bytes(j.begin(), j.begin() + static_cast<long>(j.size() / 3)));
+}
+
+void Structures() {
+  for (Order o : {Order::kLittle, Order::kBig}) {
+    const std::string sfx = Suffix(o);
+    TiffLayout l;
+    TiffBuilder cam = Camera(o);
+    const Bytes tiff = cam.Build(&l);
+    Put("jpeg", "camera" + sfx + ".jpg", ExifJpeg(tiff));
+
+    // IFD1's pointer tag hidden (entry 1 of IFD1 renamed to 10).
+    Bytes hidden = ExifJpeg(tiff);
+    Patch(hidden, kTiffAt + l.ifd1 + 2 + 12, cam.ifd0().U16(10));
+    Put("jpeg", "camera-hidden-thumb" + sfx + ".jpg", hidden);
+
+    // IFD1 points back to IFD0; IFD0 points to itself.
+    const size_t ifd0Next = l.ifd0 + 2 + 12 * (cam.ifd0().entries().size() + 1) ;  // + the Exif pointer
+    Bytes cycle = tiff;
+    const size_t ifd1Next = l.ifd1 + 2 + 12 * 3;
+    Patch(cycle, ifd1Next, cam.ifd0().U32(l.ifd0));
+    Put("jpeg", "cycle-ifd1-to-ifd0" + sfx + ".jpg", ExifJpeg(cycle));
+    Bytes self = tiff;
+    Patch(self, ifd0Next, cam.ifd0().U32(l.ifd0));
+    Put("jpeg", "ifd0-points-to-itself" + sfx + ".jpg", ExifJpeg(self));
+
+    // The Exif pointer aims at IFD0, and past the end.
+    TiffBuilder sub(o);
+    sub.ifd0().Ascii(271, "ACME").Long(34665, 8).Long(34853, 0xFFFFFF00u);
+    Put("jpeg", "subdirs-overlap-and-past-end" + sfx + ".jpg", ExifJpeg(sub.Build()));
+
+    // An entry count of 65535 in a file that holds three entries.
+    TiffBuilder few(o);
+    few.ifd0().Short(1, 1).Short(2, 2).Short(3, 3);
+    TiffLayout fl;
+    Bytes fewTiff = few.Build(&fl);
+    Patch(fewTiff, fl.ifd0, few.ifd0().U16(65535));
+    Put("jpeg", "count-65535-short-file" + sfx + ".jpg", ExifJpeg(fewTiff));
+
+    // Values that point past the end, or claim more than the file holds.
+    TiffBuilder past(o);
+    past.ifd0().Ascii(271, "ACME Optical").Raw(272, kAscii, 0x7FFFFFFF, 8);
+    past.exif()
+        .Raw(33434, kRational, 1, 0xFFFFFFF0u)
+        .Raw(33437, kRational, 0x20000001, 8)
+        .Raw(36867, kAscii, 20, 0x00FFFFFF)
+        .Raw(37386, kSRational, 0xFFFFFFFF, 16)
+        .Raw(37378, 13, 100, 8)
+        .Raw(37377, 0xFFFF, 3, 8)
+        .Raw(40962, kShort, 1, 0xFFFFFFFFu);
+    past.ifd1().Long(513, 0xFFFFFF00u).Long(514, 0x7FFFFFFF);
+    Put("jpeg", "values-past-the-end" + sfx + ".jpg", ExifJpeg(past.Build()));
+
+    // A thumbnail whose length runs past the end of the file.
+    TiffBuilder longThumb = Camera(o);
+    longThumb.ifd1().Long(514, 100000);
+    Put("jpeg", "thumbnail-past-the-end" + sfx + ".jpg", ExifJpeg(longThumb.Build()));
+
+    // Short and odd values: a date without its terminator, a truncated date,
+    // zero denominators, a make in IFD1 only, duplicated tags.
+    TiffBuilder odd(o);
+    odd.ifd0().Short(274, 1);
+    odd.ifd1().Ascii(271, "Zed").Ascii(272, "Z1");
+    odd.exif()
+        .Data(36867, kAscii, 19, Bytes{'2', '0', '2', '4', ':', '1', '3', ':', '0', '1', ' ', '0', '0', ':', '0', '0', ':', '0', '0'})
+        .Ascii(36867, "1969:12:31 23:59:59")
+        .Rational(33434, 1, 0)
+        .Rational(33437, 0, 0)
+        .SRational(37380, -1, 0)
+        .Data(37386, kByte, 6, Bytes{1, 2, 3, 4, 5, 6})
+        .Short(40962, 640);
+    Put("jpeg", "odd-values" + sfx + ".jpg", ExifJpeg(odd.Build()));
+  }
+
+  // Segment shapes.
+  const Bytes tiff = Camera(Order::kLittle).Build();
+  Put("jpeg", "xmp-before-exif.jpg", JpegBuilder().Add(XmpSegment()).Exif(tiff).Body().bytes());
+  Put("jpeg", "only-xmp.jpg", JpegBuilder().Add(XmpSegment()).Body().bytes());
+  Bytes magic = ExifJpeg(tiff);
+  magic[kTiffAt + 2] = 43;
+  Put("jpeg", "magic-43.jpg", magic);
+  Bytes shortSeg = ExifJpeg(tiff);
+  shortSeg[4] = 0;
+  shortSeg[5] = 0;  // length 0: a step of 2 bytes
+  Put("jpeg", "segment-length-0.jpg", shortSeg);
+  JpegBuilder empties;
+  for (int i = 0; i < 500; ++i) empties.Add({0xFF, 0xE0, 0x00, 0x02});
+  Put("jpeg", "empty-segments.jpg", empties.Exif(tiff).Body().bytes());
+  Put("jpeg", "soi-only.jpg", {0xFF, 0xD8});
+  Put("jpeg", "exif-header-only.jpg", {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x08, 'E', 'x', 'i', 'f', 0, 0});
+
+  // Sound clips: in one segment, split over several, a near miss, a count
+  // of 2, a RIFF size past the end.
+  const Bytes wave = MakeWave();
+  auto clip = [&](const char* name, const ClipOptions& o) {
+    Put("jpeg", name, JpegBuilder().Exif(tiff).Add(FlashPixClip(wave, o)).Body().bytes());
+  };
+  clip("clip.jpg", {});
+  ClipOptions split;
+  split.maxSegmentData = 1000;
+  clip("clip-split.jpg", split);
+  ClipOptions miss;
+  miss.nearMiss = true;
+  clip("clip-rifg.jpg", miss);
+  ClipOptions two;
+  two.count = 2;
+  clip("clip-count-2.jpg", two);
+  ClipOptions third;
+  third.segmentsBefore = 2;
+  clip("clip-third-segment.jpg", third);
+  ClipOptions late;
+  late.segmentsBefore = 3;
+  clip("clip-beyond-the-count.jpg", late);
+  ClipOptions huge;
+  huge.riffSize = 0xFFFFFFFFu;
+  clip("clip-riff-size-past-the-end.jpg", huge);
+}
+
+// The worst cases by size.
+void Large() {
+  for (Order o : {Order::kLittle, Order::kBig}) {
+    // A directory of 65535 entries, most of it after the APP1 segment.
+    TiffBuilder t(o);
+    for (uint32_t i = 0; i < 65535; ++i) t.ifd0().Short(static_cast<uint16_t>(i), static_cast<uint16_t>(i));
+    Put("large", std::string("dir-65535-entries") + Suffix(o) + ".jpg", SplitExif(t.Build(), 60000));
+  }
+  {
+    // 16000 directories of no entries, each overlapping the next by two
+    // bytes: the one at 8 + 4k holds count 0 and next 8 + 4(k + 1), whose
+    // upper half is the next one's count.
+    Bytes tiff = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    for (uint32_t k = 0; k < 16000; ++k) {
+      const uint32_t next = 8 + 4 * (k + 1);
+      tiff.insert(tiff.end(), {0, 0, uint8_t(next), uint8_t(next >> 8)});
+    }
+    tiff.insert(tiff.end(), {0, 0, 0, 0, 0, 0});
+    Put("large", "chain-overlapping-16000.jpg", SplitExif(tiff, 60000));
+  }
+  {
+    // 4000 distinct directories of one entry each, one after the other.
+    TiffBuilder fmt(Order::kBig);
+    Bytes tiff = {'M', 'M', 0, 42, 0, 0, 0, 8};
+    for (uint32_t k = 0; k < 4000; ++k) {
+      const uint32_t at = static_cast<uint32_t>(tiff.size());
+      auto put = [&](const Bytes& b) { tiff.insert(tiff.end(), b.begin(), b.end()); };
+      put(fmt.ifd0().U16(1));
+      put(fmt.ifd0().U16(271));
+      put(fmt.ifd0().U16(kAscii));
+      put(fmt.ifd0().U32(4));
+      put({'A', 'B', 'C', 0});
+      put(fmt.ifd0().U32(k + 1 < 4000 ? at + 18 : 0));
+    }
+    Put("large", "chain-4000.jpg", SplitExif(tiff, 60000));
+  }
+  {
+    // 20000 empty APP2 segments before the Exif segment, and as many APP0.
+    for (uint8_t marker : {0xE0, 0xE2}) {
+      JpegBuilder b;
+      for (int i = 0; i < 20000; ++i) b.Add({0xFF, marker, 0x00, 0x02});
+      Put("large", marker == 0xE0 ? "segments-20000-app0.jpg" : "segments-20000-app2.jpg",
+          b.Exif(Camera(Order::kLittle).Build()).Body().bytes());
+    }
+  }
+}
+
+void Profiles() {
+  PutText("factor.ini", "[Tessark]\nE35mmConvertFactor=1.60\n");
+  PutText("factor-crlf-bom-quotes.ini", "\xEF\xBB\xBF; user profile\r\n[tessark]\r\n  E35mmConvertFactor = \"4.8\"  \r\n");
+  PutText("duplicates.ini",
+          "E35mmConvertFactor=9\n[Tessark]\nOther=1\n[Other]\nE35mmConvertFactor=2\n[Tessark]\nE35mmConvertFactor=3\n");
+  PutText("broken-lines.ini", "[Tessark\nE35mmConvertFactor=7\n[]\n=x\nno equals sign\n#E35mmConvertFactor=1\n[Tessark]");
+  PutText("cameras.ini",
+          "[FactorFor35mm]\nVersion=1\nTotalItemNo=3\n"
+          "[Camera0]\nManufacturer=acme\nMake=x100\nConversionFactor=480\nMinFocalLength=7\nMaxFocalLength=21\n"
+          "[Camera1]\nManufacturer=acme\nMake=x200\nConversionFactor=600\nMinFocalLength=7\nMaxFocalLength=21\n"
+          "[Camera2]\nManufacturer=zed\nMake=z1\nConversionFactor=153\nMinFocalLength=5\nMaxFocalLength=50\n");
+  PutText("cameras-huge-count.ini",
+          "[FactorFor35mm]\nTotalItemNo=2147483647\n[Camera000]\nManufacturer=a\n"
+          "[Camera2147483646]\nManufacturer=a\nMake=b\nConversionFactor=1\nMinFocalLength=1\nMaxFocalLength=1\n"
+          "[CAMERA5]\nManufacturer=c\nMake=d\nConversionFactor=-5\nMinFocalLength=99999999999\nMaxFocalLength=1\n");
+  PutText("cameras-version-2.ini", "[FactorFor35mm]\r\nVersion=2\r\nTotalItemNo=1\r\n[Camera0]\r\nManufacturer=acme");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <output directory>\n", argv[0]);
+    return 2;
+  }
+  g_out = argv[1];
+  try {
+    Samples();
+    Structures();
+    Large();
+    Profiles();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
+    return 1;
+  }
+  return 0;
+}
