@@ -6,12 +6,15 @@
 # out and what is left is the cost of one more file.
 #
 #   bench/counts.sh BUILD_DIR [N] [file or directory ...]
+# BENCH_OPTS holds further tessark_bench options for every run (for example
+# "--profile-factor 4.8").
 set -euo pipefail
 build=${1:?usage: bench/counts.sh BUILD_DIR [N] [inputs ...]}
 shift
 n=${1:-500}
 [[ $# -gt 0 ]] && shift
 bench="$build/bin/tessark_bench"
+read -r -a opts <<<"${BENCH_OPTS:-}"
 work="${TMPDIR:-/tmp}/tessark-bench-counts"
 dir=$("$bench" --prepare --files $((2 * n)) --work "$work" "$@")
 readers=$("$bench" --list | awk '{print $1}')
@@ -31,12 +34,12 @@ printf '%-14s %12s %16s %22s\n' reader syscalls "instructions" "peak RSS KiB (N,
 for r in $readers; do
   sys=- ins=- mem=-
   for k in 1 2; do
-    "$bench" --only "$r" --files $((k * n)) --rounds 1 "$dir" >"$tmp/$r.$k.out"
+    "$bench" "${opts[@]}" --only "$r" --files $((k * n)) --rounds 1 "$dir" >"$tmp/$r.$k.out"
     if have strace; then
-      strace -c -f -o "$tmp/$r.$k.strace" "$bench" --only "$r" --files $((k * n)) --rounds 1 "$dir" >/dev/null
+      strace -c -f -o "$tmp/$r.$k.strace" "$bench" "${opts[@]}" --only "$r" --files $((k * n)) --rounds 1 "$dir" >/dev/null
     fi
     if have valgrind; then
-      valgrind --tool=callgrind --callgrind-out-file=/dev/null "$bench" --only "$r" --files $((k * n)) \
+      valgrind --tool=callgrind --callgrind-out-file=/dev/null "$bench" "${opts[@]}" --only "$r" --files $((k * n)) \
         --rounds 1 "$dir" >/dev/null 2>"$tmp/$r.$k.cg"
     fi
   done

@@ -7,6 +7,8 @@
 //     --rounds N   timed passes per reader; the median is shown (default 9)
 //     --work DIR   where the corpus is written (default $TMPDIR/tessark-bench)
 //     --only NAME  one reader, no warm-up and no check: for strace/callgrind
+//     --profile-factor F  give the run a profile file of its own holding the
+//                  35 mm factor F (else the user's profile file is used)
 //     --prepare    write the corpus, print its directory and stop
 //     --list       the readers built in
 //
@@ -20,6 +22,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -27,6 +31,7 @@
 
 #include "bench/corpus.h"
 #include "bench/readers.h"
+#include "tessark/tessark.h"
 
 namespace tsk::bench {
 
@@ -68,11 +73,12 @@ struct Options {
   std::string only;
   bool list = false;
   bool prepare = false;
+  std::string profileFactor;
 };
 
 [[noreturn]] void Usage(const char* why) {
   std::fprintf(stderr, "tessark_bench: %s\nusage: tessark_bench [--files N] [--rounds N] [--work DIR] "
-               "[--only NAME] [--prepare] [--list] [file or directory ...]\n", why);
+               "[--only NAME] [--profile-factor F] [--prepare] [--list] [file or directory ...]\n", why);
   std::exit(2);
 }
 
@@ -92,6 +98,7 @@ Options Parse(int argc, char** argv) {
     else if (a == "--only") o.only = value();
     else if (a == "--list") o.list = true;
     else if (a == "--prepare") o.prepare = true;
+    else if (a == "--profile-factor") o.profileFactor = value();
     else if (a.rfind("--", 0) == 0) Usage(("unknown option " + a).c_str());
     else o.inputs.push_back(a);
   }
@@ -194,6 +201,28 @@ void CheckAgreement(const std::vector<std::string>& files) {
   if (!anyPeer) std::printf("  no peer built in (install libexif-dev and libexiv2-dev and reconfigure)\n");
 }
 
+// A profile file with the given factor in a configuration directory of the
+// run's own, so that the 35 mm text reads it as a user's would.
+void UseOwnProfile(const Options& o) {
+  const std::string dir = o.work + "/config";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/varneo32.ini") << "[Tessark]\nE35mmConvertFactor=" << o.profileFactor << "\n";
+  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+}
+
+// What else the texts and dates depend on: the profile file the 35 mm text
+// reads, and TZ (unset, the C library checks /etc/localtime on every
+// conversion of a local time).
+std::string Setting() {
+  CString profile;
+  tskGetTessarkProfileName(profile);
+  std::string s = "profile file " + std::string(profile.c_str()) +
+                  (std::filesystem::exists(profile.c_str()) ? " (present)" : " (absent)");
+  const char* tz = std::getenv("TZ");
+  s += tz ? std::string(", TZ=") + tz : std::string(", TZ unset");
+  return s;
+}
+
 int RunOnly(const Options& o, const Corpus& corpus) {
   for (const Reader& r : Readers()) {
     if (o.only != r.name) continue;
@@ -221,8 +250,8 @@ int RunTable(const Options& o, const Corpus& corpus) {
       times[i].push_back(TimedPass(readers[i].read, corpus.files));
     }
   }
-  std::printf("tessark_bench: %zu files (%s), warm page cache, median of %d rounds\n\n", n,
-              corpus.description.c_str(), o.rounds);
+  std::printf("tessark_bench: %zu files (%s), warm page cache, median of %d rounds\n%s\n\n", n,
+              corpus.description.c_str(), o.rounds, Setting().c_str());
   std::printf("%-46s %10s %9s\n", "reader", "us/file", "x floor");
   const double floor = Median(times[0]) / static_cast<double>(n);
   std::vector<double> perFile;
@@ -251,6 +280,7 @@ int main(int argc, char** argv) {
   QuietExiv2();
 #endif
   try {
+    if (!o.profileFactor.empty()) UseOwnProfile(o);
     Corpus corpus = o.inputs.empty() ? MakeSampleCorpus(o.work + "/samples", o.files)
                                      : CollectCorpus(o.inputs, o.work + "/copies", o.files);
     if (o.prepare) {

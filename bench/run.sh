@@ -6,15 +6,17 @@
 #   bench/run.sh BUILD_DIR [file or directory ...]
 # Without inputs the corpus is 2000 sample images; BENCH_FILES, BENCH_ROUNDS
 # and BENCH_COUNT_FILES change the file count, the timed rounds and the N of
-# the counting runs.
+# the counting runs; BENCH_OPTS adds tessark_bench options to every run
+# (for example "--profile-factor 4.8").
 set -euo pipefail
 build=${1:?usage: bench/run.sh BUILD_DIR [inputs ...]}
 shift
 here=$(cd "$(dirname "$0")" && pwd)
+read -r -a opts <<<"${BENCH_OPTS:-}"
 
 echo "machine: $(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), Linux $(uname -r)"
 echo
-"$build/bin/tessark_bench" --files "${BENCH_FILES:-2000}" --rounds "${BENCH_ROUNDS:-9}" "$@"
+"$build/bin/tessark_bench" "${opts[@]}" --files "${BENCH_FILES:-2000}" --rounds "${BENCH_ROUNDS:-9}" "$@"
 echo
 "$here/counts.sh" "$build" "${BENCH_COUNT_FILES:-500}" "$@"
 if [[ -x "$build/bin/tessark_hot_paths" ]]; then

@@ -41,10 +41,7 @@ bool CFile::Open(const char* path, unsigned flags, int* osError) {
   return true;
 }
 
-unsigned CFile::Read(void* buf, unsigned n) {
-  if (!file_) throw NotOpen();
-  return static_cast<unsigned>(file_->Read(buf, n));
-}
+void CFile::ThrowNotOpen() { throw NotOpen(); }
 
 void CFile::Write(const void* buf, unsigned n) {
   if (!file_) throw NotOpen();

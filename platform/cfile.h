@@ -34,7 +34,10 @@ class CFile {
 
   // Returns the number of bytes read: fewer than n only at the end of file.
   // Throws CFileException when the read fails.
-  unsigned Read(void* buf, unsigned n);
+  unsigned Read(void* buf, unsigned n) {
+    if (!file_) ThrowNotOpen();
+    return static_cast<unsigned>(file_->Read(buf, n));
+  }
   // Writes all n bytes or throws CFileException.
   void Write(const void* buf, unsigned n);
   // Returns the new position; throws CFileException for a position before
@@ -50,6 +53,8 @@ class CFile {
   void Abort();
 
  private:
+  [[noreturn]] static void ThrowNotOpen();
+
   std::unique_ptr<tsk::FileHandle> file_;
   std::string path_;
 };

@@ -229,13 +229,16 @@ class PosixFile final : public FileHandle {
     }
   }
 
-  // Reads until n bytes or the end of the file; throws on an error.
+  // Reads until n bytes or the end of the file; throws on an error. A read
+  // that reaches the size known from open and the writes is taken as the
+  // end without another call to confirm it.
   size_t PreadAll(unsigned char* dst, size_t n, uint64_t at) {
     size_t got = 0;
     while (got < n) {
       size_t r = PreadOnce(dst + got, n - got, at + got);
       if (r == 0) break;
       got += r;
+      if (at + got >= size_) break;
     }
     return got;
   }
