@@ -33,6 +33,7 @@ class FaultFile final : public FileHandle {
     return got;
   }
   void Write(const void* buf, size_t n) override {
+    env_->BeforeWrite(path_, n);
     Fault f;
     if (env_->Take(Op::kWrite, path_, n, &f)) {
       // A short write reaches the disk in part before the failure shows.

@@ -70,6 +70,14 @@ class FaultEnv : public EnvWrapper {
     exitStatus_ = status;
   }
 
+  // Runs hook(path, n) at the start of every write of n bytes to a file
+  // this Env opened, before any fault or limit applies: a test can hold the
+  // writer there, or watch who writes when.
+  void OnWrite(std::function<void(const std::string& path, size_t n)> hook) { writeHook_ = std::move(hook); }
+  void BeforeWrite(const std::string& path, size_t n) {
+    if (writeHook_) writeHook_(path, n);
+  }
+
   // Counts op and returns the fault to inject now, if any.
   bool Take(Op op, Fault* fault) { return Take(op, std::string(), 0, fault); }
   bool Take(Op op, const std::string& path, uint64_t bytes, Fault* fault);
@@ -97,6 +105,7 @@ class FaultEnv : public EnvWrapper {
   bool record_ = false;
   std::vector<TraceEntry> trace_;
   std::string injectedPath_;
+  std::function<void(const std::string&, size_t)> writeHook_;
   uint64_t exitAfter_ = UINT64_MAX;
   int exitStatus_ = 1;
 };

@@ -1,0 +1,224 @@
+// Work bounded by the file: the worst shapes a file can take (directories
+// of 65535 entries, long chains of directories, chains whose directories
+// overlap, values and thumbnails that point past the end, thousands of
+// empty segments, a clip's contents list that claims 65535 entries) make
+// no query allocate more than the file's size plus a small constant, and
+// the reads, seeks and bytes read grow linearly with the file, not faster.
+// Every query of a handle runs on each shape; that the runs end at all is
+// the test that no walk loops without bound.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "builder/flashpix_builder.h"
+#include "builder/jpeg_builder.h"
+#include "builder/tiff_builder.h"
+#include "support/exif_fixture.h"
+#include "support/fault_env.h"
+#include "support/test_util.h"
+#include "tessark/tessark.h"
+
+namespace tsk::test {
+namespace {
+
+using build::Order;
+using build::TiffBuilder;
+
+// What a query may allocate beyond the file's own size: the 64000-byte
+// copy buffer and the directory reader's allowance, with room to spare.
+constexpr uint64_t kConstant = 256 * 1024;
+
+// SOI, an Exif APP1 segment that holds the TIFF header and as much of the
+// block as fits one segment, the rest of the block after the segment (TIFF
+// offsets reach it all the same), and an image body.
+Bytes Image(const Bytes& tiff, const Bytes& between = {}) {
+  const size_t inSegment = std::min<size_t>(tiff.size(), 60000);
+  Bytes jpeg = build::JpegBuilder().Exif(Bytes(tiff.begin(), tiff.begin() + static_cast<long>(inSegment))).bytes();
+  jpeg.insert(jpeg.end(), between.begin(), between.end());
+  jpeg.insert(jpeg.end(), tiff.begin() + static_cast<long>(inSegment), tiff.end());
+  const Bytes body = build::FakeImageBody();
+  jpeg.insert(jpeg.end(), body.begin(), body.end());
+  return jpeg;
+}
+
+// IFD0 and the Exif directory of n entries each whose tags are the ones
+// the queries look up, in turn, each with a value that lies past the end
+// of the file or claims more bytes than the file holds; IFD1 gives a
+// thumbnail past the end.
+Bytes PastTheEnd(int n) {
+  const uint16_t exifTags[] = {33434, 33437, 36867, 37377, 37378, 37380, 37385, 37386, 40962, 40963};
+  TiffBuilder t(Order::kBig);
+  for (int i = 0; i < n; ++i) {
+    const uint16_t type = i % 2 ? build::kRational : build::kAscii;
+    t.ifd0().Raw(i % 2 ? 271 : 272, type, 0x10000000u + i, 0xFFFFFF00u - i);
+    t.exif().Raw(exifTags[i % 10], type, 0x10000000u + i, 0x7FFFFF00u - i);
+  }
+  t.ifd1().Long(513, 0xFFFF0000u).Long(514, 0x7FFFFFFF);
+  return Image(t.Build());
+}
+
+// IFD0 of n entries of camera-like values (the real tags come last, so
+// every lookup scans the whole directory).
+Bytes Entries(int n) {
+  TiffBuilder t(Order::kLittle);
+  for (int i = 0; i < n - 2; ++i) t.ifd0().Short(static_cast<uint16_t>(1000 + i % 30000), static_cast<uint16_t>(i));
+  t.ifd0().Ascii(271, "ACME Optical").Ascii(272, "ACME X100");
+  t.exif().Rational(33434, 1, 125).Ascii(36867, "2024:06:15 14:30:45").Rational(37386, 60, 10);
+  return Image(t.Build());
+}
+
+// A main chain of n distinct directories of one entry each.
+Bytes Chain(int n) {
+  TiffBuilder fmt(Order::kBig);
+  Bytes tiff = {'M', 'M', 0, 42, 0, 0, 0, 8};
+  auto put = [&](const Bytes& b) { tiff.insert(tiff.end(), b.begin(), b.end()); };
+  for (int k = 0; k < n; ++k) {
+    const uint32_t at = static_cast<uint32_t>(tiff.size());
+    put(fmt.ifd0().U16(1));
+    put(fmt.ifd0().U16(271));
+    put(fmt.ifd0().U16(build::kAscii));
+    put(fmt.ifd0().U32(4));
+    put({'A', 'B', 'C', 0});
+    put(fmt.ifd0().U32(k + 1 < n ? at + 18 : 0));
+  }
+  return Image(tiff);
+}
+
+// A main chain of n directories of no entries, each overlapping the next
+// by two bytes: the one at 8 + 4k holds count 0 and next 8 + 4(k + 1), whose
+// upper half is the next directory's count. No offset repeats.
+Bytes OverlappingChain(int n) {
+  Bytes tiff = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  for (int k = 0; k < n; ++k) {
+    const uint32_t next = 8 + 4 * static_cast<uint32_t>(k + 1);
+    tiff.insert(tiff.end(), {0, 0, uint8_t(next), uint8_t(next >> 8)});
+  }
+  tiff.insert(tiff.end(), {0, 0, 0, 0, 0, 0});
+  return Image(tiff);
+}
+
+// n empty APP0 segments in front of the Exif segment.
+Bytes EmptySegments(int n) {
+  build::JpegBuilder b;
+  for (int i = 0; i < n; ++i) b.Add({0xFF, 0xE0, 0x00, 0x02});
+  TiffBuilder t;
+  build::AddCameraFields(t, build::CameraFields());
+  return b.Exif(t.Build()).Body().bytes();
+}
+
+// A FlashPix contents list that claims 65535 entries, followed by n small
+// stream-data segments none of which holds a RIFF file.
+Bytes ClipWalk(int n) {
+  Bytes app2 = build::FpxrContentsList({{"/", build::kFpxrStorage, 0, {}}}, uint16_t{65535});
+  for (int i = 0; i < n; ++i) {
+    const Bytes s = build::FpxrStreamData(1, static_cast<uint32_t>(i) * 40, Bytes(40, 0x11));
+    app2.insert(app2.end(), s.begin(), s.end());
+  }
+  TiffBuilder t;
+  build::AddCameraFields(t, build::CameraFields());
+  return Image(t.Build(), app2);
+}
+
+struct Shape {
+  const char* name;
+  std::function<Bytes(int)> make;
+  int n;  // the smallest size; the test also builds 2n and 4n
+};
+
+const Shape kShapes[] = {
+    {"entries", Entries, 16383},  // up to 65532 entries
+    {"values past the end", PastTheEnd, 4000},
+    {"chain", Chain, 1000},
+    {"overlapping chain", OverlappingChain, 4000},
+    {"empty segments", EmptySegments, 5000},
+    {"clip walk", ClipWalk, 1000},
+};
+
+// One query of a handle, by name.
+struct Step {
+  const char* name;
+  std::function<void(void*, const std::string& out)> run;
+};
+
+std::vector<Step> Steps() {
+  std::vector<Step> steps = {
+      {"date", [](void* h, const std::string&) { CTime t; tskExifGetPictureTakenDate(h, t); }},
+      {"make", [](void* h, const std::string&) { CString s; tskExifGetManufacturerName(h, s); }},
+      {"model", [](void* h, const std::string&) { CString s; tskExifGetInputEquipmentModelName(h, s); }},
+      {"flash", [](void* h, const std::string&) { int on; tskExifIsFlashOn(h, on); }},
+      {"aperture", [](void* h, const std::string&) { unsigned n, d; tskExifGetAperture(h, n, d); }},
+      {"shutter", [](void* h, const std::string&) { unsigned n, d; tskExifGetShutterSpeed(h, n, d); }},
+      {"focal", [](void* h, const std::string&) { unsigned n, d; tskExifGetFocalLength(h, n, d); }},
+      {"exposure", [](void* h, const std::string&) { long n, d; tskExifGetExposureTime(h, n, d); }},
+      {"fnumber", [](void* h, const std::string&) { unsigned n, d; tskExifGetFNumber(h, n, d); }},
+      {"dimensions", [](void* h, const std::string&) { CSize s; tskExifGetValidImgDimension(h, s); }},
+      {"35mm", [](void* h, const std::string&) { double mm; int det; tskExifGetE35mmFocalLength(h, mm, det); }},
+      {"has thumbnail", [](void* h, const std::string&) { tskExifHasDCFThumb(h); }},
+      {"thumbnail", [](void* h, const std::string& out) { tskExifGetDCFThumb(h, out.c_str()); }},
+      {"has clip", [](void* h, const std::string&) { tskExifHasAudio(h); }},
+      {"clip", [](void* h, const std::string& out) { tskExifGetAudio(h, out.c_str()); }},
+      {"reload", [](void* h, const std::string&) { tskExifLoadData(h); }},
+  };
+  for (unsigned id = EXIFSTR_DATE; id <= EXIFSTR_EXPOSURE_BIAS; ++id)
+    steps.push_back({"text", [id](void* h, const std::string&) { CString s; tskExifGetDataString(h, id, s); }});
+  return steps;
+}
+
+struct Work {
+  uint64_t reads = 0, seeks = 0, bytesRead = 0;
+};
+
+// Opens the file with load 1 and runs every query on it, checking each
+// step's allocations against the file's size; returns the work of it all.
+Work Drive(const Shape& shape, int n) {
+  const Bytes file = shape.make(n);
+  SCOPED_TRACE(testing::Message() << shape.name << ", n = " << n << ", " << file.size() << " bytes");
+  ExifFiles files;
+  const std::string path = files.Write(file);
+  const std::string out = files.dir().File("out.bin");
+  const uint64_t limit = file.size() + kConstant;
+  FaultEnv env;
+  ScopedEnv scoped(&env);
+  void* h = nullptr;
+  const int opened = tskExifGetDataBegin(path.c_str(), 1, &h);
+  EXPECT_LE(env.TotalAllocation(), limit) << "open and load";
+  if (opened) {
+    for (const Step& step : Steps()) {
+      const uint64_t before = env.TotalAllocation();
+      step.run(h, out);
+      EXPECT_LE(env.TotalAllocation() - before, limit) << step.name;
+    }
+    tskExifGetDataEnd(h);
+  }
+  tskGetExifAudioData(path.c_str(), out.c_str());
+  EXPECT_LE(env.LargestAllocation(), limit);
+  return {static_cast<uint64_t>(env.Count(Op::kRead)), static_cast<uint64_t>(env.Count(Op::kSeek)), env.BytesRead()};
+}
+
+// Files of each shape at n, 2n and 4n: no step allocates beyond the file,
+// and quadrupling the file at most quadruples the work (with a margin for
+// the constant part), where quadratic work would multiply it by sixteen.
+TEST(BoundedWork, WorstShapesStayWithinTheFile) {
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.name);
+    const Work w1 = Drive(shape, shape.n);
+    const Work w2 = Drive(shape, 2 * shape.n);
+    const Work w4 = Drive(shape, 4 * shape.n);
+    auto linear = [](uint64_t small, uint64_t mid, uint64_t large, const char* what) {
+      EXPECT_LE(mid, 2 * small + small / 4 + 64) << what;
+      EXPECT_LE(large, 4 * small + small / 2 + 64) << what;
+    };
+    linear(w1.reads, w2.reads, w4.reads, "reads");
+    linear(w1.seeks, w2.seeks, w4.seeks, "seeks");
+    linear(w1.bytesRead, w2.bytesRead, w4.bytesRead, "bytes read");
+    std::printf("%-20s reads %7llu %7llu %7llu  seeks %7llu %7llu %7llu  bytes %9llu %9llu %9llu\n", shape.name,
+                (unsigned long long)w1.reads, (unsigned long long)w2.reads, (unsigned long long)w4.reads,
+                (unsigned long long)w1.seeks, (unsigned long long)w2.seeks, (unsigned long long)w4.seeks,
+                (unsigned long long)w1.bytesRead, (unsigned long long)w2.bytesRead, (unsigned long long)w4.bytesRead);
+  }
+}
+
+}  // namespace
+}  // namespace tsk::test
