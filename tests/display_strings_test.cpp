@@ -25,28 +25,10 @@ using tsk::build::Ifd;
 using tsk::build::Order;
 using tsk::build::TiffBuilder;
 using tsk::test::ErrorCapture;
+using tsk::test::ScopedEnvVar;
 using tsk::test::TempDir;
 
 constexpr const char* kUntouched = "untouched";
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // Loaded handles on files built in a scratch directory, released at the end.
 class DisplayStringsTest : public ::testing::Test {
@@ -246,8 +228,8 @@ TEST_F(DisplayStringsTest, DateThatCannotBeReadGivesZero) {
 // profile in a private configuration directory, so the factor is 5.5.
 TEST_F(DisplayStringsTest, Focal35mmWithTheProfileFactorEndsInAnAsterisk) {
   TempDir config, tmp;
-  ScopedEnv xdg("XDG_CONFIG_HOME", config.path());
-  ScopedEnv tmpdir("TMPDIR", tmp.path());
+  ScopedEnvVar xdg("XDG_CONFIG_HOME", config.path());
+  ScopedEnvVar tmpdir("TMPDIR", tmp.path());
   tskEnableAutoDetectConversionFactor(0);
   for (Order order : {Order::kLittle, Order::kBig}) {
     SCOPED_TRACE(order == Order::kBig ? "MM" : "II");
@@ -270,8 +252,8 @@ int Focal35mmFromCameraTableInFreshProcess() {
   int result;
   {
     TempDir config, tmp;
-    ScopedEnv xdg("XDG_CONFIG_HOME", config.path());
-    ScopedEnv tmpdir("TMPDIR", tmp.path());
+    ScopedEnvVar xdg("XDG_CONFIG_HOME", config.path());
+    ScopedEnvVar tmpdir("TMPDIR", tmp.path());
     char camDir[NESK_MAX_PATH];
     if (!NeskGetVarneoTempDir(camDir)) return 2;
     const std::string table =
@@ -315,7 +297,7 @@ bool MakeCommaLocale(const TempDir& dir) {
 TEST_F(DisplayStringsTest, NumbersIgnoreTheHostsNumericLocale) {
   TempDir locales;
   if (!MakeCommaLocale(locales)) GTEST_SKIP() << "localedef not available";
-  ScopedEnv locpath("LOCPATH", locales.path());
+  ScopedEnvVar locpath("LOCPATH", locales.path());
   if (!setlocale(LC_NUMERIC, "tsk_comma")) GTEST_SKIP() << "cannot switch LC_NUMERIC";
   char probe[16];
   std::snprintf(probe, sizeof probe, "%.1f", 2.5);

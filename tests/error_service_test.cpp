@@ -54,28 +54,9 @@ TEST(ErrorService, ReportsArePerThread) {
   EXPECT_EQ(NeskGetLastErrInfo(&e), 0);
 }
 
-// Sets TMPDIR for one test.
-class TmpDirEnv {
- public:
-  explicit TmpDirEnv(const std::string& v) {
-    const char* old = getenv("TMPDIR");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("TMPDIR", v.c_str(), 1);
-  }
-  ~TmpDirEnv() {
-    if (had_) setenv("TMPDIR", old_.c_str(), 1);
-    else unsetenv("TMPDIR");
-  }
-
- private:
-  bool had_;
-  std::string old_;
-};
-
 TEST(ErrorService, TempDirIsPrivateAndEndsWithASeparator) {
   TempDir base;
-  TmpDirEnv env(base.path());
+  ScopedEnvVar env("TMPDIR", base.path());
   char buf[NESK_MAX_PATH];
   ASSERT_EQ(NeskGetVarneoTempDir(buf), 1);
   std::string dir = buf;
@@ -91,7 +72,7 @@ TEST(ErrorService, TempDirIsPrivateAndEndsWithASeparator) {
 
 TEST(ErrorService, TempDirOpenToOthersOrNotADirectoryIsRefused) {
   TempDir base;
-  TmpDirEnv env(base.path());
+  ScopedEnvVar env("TMPDIR", base.path());
   char buf[NESK_MAX_PATH];
   ASSERT_EQ(NeskGetVarneoTempDir(buf), 1);
   std::string dir(buf);

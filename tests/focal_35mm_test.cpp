@@ -23,25 +23,8 @@ using tsk::build::Order;
 using tsk::build::TiffBuilder;
 using tsk::test::Bytes;
 using tsk::test::ErrorCapture;
+using tsk::test::ScopedEnvVar;
 using tsk::test::TempDir;
-
-class ScopedVar {
- public:
-  ScopedVar(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVar() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 void WriteText(const std::string& path, const std::string& text) {
   tsk::test::WriteFile(path, Bytes(text.begin(), text.end()));
@@ -98,8 +81,8 @@ class Focal35mmTest : public ::testing::Test {
   }
 
   TempDir root_;
-  ScopedVar xdg_{"XDG_CONFIG_HOME", root_.File("config")};
-  ScopedVar tmp_{"TMPDIR", root_.File("tmp")};
+  ScopedEnvVar xdg_{"XDG_CONFIG_HOME", root_.File("config")};
+  ScopedEnvVar tmp_{"TMPDIR", root_.File("tmp")};
   tsk::test::ExifFiles files_;
   std::vector<std::unique_ptr<tsk::test::Handle>> handles_;
 };

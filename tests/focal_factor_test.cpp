@@ -20,29 +20,8 @@ namespace {
 
 using tsk::test::Bytes;
 using tsk::test::ErrorCapture;
+using tsk::test::ScopedEnvVar;
 using tsk::test::TempDir;
-
-// Sets (or with null, unsets) an environment variable for the life of the object.
-class ScopedVar {
- public:
-  ScopedVar(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedVar() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 void WriteText(const std::string& path, const std::string& text) {
   tsk::test::WriteFile(path, Bytes(text.begin(), text.end()));
@@ -63,8 +42,8 @@ class FactorTest : public ::testing::Test {
 
   TempDir root_;
   std::string config_ = root_.File("config");
-  ScopedVar xdg_{"XDG_CONFIG_HOME", config_.c_str()};
-  ScopedVar tmp_{"TMPDIR", root_.File("tmp").c_str()};
+  ScopedEnvVar xdg_{"XDG_CONFIG_HOME", config_.c_str()};
+  ScopedEnvVar tmp_{"TMPDIR", root_.File("tmp").c_str()};
 };
 
 TEST_F(FactorTest, ProfileNameIsInTheUserConfigurationDirectory) {
@@ -75,9 +54,9 @@ TEST_F(FactorTest, ProfileNameIsInTheUserConfigurationDirectory) {
 
   // Without an absolute XDG_CONFIG_HOME the directory is $HOME/.config.
   std::string home = root_.File("home");
-  ScopedVar h("HOME", home.c_str());
+  ScopedEnvVar h("HOME", home.c_str());
   for (const char* xdg : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
-    ScopedVar x("XDG_CONFIG_HOME", xdg);
+    ScopedEnvVar x("XDG_CONFIG_HOME", xdg);
     EXPECT_EQ(tskGetTessarkProfileName(name), 1);
     EXPECT_EQ(name, home + "/.config/varneo32.ini");
   }
@@ -173,7 +152,7 @@ TEST_F(FactorTest, DecimalPointDoesNotFollowTheHostLocale) {
   std::filesystem::create_directories(locales);
   std::string cmd = "localedef -i de_DE -f UTF-8 '" + locales + "/de_DE.UTF-8' >/dev/null 2>&1";
   if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "localedef cannot build de_DE.UTF-8";
-  ScopedVar locpath("LOCPATH", locales.c_str());
+  ScopedEnvVar locpath("LOCPATH", locales.c_str());
   std::string saved = setlocale(LC_ALL, nullptr);
   if (!setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 not available";
   char probe[16];
@@ -201,7 +180,7 @@ TEST_F(FactorTest, ProfileNameLongerThan260IsReportedOnceAndStillUsed) {
   };
   {
     std::string dir = dirOfLength(260 - 13);
-    ScopedVar x("XDG_CONFIG_HOME", dir.c_str());
+    ScopedEnvVar x("XDG_CONFIG_HOME", dir.c_str());
     ErrorCapture errors;
     CString name;
     EXPECT_EQ(tskGetTessarkProfileName(name), 1);
@@ -209,7 +188,7 @@ TEST_F(FactorTest, ProfileNameLongerThan260IsReportedOnceAndStillUsed) {
     EXPECT_EQ(errors.Count(), 0u);
   }
   std::string dir = dirOfLength(261 - 13);
-  ScopedVar x("XDG_CONFIG_HOME", dir.c_str());
+  ScopedEnvVar x("XDG_CONFIG_HOME", dir.c_str());
   ErrorCapture errors;
   CString name;
   EXPECT_EQ(tskGetTessarkProfileName(name), 0);
