@@ -5,9 +5,9 @@
 # leak, undefined behaviour, a timeout or a broken promise; the inputs that
 # did it are left under <build>/fuzz/findings/<target>/.
 #
-#   FUZZ_SECONDS  seconds per target (default 60: about 3 minutes in all)
+#   FUZZ_SECONDS  seconds per target (default 45: about 3 minutes in all)
 #   FUZZ_JOBS     parallel fuzzing processes per target (default 1)
-#   FUZZ_TARGETS  which targets (default "handle tiff profile")
+#   FUZZ_TARGETS  which targets (default "handle tiff profile transform")
 #   BUILD_FUZZ    build directory (default build-fuzz)
 #   FUZZ_TMPDIR   where the targets keep their scratch files (default
 #                 /dev/shm when there is one)
@@ -20,9 +20,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${BUILD_FUZZ:-build-fuzz}
-seconds=${FUZZ_SECONDS:-60}
+seconds=${FUZZ_SECONDS:-45}
 jobs=${FUZZ_JOBS:-1}
-targets=${FUZZ_TARGETS:-handle tiff profile}
+targets=${FUZZ_TARGETS:-handle tiff profile transform}
 
 # clang links the sanitizer runtime into executables only; the project's
 # shared libraries take the shared runtime, found through the rpath.

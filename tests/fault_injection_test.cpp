@@ -173,13 +173,38 @@ class World {
   build::Sample sample_;
 };
 
+// A handle that a run owns: released with the run, or taken over from a
+// call that made it.
+class OwnedHandle {
+ public:
+  OwnedHandle() = default;
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  ~OwnedHandle() { tskExifGetDataEnd(h_); }
+  int Open(const std::string& path, int load) { return tskExifGetDataBegin(path.c_str(), load, &h_); }
+  void Adopt(void* h) {
+    tskExifGetDataEnd(h_);
+    h_ = h;
+  }
+  // Gives the handle up without releasing it.
+  void* Take() {
+    void* h = h_;
+    h_ = nullptr;
+    return h;
+  }
+  void* get() const { return h_; }
+
+ private:
+  void* h_ = nullptr;
+};
+
 // One run of a case: the Env and whatever the case opened before the
 // window in which faults are injected.
 struct Run {
   explicit Run(World& w) : world(w) {}
   World& world;
   FaultEnv env;
-  Handle handle;  // released before env goes (members end in reverse)
+  OwnedHandle handle;  // released before env goes (members end in reverse)
   CString text;   // an output parameter that must stay as it was on some failures
 };
 
@@ -231,12 +256,12 @@ struct Want {
   std::optional<int> value;  // a result other than the case's failure value
   std::optional<int> code;   // a code other than ERR_MEMORY or ERR_FILE_IO
 };
-const Want kFailsReported{Want::kFails, true, {}};
-const Want kFailsSilently{Want::kFails, false, {}};
-const Want kSucceedsReported{Want::kSucceeds, true, {}};
-const Want kSucceedsSilently{Want::kSucceeds, false, {}};
-const Want kEitherSilently{Want::kEither, false, {}};
-Want Gives(int value, bool report) { return Want{Want::kFails, report, value}; }
+const Want kFailsReported{Want::kFails, true, {}, {}};
+const Want kFailsSilently{Want::kFails, false, {}, {}};
+const Want kSucceedsReported{Want::kSucceeds, true, {}, {}};
+const Want kSucceedsSilently{Want::kSucceeds, false, {}, {}};
+const Want kEitherSilently{Want::kEither, false, {}, {}};
+Want Gives(int value, bool report) { return Want{Want::kFails, report, value, {}}; }
 
 struct Case {
   std::string name;
@@ -483,6 +508,41 @@ std::vector<Case> Cases() {
       if (!site) return;
       Handle again;  // no failed open leaves the file held
       EXPECT_EQ(again.Open(r.world.image(), 0), 1);
+    };
+    cases.push_back(c);
+  }
+  {
+    Case c;
+    c.name = "tskExifGetDataBegin(load 0)";
+    c.act = [](Run& r) {
+      void* h = nullptr;
+      const int result = tskExifGetDataBegin(r.world.image().c_str(), 0, &h);
+      EXPECT_TRUE(result || h == nullptr) << "a failed open wrote the handle";
+      r.handle.Adopt(h);
+      return result;
+    };
+    c.steps = [](Run& r, const std::function<void(const char*)>& mark) {
+      std::unique_ptr<CExifFile> f = tsk::NewObject<CExifFile>();
+      mark("handle");
+      ASSERT_TRUE(f->Open(r.world.image().c_str(), TRUE));
+      mark("walk");
+      r.handle.Adopt(f.release());
+    };
+    c.expect = [](const Site& s, const Phases& p) {
+      return s.phase == "walk" ? ScanSite(s, p, "walk", kSucceedsSilently) : kFailsReported;
+    };
+    cases.push_back(c);
+  }
+  {
+    // Releasing a handle always succeeds; a close that fails is reported.
+    Case c;
+    c.name = "tskExifGetDataEnd";
+    c.prepare = [](Run& r) { ASSERT_EQ(r.handle.Open(r.world.image(), 0), 1); };
+    c.act = [](Run& r) { return tskExifGetDataEnd(r.handle.Take()); };
+    c.expect = [](const Site&, const Phases&) { return kSucceedsReported; };
+    c.check = [](Run& r, int, const Site*) {
+      Handle again;
+      EXPECT_EQ(again.Open(r.world.image(), 0), 1) << "the file is still held";
     };
     cases.push_back(c);
   }
