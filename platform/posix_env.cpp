@@ -149,7 +149,7 @@ class PosixFile final : public FileHandle {
       std::memcpy(dst, src, 2);
     else if (n == 4)
       std::memcpy(dst, src, 4);
-    else
+    else if (n != 0)  // a read of nothing may come with no buffer at all
       std::memcpy(dst, src, n);
   }
 
