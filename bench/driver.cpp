@@ -76,6 +76,18 @@ struct Options {
   std::string profileFactor;
 };
 
+constexpr const char* kHelp =
+    "usage: tessark_bench [options] [file or directory ...]\n"
+    "  --files N           files to read (default 2000); fewer inputs are copied,\n"
+    "                      of more the first N are read\n"
+    "  --rounds N          timed passes per reader; the median is shown (default 9)\n"
+    "  --work DIR          where the corpus is written (default $TMPDIR/tessark-bench)\n"
+    "  --only NAME         one reader, no warm-up and no check: for strace/callgrind\n"
+    "  --profile-factor F  a profile file of the run's own with the 35 mm factor F\n"
+    "  --prepare           write the corpus, print its directory and stop\n"
+    "  --list              the readers built in\n"
+    "Without inputs the corpus is made from the project's sample images.\n";
+
 [[noreturn]] void Usage(const char* why) {
   std::fprintf(stderr, "tessark_bench: %s\nusage: tessark_bench [--files N] [--rounds N] [--work DIR] "
                "[--only NAME] [--profile-factor F] [--prepare] [--list] [file or directory ...]\n", why);
@@ -96,6 +108,10 @@ Options Parse(int argc, char** argv) {
     else if (a == "--rounds") o.rounds = std::stoi(value());
     else if (a == "--work") o.work = value();
     else if (a == "--only") o.only = value();
+    else if (a == "--help" || a == "-h") {
+      std::fputs(kHelp, stdout);
+      std::exit(0);
+    }
     else if (a == "--list") o.list = true;
     else if (a == "--prepare") o.prepare = true;
     else if (a == "--profile-factor") o.profileFactor = value();
