@@ -10,6 +10,8 @@
 //                   chains, thousands of segments): replayed by the test
 //                   suite, too large to seed a fuzzer with
 //   <out>/profile/  profile and camera data files for the profile target
+//   <out>/faults/   samples behind a four-byte choice of the failing
+//                   operation, for the faults target
 //
 // Usage: tessark_fuzz_seeds <out>
 #include <cstdio>
@@ -257,6 +259,30 @@ void Large() {
   }
 }
 
+// Samples with the four bytes that choose the faults target's failure: the
+// kind of operation (in the target's order: open, read, write, seek,
+// length, flush, close, allocation, rename, remove), its number, the fault
+// (short, empty, error, no memory).
+void Faults() {
+  SampleOptions s;
+  s.width = 32;
+  s.height = 24;
+  const Bytes sample = MakeSampleJpeg(s);
+  const struct {
+    uint8_t op, n, fault;
+    const char* name;
+  } picks[] = {
+      {1, 3, 0, "walk-read-short"},   {1, 40, 2, "load-read-error"},  {3, 14, 2, "load-seek-error"},
+      {2, 0, 2, "first-write-error"}, {2, 1, 0, "second-write-short"}, {6, 2, 2, "close-error"},
+      {7, 1, 3, "allocation"},        {0, 5, 2, "open-error"},         {8, 0, 2, "rename-error"},
+  };
+  for (const auto& p : picks) {
+    Bytes b = {p.op, p.n, 0, p.fault};
+    b.insert(b.end(), sample.begin(), sample.end());
+    Put("faults", std::string(p.name) + ".bin", b);
+  }
+}
+
 void Profiles() {
   PutText("factor.ini", "[Tessark]\nE35mmConvertFactor=1.60\n");
   PutText("factor-crlf-bom-quotes.ini", "\xEF\xBB\xBF; user profile\r\n[tessark]\r\n  E35mmConvertFactor = \"4.8\"  \r\n");
@@ -288,6 +314,7 @@ int main(int argc, char** argv) {
     Structures();
     Large();
     Profiles();
+    Faults();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
     return 1;

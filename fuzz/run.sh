@@ -5,24 +5,24 @@
 # leak, undefined behaviour, a timeout or a broken promise; the inputs that
 # did it are left under <build>/fuzz/findings/<target>/.
 #
-#   FUZZ_SECONDS  seconds per target (default 45: about 3 minutes in all)
+#   FUZZ_SECONDS  seconds per target (default 36: about 3 minutes in all)
 #   FUZZ_JOBS     parallel fuzzing processes per target (default 1)
-#   FUZZ_TARGETS  which targets (default "handle tiff profile transform")
+#   FUZZ_TARGETS  which targets (default "handle tiff profile transform faults")
 #   BUILD_FUZZ    build directory (default build-fuzz)
 #   FUZZ_TMPDIR   where the targets keep their scratch files (default
 #                 /dev/shm when there is one)
 #
 # A finding becomes a regression case: minimise it with
 #   <build>/bin/tessark_fuzz_<target> -minimize_crash=1 -runs=20000 <file>
-# and commit the result under fuzz/regressions/jpeg/ (image targets) or
-# fuzz/regressions/profile/, where `make test` replays it.
+# and commit the result under fuzz/regressions/<kind>/ (jpeg for the image
+# targets, profile, faults), where `make test` replays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${BUILD_FUZZ:-build-fuzz}
-seconds=${FUZZ_SECONDS:-45}
+seconds=${FUZZ_SECONDS:-36}
 jobs=${FUZZ_JOBS:-1}
-targets=${FUZZ_TARGETS:-handle tiff profile transform}
+targets=${FUZZ_TARGETS:-handle tiff profile transform faults}
 
 # clang links the sanitizer runtime into executables only; the project's
 # shared libraries take the shared runtime, found through the rpath.
@@ -55,6 +55,7 @@ failed=()
 for t in $targets; do
   case $t in
     profile) kind=profile dict=fuzz/ini.dict max_len=8192 ;;
+    faults) kind=faults dict=fuzz/jpeg.dict max_len=65536 ;;
     *) kind=jpeg dict=fuzz/jpeg.dict max_len=65536 ;;
   esac
   corpus=$build/fuzz/corpus/$t
