@@ -1,5 +1,7 @@
 #include "support/corpus.h"
 
+#include "support/test_util.h"
+
 #include <stdio.h>
 #include <sys/wait.h>
 
@@ -16,11 +18,19 @@ std::string CorpusDir() {
 }
 
 std::vector<std::string> CorpusFiles() {
-  std::vector<std::string> files;
+  static std::vector<std::string> files;
+  static bool made = false;
+  if (made) return files;
+  made = true;
   std::string dir = CorpusDir();
   if (dir.empty()) return files;
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    if (e.path().extension() == ".jpg") files.push_back(e.path().string());
+  static TempDir copies;  // removed when the process ends
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (e.path().extension() != ".jpg") continue;
+    std::string copy = copies.File(e.path().filename().string());
+    std::filesystem::copy_file(e.path(), copy);
+    files.push_back(copy);
+  }
   std::sort(files.begin(), files.end());
   return files;
 }

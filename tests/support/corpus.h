@@ -10,7 +10,9 @@ namespace tsk::test {
 
 // The corpus directory, "" when there is none.
 std::string CorpusDir();
-// Its JPEG files, sorted.
+// Its JPEG files, sorted, as copies private to this test process: the
+// library holds every file it opens locked, so tests running in parallel
+// must not open the same files.
 std::vector<std::string> CorpusFiles();
 // Whether a program is on PATH.
 bool HaveProgram(const std::string& name);
