@@ -1,13 +1,62 @@
+// Local-time conversions.
+//
+// mktime re-reads the time zone on every call (with TZ unset, glibc looks at
+// /etc/localtime each time: a system call per date). Dates taken are almost
+// never near a daylight-saving change, so the local time is solved here with
+// localtime_r, which uses the zone already loaded, and mktime is asked only
+// where its rules for changes matter: when the zone's offset is not the same
+// a day before and after the answer. Both give the same result wherever the
+// fast answer is taken. The zone is refreshed when TZ changes and otherwise
+// at most once a second, so a changed system zone is seen within a second.
 #include "platform/localtime.h"
 
 #include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace tsk {
+namespace {
 
-int64_t MakeLocalTime(int year, int month, int day, int hour, int minute, int second) {
+// Days from 1970-01-01 to year-month-day of the proleptic Gregorian
+// calendar; month 1..12, day may be out of range (it is simply added).
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+// Brings the process's zone up to date when TZ changed or a second passed.
+void RefreshZone() {
+  static std::string lastTz;
+  static bool haveTz = false, loaded = false;
+  static time_t lastCheck = 0;
+  const char* tz = getenv("TZ");
+  const time_t now = time(nullptr);
+  const bool tzChanged = (tz != nullptr) != haveTz || (tz && lastTz != tz);
+  if (!loaded || tzChanged || now != lastCheck) {
+    tzset();
+    loaded = true;
+    haveTz = tz != nullptr;
+    lastTz = tz ? tz : "";
+    lastCheck = now;
+  }
+}
+
+bool OffsetAt(time_t t, long* offset) {
+  struct tm tm;
+  if (!localtime_r(&t, &tm)) return false;
+  *offset = tm.tm_gmtoff;
+  return true;
+}
+
+int64_t InRange(int64_t t) { return t < 0 || t > INT32_MAX ? -1 : t; }
+
+int64_t SlowMakeLocalTime(int year, int month, int day, int hour, int minute, int second) {
   struct tm tm = {};
-  // Far-out years would overflow tm_year; they are outside the range anyway.
-  if (year < 1900 - 1000 || year > 1900 + 100000) return -1;
   tm.tm_year = year - 1900;
   tm.tm_mon = month - 1;
   tm.tm_mday = day;
@@ -17,11 +66,36 @@ int64_t MakeLocalTime(int year, int month, int day, int hour, int minute, int se
   tm.tm_isdst = -1;
   time_t t = mktime(&tm);
   if (t == static_cast<time_t>(-1)) return -1;
-  if (t < 0 || t > INT32_MAX) return -1;
-  return static_cast<int64_t>(t);
+  return InRange(static_cast<int64_t>(t));
+}
+
+}  // namespace
+
+int64_t MakeLocalTime(int year, int month, int day, int hour, int minute, int second) {
+  // Far-out years would overflow tm_year; they are outside the range anyway.
+  if (year < 1900 - 1000 || year > 1900 + 100000) return -1;
+  RefreshZone();
+  // The fields as seconds on a clock without zone; months carry into years.
+  const int64_t m0 = int64_t(month) - 1;
+  const int64_t y = year + (m0 >= 0 ? m0 / 12 : -((11 - m0) / 12));
+  const int64_t m = m0 - (y - year) * 12 + 1;
+  const int64_t local = DaysFromCivil(y, m, 1) * 86400 + (int64_t(day) - 1) * 86400 + int64_t(hour) * 3600 +
+                        int64_t(minute) * 60 + second;
+  // Far outside the 32-bit range no zone can bring it back.
+  if (local < -2 * 86400 || local > int64_t(INT32_MAX) + 2 * 86400)
+    return SlowMakeLocalTime(year, month, day, hour, minute, second);
+  long guess, offset, at, before, after;
+  if (OffsetAt(static_cast<time_t>(local), &guess) && OffsetAt(static_cast<time_t>(local - guess), &offset)) {
+    const int64_t t = local - offset;
+    if (OffsetAt(static_cast<time_t>(t), &at) && OffsetAt(static_cast<time_t>(t - 86400), &before) &&
+        OffsetAt(static_cast<time_t>(t + 86400), &after) && at == offset && before == offset && after == offset)
+      return InRange(t);
+  }
+  return SlowMakeLocalTime(year, month, day, hour, minute, second);
 }
 
 bool BreakLocalTime(int64_t t, struct tm* out) {
+  RefreshZone();
   time_t tt = static_cast<time_t>(t);
   return localtime_r(&tt, out) != nullptr;
 }

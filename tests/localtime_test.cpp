@@ -1,0 +1,87 @@
+// Local time from calendar fields: the same answers as mktime in every zone,
+// daylight-saving changes included, and the range rule.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <ctime>
+
+#include "platform/localtime.h"
+#include "support/test_util.h"
+
+namespace tsk::test {
+namespace {
+
+int64_t Reference(int y, int mo, int d, int h, int mi, int s) {
+  struct tm tm = {};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = mo - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  tm.tm_sec = s;
+  tm.tm_isdst = -1;
+  time_t t = mktime(&tm);
+  return t < 0 || t > INT32_MAX ? -1 : t;
+}
+
+const char* const kZones[] = {"UTC", "Europe/Berlin", "America/New_York", "Australia/Lord_Howe",
+                              "Asia/Kolkata", "America/Sao_Paulo", "Pacific/Chatham"};
+
+// Every 15 minutes through two years with changes in every zone, and a
+// coarse walk over the whole range.
+TEST(LocalTime, AgreesWithMktimeEverywhere) {
+  for (const char* zone : kZones) {
+    ScopedEnvVar tz("TZ", zone);
+    tzset();
+    SCOPED_TRACE(zone);
+    int mismatches = 0;
+    for (int day = 0; day < 2 * 366 && mismatches < 5; ++day)
+      for (int minute = 0; minute < 24 * 60; minute += 15) {
+        const int y = 2023, mo = 1, d = 1 + day, h = minute / 60, mi = minute % 60, s = 30;
+        const int64_t want = Reference(y, mo, d, h, mi, s);
+        const int64_t got = MakeLocalTime(y, mo, d, h, mi, s);
+        if (got != want && ++mismatches <= 5) ADD_FAILURE() << "day " << d << " " << h << ":" << mi << " got " << got << " want " << want;
+      }
+    for (int64_t hours = 0; hours < 69LL * 366 * 24; hours += 7 * 24 + 13) {
+      const int d = 1 + static_cast<int>(hours / 24), h = static_cast<int>(hours % 24);
+      ASSERT_EQ(MakeLocalTime(1970, 1, d, h, 7, 11), Reference(1970, 1, d, h, 7, 11)) << d << " " << h;
+    }
+  }
+  tzset();
+}
+
+TEST(LocalTime, FieldsCarryAndTheRangeHolds) {
+  ScopedEnvVar tz("TZ", "Europe/Berlin");
+  tzset();
+  struct Case {
+    int y, mo, d, h, mi, s;
+  };
+  const Case cases[] = {
+      {2020, 13, 1, 0, 0, 0},    {2020, 0, 1, 0, 0, 0},      {2020, -11, 1, 0, 0, 0},  {2020, 2, 30, 0, 0, 0},
+      {2020, 3, 0, 25, 61, 61},  {2021, 1, 1, 0, 0, -1},     {1970, 1, 1, 0, 0, 0},    {1969, 12, 31, 23, 0, 0},
+      {1901, 1, 1, 0, 0, 0},     {2038, 1, 19, 3, 14, 7},    {2038, 1, 19, 4, 14, 8},  {2040, 1, 1, 0, 0, 0},
+      {2020, 1, 1, 0, 0, INT_MAX}, {2020, 1, INT_MAX, 0, 0, 0}, {2020, 3, 29, 2, 30, 0}, {2020, 10, 25, 2, 30, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MakeLocalTime(c.y, c.mo, c.d, c.h, c.mi, c.s), Reference(c.y, c.mo, c.d, c.h, c.mi, c.s))
+        << c.y << "-" << c.mo << "-" << c.d << " " << c.h << ":" << c.mi << ":" << c.s;
+  EXPECT_EQ(MakeLocalTime(1969, 12, 31, 23, 59, 59), -1);
+}
+
+// A changed TZ is taken at the next call, as mktime takes it.
+TEST(LocalTime, FollowsAChangedZone) {
+  int64_t berlin, tokyo;
+  {
+    ScopedEnvVar tz("TZ", "Europe/Berlin");
+    berlin = MakeLocalTime(2024, 6, 15, 12, 0, 0);
+  }
+  {
+    ScopedEnvVar tz("TZ", "Asia/Tokyo");
+    tokyo = MakeLocalTime(2024, 6, 15, 12, 0, 0);
+  }
+  EXPECT_EQ(berlin - tokyo, 7 * 3600);
+  tzset();
+}
+
+}  // namespace
+}  // namespace tsk::test
