@@ -2,11 +2,14 @@
 #include "focal/convert_factor.h"
 
 #include <new>
+#include <string>
 
 #include "focal/decimal_text.h"
 #include "frame/errors.h"
 #include "platform/dirs.h"
+#include "platform/env.h"
 #include "platform/exceptions.h"
+#include "platform/file_stat.h"
 #include "platform/profile.h"
 #include "tessark/tessark.h"
 
@@ -15,6 +18,46 @@ namespace {
 constexpr const char* kSection = "Tessark";
 constexpr const char* kKey = "E35mmConvertFactor";
 constexpr const char* kProfileFile = "varneo32.ini";
+
+// The factor last read, kept with the profile file it was read from: the
+// path, and the file's identity as a stat just before the read saw it. A
+// call whose stat of the same path gives the same identity returns it
+// without opening the file; any difference (another directory, a write, a
+// replacement, the file appearing or going) reads the file again. A value
+// is kept only when it is certain to be what the file holds: the stat was
+// settled (a later change must show in the identity) and the file was read
+// to its end or is not there. A file held by another open or that could
+// not be read is read again on the next call, which may then succeed. While
+// another open holds an unchanged file the kept value is returned, where a
+// read would find the file held and give the default: the stat shows the
+// file still holds that value (writers replace it whole, by rename).
+//
+// Only under the default Env: a test's Env stands between the library and
+// the files, to count their operations or make them fail, and a kept value
+// would hide both. A stat does not go through the Env either, so under
+// another Env it says nothing about what a read would see. Reads under
+// another Env neither use nor fill the cache.
+//
+// Process-wide, like the rest of the library's state, which is called from
+// one thread at a time.
+struct FactorCache {
+  bool valid = false;
+  std::string path;
+  FileIdentity identity;
+  double factor = kDefaultConvertFactor;
+};
+FactorCache g_factorCache;
+uint64_t g_factorFileReads = 0;
+
+double ReadFactorFile(const CString& path, bool* complete) {
+  ++g_factorFileReads;
+  char text[260];
+  if (Profile::Read(path.str(), complete).GetString(kSection, kKey, "", text, sizeof text) == 0)
+    return kDefaultConvertFactor;
+  double factor = ParseDecimal(text);
+  return factor > 0 ? factor : kDefaultConvertFactor;
+}
+
 }  // namespace
 
 BOOL GetProfileName(CString& out) {
@@ -27,6 +70,34 @@ BOOL GetProfileName(CString& out) {
   if (out.GetLength() > kMaxProfileName) return ReportError(ERR_PATH_TOO_LONG);
   return 1;
 }
+
+double ReadConvertFactor(const CString& path) {
+  if (Env::Current() != Env::Default()) return ReadFactorFile(path, nullptr);
+  FileIdentity identity;
+  bool settled = false;
+  const bool known = StatFile(path.str(), &identity, &settled);
+  FactorCache& cache = g_factorCache;
+  if (known && cache.valid && cache.identity == identity && cache.path == path.str()) return cache.factor;
+
+  bool complete = false;
+  const double factor = ReadFactorFile(path, &complete);
+  cache.valid = false;
+  if (known && settled && complete) {
+    try {
+      cache.path = path.str();
+    } catch (const std::bad_alloc&) {
+      return factor;  // not kept; the value read stands
+    }
+    cache.identity = identity;
+    cache.factor = factor;
+    cache.valid = true;
+  }
+  return factor;
+}
+
+void DropConvertFactorCache() { g_factorCache.valid = false; }
+
+uint64_t ConvertFactorFileReads() { return g_factorFileReads; }
 
 }  // namespace tsk
 
@@ -46,11 +117,7 @@ double tskGetE35mmConvertFactor() {
     CString name;
     tsk::GetProfileName(name);
     if (name.IsEmpty()) return tsk::kDefaultConvertFactor;
-    char text[260];
-    if (tsk::ReadProfileString(tsk::kSection, tsk::kKey, "", text, sizeof text, name) == 0)
-      return tsk::kDefaultConvertFactor;
-    double factor = tsk::ParseDecimal(text);
-    return factor > 0 ? factor : tsk::kDefaultConvertFactor;
+    return tsk::ReadConvertFactor(name);
   } catch (const std::bad_alloc&) {
     tsk::ReportError(ERR_MEMORY);
     return tsk::kDefaultConvertFactor;
@@ -63,7 +130,8 @@ double tskGetE35mmConvertFactor() {
 void tskSetE35mmConvertFactor(double factor) {
   try {
     // The value is stored as given: one that is not above 0 reads back as
-    // the default.
+    // the default. The next read takes it from the file.
+    tsk::DropConvertFactorCache();
     CString name;
     tsk::GetProfileName(name);
     if (name.IsEmpty()) return;

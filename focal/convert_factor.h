@@ -4,6 +4,8 @@
 #ifndef TSK_FOCAL_CONVERT_FACTOR_H
 #define TSK_FOCAL_CONVERT_FACTOR_H
 
+#include <cstdint>
+
 #include "tessark/types.h"
 
 namespace tsk {
@@ -18,6 +20,16 @@ constexpr int kMaxProfileName = 260;
 // the user has no configuration directory (no HOME and no account entry) out
 // is empty and 0 is returned without a report. Throws std::bad_alloc.
 BOOL GetProfileName(CString& out);
+
+// The factor stored in the profile file at path, kDefaultConvertFactor when
+// there is none above 0. Reads the file only when it has changed since the
+// value in hand was read from it (see convert_factor.cpp). Throws
+// std::bad_alloc or CMemoryException.
+double ReadConvertFactor(const CString& path);
+// Forgets the value in hand: the next ReadConvertFactor reads the file.
+void DropConvertFactorCache();
+// For tests: how many times ReadConvertFactor has read a profile file.
+uint64_t ConvertFactorFileReads();
 
 }  // namespace tsk
 

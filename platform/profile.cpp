@@ -36,16 +36,18 @@ std::string TrimmedName(const char* name) {
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
 // Reads the whole of an open file into *out. False when a read fails or the
-// file is larger than kMaxProfileBytes.
+// file is larger than kMaxProfileBytes. A read returns fewer bytes than asked
+// only at the end of the file, so the first short read is the last: a small
+// file costs one read, not a second one to find the end.
 bool ReadAll(CFile& file, std::string* out) {
   out->clear();
   char chunk[16 * 1024];
   try {
     for (;;) {
       unsigned got = file.Read(chunk, sizeof chunk);
-      if (got == 0) return true;
       if (out->size() + got > kMaxProfileBytes) return false;
       out->append(chunk, got);
+      if (got < sizeof chunk) return true;
     }
   } catch (const CFileException&) {
     return false;
@@ -103,11 +105,20 @@ bool ReplaceFile(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-Profile Profile::Read(const std::string& path) {
+Profile Profile::Read(const std::string& path) { return Read(path, nullptr); }
+
+Profile Profile::Read(const std::string& path, bool* complete) {
+  if (complete) *complete = false;
   CFile file;
   std::string text;
-  if (!file.Open(path.c_str(), CFile::modeRead) || !ReadAll(file, &text)) return Profile();
+  int err = 0;
+  if (!file.Open(path.c_str(), CFile::modeRead, &err)) {
+    if (complete) *complete = err == ENOENT || err == ENOTDIR;
+    return Profile();
+  }
+  if (!ReadAll(file, &text)) return Profile();
   file.Abort();
+  if (complete) *complete = true;
   return Parse(std::move(text));
 }
 

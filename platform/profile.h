@@ -38,6 +38,11 @@ class Profile {
   Profile() = default;
   // Reads path; see above for files that cannot be read.
   static Profile Read(const std::string& path);
+  // The same, and *complete tells whether the result is what path holds:
+  // true when the file was read to its end or path names no file, false
+  // when it could not be opened or read (held by another open, unreadable,
+  // too large), so that a later read may give another result.
+  static Profile Read(const std::string& path, bool* complete);
   // Parses text as the contents of a profile file.
   static Profile Parse(std::string text);
 

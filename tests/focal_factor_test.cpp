@@ -2,17 +2,23 @@
 // directory. Every test runs with its own configuration and temporary
 // directory, never the real user's.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <locale.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "focal/convert_factor.h"
 #include "frame/errors.h"
+#include "platform/cfile.h"
+#include "support/fault_env.h"
 #include "support/test_util.h"
 #include "tessark/tessark.h"
 
@@ -20,6 +26,10 @@ namespace {
 
 using tsk::test::Bytes;
 using tsk::test::ErrorCapture;
+using tsk::test::Fault;
+using tsk::test::FaultEnv;
+using tsk::test::Op;
+using tsk::test::ScopedEnv;
 using tsk::test::ScopedEnvVar;
 using tsk::test::TempDir;
 
@@ -38,6 +48,20 @@ class FactorTest : public ::testing::Test {
   void StoreProfile(const std::string& text) {
     std::filesystem::create_directories(config_);
     WriteText(ProfilePath(), text);
+  }
+
+  // Calls the getter until a call no longer reads the profile file: the
+  // file has stood unchanged long enough for its value to be kept. Returns
+  // that value; fails the test when it never is kept.
+  static double ReadUntilKept() {
+    for (int i = 0; i < 500; ++i) {  // 5 s; a file system that keeps whole seconds takes 3
+      const double factor = tskGetE35mmConvertFactor();
+      const uint64_t reads = tsk::ConvertFactorFileReads();
+      if (tskGetE35mmConvertFactor() == factor && tsk::ConvertFactorFileReads() == reads) return factor;
+      usleep(10 * 1000);
+    }
+    ADD_FAILURE() << "the profile's value is never kept";
+    return 0;
   }
 
   TempDir root_;
@@ -211,6 +235,126 @@ TEST_F(FactorTest, ProfileNameLongerThan260IsReportedOnceAndStillUsed) {
   EXPECT_EQ(tskGetE35mmConvertFactor(), 2.5);
   EXPECT_EQ(errors.Count(), 1u);
   EXPECT_EQ(errors.LastCode(), ERR_PATH_TOO_LONG);
+}
+
+// The value read is kept while the profile stays as it was: calls that find
+// it unchanged do not open it. A value that could not be read is not kept,
+// and a test's Env sees every read.
+TEST_F(FactorTest, UnchangedProfileIsNotReadAgain) {
+  // Another configuration directory whose profile is written first, so that
+  // it has stood unchanged at least as long as ours once ours is kept; and
+  // one whose profile name is too long.
+  const std::string other = root_.File("other");
+  std::filesystem::create_directories(other);
+  WriteText(other + "/varneo32.ini", "[Tessark]\nE35mmConvertFactor=2.5\n");
+  std::string longDir = root_.File("");
+  longDir += std::string(261 - 13 - longDir.size(), 'd');
+  std::filesystem::create_directories(longDir);
+  WriteText(longDir + "/varneo32.ini", "[Tessark]\nE35mmConvertFactor=3.5\n");
+  StoreProfile("[Tessark]\nE35mmConvertFactor=1.6\n");
+  ErrorCapture errors;
+  ASSERT_EQ(ReadUntilKept(), 1.6);
+
+  uint64_t reads = tsk::ConvertFactorFileReads();
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(tskGetE35mmConvertFactor(), 1.6);
+  EXPECT_EQ(tsk::ConvertFactorFileReads(), reads);
+
+  // Under a test's Env every call reads, and a failing read is seen.
+  {
+    FaultEnv env;
+    ScopedEnv scoped(&env);
+    env.FailAll(Op::kOpen, Fault::kFileError);
+    EXPECT_EQ(tskGetE35mmConvertFactor(), 5.5);
+    env.Clear();
+    EXPECT_EQ(tskGetE35mmConvertFactor(), 1.6);
+    EXPECT_EQ(env.Count(Op::kOpen), 2);
+  }
+  reads = tsk::ConvertFactorFileReads();
+  EXPECT_EQ(tskGetE35mmConvertFactor(), 1.6);
+  EXPECT_EQ(tsk::ConvertFactorFileReads(), reads);
+
+  // A profile held by another open reads as the default, and is read again
+  // on every call until it is released; then its value is kept.
+  {
+    ScopedEnvVar x("XDG_CONFIG_HOME", other.c_str());
+    CFile held;
+    ASSERT_TRUE(held.Open((other + "/varneo32.ini").c_str(), CFile::modeRead));
+    EXPECT_EQ(tskGetE35mmConvertFactor(), 5.5);
+    EXPECT_EQ(tskGetE35mmConvertFactor(), 5.5);
+    EXPECT_EQ(tsk::ConvertFactorFileReads(), reads + 2);
+    held.Close();
+    EXPECT_EQ(tskGetE35mmConvertFactor(), 2.5);
+    EXPECT_EQ(tskGetE35mmConvertFactor(), 2.5);
+    EXPECT_EQ(tsk::ConvertFactorFileReads(), reads + 3);
+  }
+
+  // An over-long name is reported on every call, kept value or not.
+  {
+    ScopedEnvVar x("XDG_CONFIG_HOME", longDir.c_str());
+    EXPECT_EQ(tskGetE35mmConvertFactor(), 3.5);
+    EXPECT_EQ(tskGetE35mmConvertFactor(), 3.5);
+    EXPECT_EQ(tsk::ConvertFactorFileReads(), reads + 4);
+    EXPECT_EQ(errors.Count(), 2u);
+    EXPECT_EQ(errors.LastCode(), ERR_PATH_TOO_LONG);
+  }
+  EXPECT_EQ(tskGetE35mmConvertFactor(), 1.6);
+}
+
+// Every change made to the profile by other programs shows on the next call,
+// also one that keeps the file's size, or its size and times.
+TEST_F(FactorTest, ChangedProfileIsSeenOnTheNextCall) {
+  auto stored = [](const char* value) { return std::string("[Tessark]\nE35mmConvertFactor=") + value + "\n"; };
+  const std::string path = ProfilePath();
+  // Puts the times of the file before the change back on it.
+  auto sameTimes = [&](const std::function<void()>& change) {
+    struct stat before;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    change();
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    double expected;
+  } steps[] = {
+      {"rewritten in place, same size", [&] { WriteText(path, stored("2.50")); }, 2.5},
+      {"rewritten, another size", [&] { WriteText(path, stored("3.125")); }, 3.125},
+      {"rewritten in place, same size and times",
+       [&] { sameTimes([&] { WriteText(path, stored("3.750")); }); }, 3.75},
+      {"replaced, same size and times",
+       [&] {
+         sameTimes([&] {
+           WriteText(path + ".new", stored("4.250"));
+           ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+         });
+       },
+       4.25},
+      {"removed", [&] { ASSERT_EQ(std::remove(path.c_str()), 0); }, 5.5},
+      {"created", [&] { WriteText(path, stored("1.5")); }, 1.5},
+  };
+
+  // A change at once after the write before, which file times may not tell
+  // apart.
+  StoreProfile(stored("1.60"));
+  EXPECT_EQ(tskGetE35mmConvertFactor(), 1.6);
+  WriteText(path, stored("1.70"));
+  EXPECT_EQ(tskGetE35mmConvertFactor(), 1.7);
+
+  double kept = 1.7;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    ASSERT_EQ(ReadUntilKept(), kept);
+    step.change();
+    EXPECT_EQ(tskGetE35mmConvertFactor(), step.expected);
+    kept = step.expected;
+  }
+
+  // Setting the factor is seen at once, also when the kept value is the
+  // one set.
+  ASSERT_EQ(ReadUntilKept(), 1.5);
+  tskSetE35mmConvertFactor(2.25);
+  EXPECT_EQ(tskGetE35mmConvertFactor(), 2.25);
 }
 
 }  // namespace
