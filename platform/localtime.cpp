@@ -84,12 +84,23 @@ int64_t MakeLocalTime(int year, int month, int day, int hour, int minute, int se
   // Far outside the 32-bit range no zone can bring it back.
   if (local < -2 * 86400 || local > int64_t(INT32_MAX) + 2 * 86400)
     return SlowMakeLocalTime(year, month, day, hour, minute, second);
-  long guess, offset, at, before, after;
-  if (OffsetAt(static_cast<time_t>(local), &guess) && OffsetAt(static_cast<time_t>(local - guess), &offset)) {
+  // The offset is first guessed as the last one found (dates of one
+  // collection share a zone and mostly a season), then from the time itself.
+  static long lastOffset = 0;
+  long offset = lastOffset, at, before, after;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (attempt == 1) {
+      long guess;
+      if (!OffsetAt(static_cast<time_t>(local), &guess) || !OffsetAt(static_cast<time_t>(local - guess), &offset))
+        break;
+      if (offset == lastOffset) break;  // the same guess again fails again
+    }
     const int64_t t = local - offset;
-    if (OffsetAt(static_cast<time_t>(t), &at) && OffsetAt(static_cast<time_t>(t - 86400), &before) &&
-        OffsetAt(static_cast<time_t>(t + 86400), &after) && at == offset && before == offset && after == offset)
+    if (OffsetAt(static_cast<time_t>(t), &at) && at == offset && OffsetAt(static_cast<time_t>(t - 86400), &before) &&
+        before == offset && OffsetAt(static_cast<time_t>(t + 86400), &after) && after == offset) {
+      lastOffset = offset;
       return InRange(t);
+    }
   }
   return SlowMakeLocalTime(year, month, day, hour, minute, second);
 }
