@@ -46,5 +46,10 @@ bench:
 	cmake --build build-bench -j $(JOBS)
 	bench/run.sh build-bench
 
+# The fuzz targets under ASan+UBSan (clang), each for FUZZ_SECONDS (default
+# 36, about three minutes in all); fails on any finding.
+fuzz: setup-test
+	fuzz/run.sh
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-bench

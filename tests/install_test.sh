@@ -11,6 +11,11 @@ trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
+# A sanitized build's libraries need the sanitizer runtime in the program too.
+cxxflags=
+if grep -q '^TESSARK_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
+  cxxflags="-fsanitize=address,undefined"
+fi
 for f in lib/libtessark.so lib/libneskcomm.so lib/liborthik.so include/tessark/tessark.h \
          include/tessark/neskcomm.h bin/tessark lib/pkgconfig/tessark.pc lib/cmake/Tessark/TessarkConfig.cmake; do
   [[ -e $prefix/$f ]] || { echo "missing after install: $f"; exit 1; }
@@ -23,12 +28,12 @@ count=$(nm -D --defined-only "$prefix/lib/libtessark.so" | grep -c ' T _Z[0-9]*t
 
 "$prefix/bin/tessark" sample "$work/sample.jpg"
 
-cmake -S "$src/examples" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake -S "$src/examples" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_FLAGS="$cxxflags" >/dev/null
 cmake --build "$work/cmake-build" >/dev/null
 "$work/cmake-build/exif_dump" "$work/sample.jpg" | grep -q 'make: '
 
 PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 export PKG_CONFIG_PATH
-g++ -std=c++17 -o "$work/pc-build" "$src/examples/exif_dump.cpp" $(pkg-config --cflags --libs tessark)
+g++ -std=c++17 $cxxflags -o "$work/pc-build" "$src/examples/exif_dump.cpp" $(pkg-config --cflags --libs tessark)
 "$work/pc-build" "$work/sample.jpg" | grep -q 'make: '
 echo "install test passed"
