@@ -35,10 +35,8 @@ constexpr Fault kFaults[] = {Fault::kShort, Fault::kEmpty, Fault::kFileError, Fa
 // Runs one export and checks that it reported at most `limit` times: once
 // for a call that reads one value, twice for the texts that read a second
 // value when the first cannot be read (exposure time, f-number), each
-// failure once. On a handle whose load failed no limit holds: a directory
-// left unread is read again by every lookup and each failure reported, so
-// one call can report the same failure two or three times.
-constexpr unsigned kNoLimit = ~0u;
+// failure once. This holds on a handle whose load failed too: a directory
+// whose read failed is not read again until the next load.
 template <class F>
 int Call(F&& f, unsigned limit = 1) {
   NeskClearErrInfo();
@@ -88,7 +86,7 @@ void Queries(void* h, unsigned limit) {
   Call([&] { return tskExifGetE35mmFocalLength(h, mm, detected); }, limit);
   for (unsigned id = EXIFSTR_DATE; id <= EXIFSTR_EXPOSURE_BIAS; ++id) {
     const bool twoValues = id == EXIFSTR_EXPOSURE_TIME || id == EXIFSTR_FNUMBER;
-    Call([&] { return tskExifGetDataString(h, id, s); }, limit == kNoLimit ? limit : twoValues ? 2 : 1);
+    Call([&] { return tskExifGetDataString(h, id, s); }, twoValues ? 2 : limit);
   }
 }
 
@@ -119,11 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(h == nullptr, "a failed open wrote the handle");
       continue;
     }
-    const bool loaded = load || Call([&] { return tskExifLoadData(h); });
-    const unsigned limit = loaded ? 1 : kNoLimit;
-    Queries(h, limit);
-    Extract(h, f, true, limit);
-    Extract(h, f, false, limit);
+    if (!load) Call([&] { return tskExifLoadData(h); });
+    Queries(h, 1);
+    Extract(h, f, true, 1);
+    Extract(h, f, false, 1);
     Call([&] { return tskExifGetDataEnd(h); });
   }
 

@@ -53,7 +53,9 @@ int tskExifGetDCFThumb(void* handle, const char* path) {
   if (r.DirectoryCount() < 2) return 0;
   const TIFF_ENTRY* offset = r.Find(kTagThumbnailOffset, 1);
   const TIFF_ENTRY* length = r.Find(kTagThumbnailLength, 1);
-  if (!offset || !length) return tsk::ReportError(ERR_FILE_IO);
+  // A missing tag is a fault of the file; an IFD1 that could not be read
+  // has been reported already.
+  if (!offset || !length) return r.Directory(1)->IsRead() ? tsk::ReportError(ERR_FILE_IO) : 0;
   return r.WriteRange(offset->value, length->value, path);
 }
 

@@ -9,6 +9,7 @@ uint32_t TypeSize(uint16_t type) {
 }
 
 BOOL CTiffIfd::Read(CTiffStream& stream) {
+  m_bFailed = true;  // until the read is complete
   if (!stream.Seek(m_offset, 0)) return 0;
   uint16_t count;
   if (!stream.ReadUInt16(m_bLittleEndian, count)) return 0;
@@ -39,6 +40,7 @@ BOOL CTiffIfd::Read(CTiffStream& stream) {
   m_entries = std::move(entries);
   m_count = count;
   m_next = next;
+  m_bFailed = false;
   return 1;
 }
 
@@ -60,4 +62,5 @@ void CTiffIfd::Reset() {
   m_entries.reset();
   m_next = 0;
   m_bLittleEndian = 1;
+  m_bFailed = false;
 }

@@ -35,6 +35,9 @@ class CTiffIfd {
   // Byte position of that entry inside the directory (i * 12 + 2), or -1.
   int PositionOf(uint16_t tag) const;
   bool IsRead() const { return m_entries != nullptr; }
+  // Whether the last read failed. Such a directory is not read again until
+  // the next load, so one failure is reported once, not at every lookup.
+  bool HasFailed() const { return m_bFailed; }
   // Forgets what was read; the directory is new again.
   void Reset();
 
@@ -43,6 +46,7 @@ class CTiffIfd {
   std::unique_ptr<TIFF_ENTRY[]> m_entries;
   uint32_t m_next = 0;
   BOOL m_bLittleEndian = 1;
+  bool m_bFailed = false;
 };
 
 #endif  // TSK_TIFF_TIFF_IFD_H

@@ -65,7 +65,7 @@ BOOL CTiffReader::Load() {
 const TIFF_ENTRY* CTiffReader::Find(uint16_t tag, size_t index) {
   if (index >= m_ifds.size()) return nullptr;
   CTiffIfd& ifd = *m_ifds[index];
-  if (!ifd.IsRead() && !ifd.Read(m_stream)) return nullptr;
+  if (!ifd.IsRead() && (ifd.HasFailed() || !ifd.Read(m_stream))) return nullptr;
   return ifd.Lookup(tag);
 }
 
@@ -91,6 +91,6 @@ BOOL CExifReader::LoadExifDirectory() { return LoadSubDirectory(kTagExifPointer,
 BOOL CExifReader::LoadGpsDirectory() { return LoadSubDirectory(kTagGpsPointer, m_gps); }
 
 const TIFF_ENTRY* CExifReader::FindExif(uint16_t tag) {
-  if (!m_exif.IsRead() && !LoadExifDirectory()) return nullptr;
+  if (!m_exif.IsRead() && (m_exif.HasFailed() || !LoadExifDirectory())) return nullptr;
   return m_exif.Lookup(tag);
 }
