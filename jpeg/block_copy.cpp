@@ -1,11 +1,27 @@
 #include "jpeg/block_copy.h"
 
+#include <errno.h>
+
 #include <memory>
+#include <string>
 
 #include "frame/errors.h"
 #include "platform/env.h"
+#include "platform/temp_file.h"
 
 namespace tsk {
+namespace {
+
+void CloseQuietly(std::unique_ptr<FileHandle>& file) {
+  if (!file) return;
+  try {
+    file->Close();
+  } catch (const CException&) {
+  }
+  file.reset();
+}
+
+}  // namespace
 
 BOOL CopyToFile(CFile& src, uint64_t n, const char* outputPath) {
   std::unique_ptr<uint8_t[]> buffer;
@@ -14,30 +30,51 @@ BOOL CopyToFile(CFile& src, uint64_t n, const char* outputPath) {
   } catch (const CException&) {
     return ReportError(ERR_MEMORY);
   }
-  CFile out;
-  if (!outputPath || !out.Open(outputPath, CFile::modeCreate | CFile::modeWrite)) return 0;
+  if (!outputPath || !*outputPath) return 0;
+  Env* env = Env::Current();
 
+  // The output is held for the whole copy: one that another open holds (the
+  // image itself, a file another handle has open) is left untouched, and no
+  // other open can take it before the finished copy replaces it. Any open
+  // failure but "no such file yet" is a failed output open.
+  int err = 0;
+  std::unique_ptr<FileHandle> guard;
+  try {
+    guard = env->Open(outputPath, kOpenRead, &err);
+  } catch (const CException&) {
+    return 0;
+  }
+  if (!guard && err != ENOENT) return 0;
+
+  // The bytes go to a new file beside the output, renamed over it only when
+  // complete: a failure, or a process killed mid-copy, never leaves part of
+  // the run at the output path, and an existing output keeps its bytes.
+  std::string tempPath;
+  std::unique_ptr<FileHandle> out = CreateTempFileBeside(outputPath, "part", &tempPath, &err);
+  if (!out) {
+    CloseQuietly(guard);
+    return 0;
+  }
   const uint64_t fullBlocks = n ? (n - 1) / kCopyBlock : 0;
   const auto rest = static_cast<unsigned>(n - fullBlocks * kCopyBlock);
   bool ok = true;
   try {
     auto block = [&](unsigned size) {
       if (src.Read(buffer.get(), size) != size) return false;
-      out.Write(buffer.get(), size);
+      out->Write(buffer.get(), size);
       return true;
     };
     for (uint64_t i = 0; ok && i < fullBlocks; ++i) ok = block(kCopyBlock);
-    if (ok && rest) ok = block(rest);
-    if (ok) out.Close();
+    if (ok) ok = block(rest);
+    if (ok) out->Close();
   } catch (const CException&) {
     ok = false;
   }
-  if (ok) return 1;
-  // Removed before the output is let go (unless its close was what failed),
-  // so no other open can take the partial file between close and removal.
-  Env::Current()->Remove(outputPath);
-  out.Abort();
-  return ReportError(ERR_FILE_IO);
+  out.reset();
+  if (ok) ok = env->Rename(tempPath, outputPath) == 0;
+  if (!ok) env->Remove(tempPath);
+  CloseQuietly(guard);
+  return ok ? 1 : ReportError(ERR_FILE_IO);
 }
 
 }  // namespace tsk

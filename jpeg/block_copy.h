@@ -12,17 +12,18 @@ namespace tsk {
 // Bytes moved per read and per write.
 constexpr unsigned kCopyBlock = 64000;
 
-// Copies n bytes from the current position of src to outputPath, which is
-// created or truncated for writing with exclusive access: (n - 1) / kCopyBlock
-// full blocks, then the rest, through one buffer.
+// Copies n bytes from the current position of src to outputPath with
+// exclusive access: (n - 1) / kCopyBlock full blocks, then the rest, through
+// one buffer. The bytes are written to a new file beside the output and
+// renamed over it once complete, so the output path only ever holds a whole
+// copy or what it held before.
 //
-// Returns 1 once all n bytes were read, written and the output closed. An
-// output that cannot be opened (a missing directory, a file another handle
-// holds, the image itself) gives 0 without a report and is left untouched.
-// A read that comes back short (the run goes past the end of the image), or
-// a read, write or close that fails, reports ERR_FILE_IO and gives 0 after
-// removing the output: a file that holds part of the run, or bytes that were
-// never read from the image, must not be left behind as if it were whole.
+// Returns 1 once all n bytes were read and written and the copy is in place.
+// An output that cannot be opened (a missing directory, a file another
+// handle holds, the image itself) gives 0 without a report and is left
+// untouched. A read that comes back short (the run goes past the end of the
+// image), or a read, write, close or rename that fails, reports ERR_FILE_IO
+// and gives 0, with the output as it was.
 BOOL CopyToFile(CFile& src, uint64_t n, const char* outputPath);
 
 }  // namespace tsk

@@ -2,6 +2,8 @@
 // RIFF file and its block arithmetic, and the failures of the copy.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "builder/flashpix_builder.h"
 #include "builder/jpeg_builder.h"
 #include "builder/tiff_builder.h"
@@ -248,9 +250,10 @@ TEST(SoundClip, FaultsNeverLeaveAPartialClip) {
   EXPECT_EQ(ReadFile(path), image);
 }
 
-// A failed write or close after the output was created: 0, one report, and
-// no output left, also where the file already existed.
-TEST(SoundClip, FailedCopyRemovesTheOutput) {
+// A failed write or close during the copy: 0, one report, and the output as
+// it was: an existing one keeps its bytes, a missing one stays missing, and
+// no partial copy is left beside it.
+TEST(SoundClip, FailedCopyLeavesTheOutputAsItWas) {
   ExifFiles files;
   const std::string path = files.Write(WithApp2(build::FlashPixClip(Riff(70000))));
   struct Case {
@@ -263,23 +266,33 @@ TEST(SoundClip, FailedCopyRemovesTheOutput) {
       {"first write", Op::kWrite, 0, Fault::kFileError},
       {"second write cut short", Op::kWrite, 1, Fault::kShort},
       {"close of the output", Op::kClose, 0, Fault::kFileError},
+      {"rename into place", Op::kRename, 0, Fault::kFileError},
   };
   for (const Case& c : cases) {
-    const std::string out = files.dir().File("existing.wav");
-    WriteFile(out, {9, 9, 9});
-    Handle h;
-    ASSERT_EQ(h.Open(path, 0), 1);
-    FaultEnv env;
-    env.FailAt(c.op, c.n, c.fault);
-    ErrorCapture errors;
-    {
-      ScopedEnv scoped(&env);
-      EXPECT_EQ(tskExifGetAudio(h.get(), out.c_str()), 0) << c.name;
+    for (bool existing : {true, false}) {
+      TempDir outDir;
+      const std::string out = outDir.File("clip.wav");
+      if (existing) WriteFile(out, {9, 9, 9});
+      Handle h;
+      ASSERT_EQ(h.Open(path, 0), 1);
+      FaultEnv env;
+      env.FailAt(c.op, c.n, c.fault);
+      ErrorCapture errors;
+      {
+        ScopedEnv scoped(&env);
+        EXPECT_EQ(tskExifGetAudio(h.get(), out.c_str()), 0) << c.name;
+      }
+      EXPECT_EQ(env.Injected(), 1) << c.name;
+      EXPECT_EQ(errors.Count(), 1u) << c.name;
+      EXPECT_EQ(errors.LastCode(), ERR_FILE_IO) << c.name;
+      if (existing)
+        EXPECT_EQ(ReadFile(out), (Bytes{9, 9, 9})) << c.name;
+      else
+        EXPECT_FALSE(FileExists(out)) << c.name;
+      size_t entries = 0;
+      for (const auto& e : std::filesystem::directory_iterator(outDir.path())) entries += e.exists();
+      EXPECT_EQ(entries, existing ? 1u : 0u) << c.name << ": a partial copy was left beside the output";
     }
-    EXPECT_EQ(env.Injected(), 1) << c.name;
-    EXPECT_EQ(errors.Count(), 1u) << c.name;
-    EXPECT_EQ(errors.LastCode(), ERR_FILE_IO) << c.name;
-    EXPECT_FALSE(FileExists(out)) << c.name;
   }
 }
 

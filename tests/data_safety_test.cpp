@@ -175,6 +175,56 @@ TEST(DataSafety, TransformKilledMidWriteLeavesNoPartialDestination) {
   EXPECT_GE(finished, 2);
 }
 
+// Thumbnail and clip outputs: a process killed anywhere in the copy leaves
+// the output as it was (missing, or its old bytes) or the whole copy.
+TEST(DataSafety, ExtractionKilledMidCopyLeavesNoPartialOutput) {
+  TempDir dir;
+  build::SampleOptions o;
+  o.wave.frames = 30000;  // a clip of some size, still in one segment
+  const build::Sample sample = build::BuildSample(o);
+  const std::string image = dir.File("image.jpg");
+  WriteFile(image, sample.jpeg);
+  struct Kind {
+    const char* name;
+    const Bytes* whole;
+    int (*extract)(void*, const char*);
+  };
+  const Kind kinds[] = {{"thumbnail", &sample.thumbnail, tskExifGetDCFThumb},
+                        {"clip", &sample.wave, tskExifGetAudio}};
+  const Bytes oldBytes = {'o', 'l', 'd'};
+  for (const Kind& k : kinds) {
+    ASSERT_GT(k.whole->size(), 1000u) << k.name;
+    const std::string out = dir.File(std::string(k.name) + ".out");
+    int killed = 0;
+    for (bool existed : {false, true}) {
+      for (uint64_t n : KillPoints(k.whole->size(), {k.whole->size() + 1})) {
+        SCOPED_TRACE(testing::Message() << k.name << (existed ? ", existing" : ", new") << " output, killed after "
+                                        << n << " bytes");
+        std::remove(out.c_str());
+        if (existed) WriteFile(out, oldBytes);
+        const int status = InChild([&] {
+          FaultEnv env;
+          env.ExitAfterBytesWritten(n, 41);
+          ScopedEnv scoped(&env);
+          void* h = nullptr;
+          if (!tskExifGetDataBegin(image.c_str(), 1, &h)) return 3;
+          const int r = k.extract(h, out.c_str());
+          tskExifGetDataEnd(h);
+          return r == 1 ? 0 : 4;
+        });
+        ASSERT_TRUE(status == 41 || status == 0) << "status " << status;
+        killed += status == 41;
+        ExpectOldOrWhole(out, existed ? std::optional<Bytes>(oldBytes) : std::nullopt, *k.whole, status);
+      }
+    }
+    EXPECT_GT(killed, 4) << k.name;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = e.path().filename().string();
+      if (name.find(".part-") != std::string::npos) std::filesystem::remove(e.path());  // left by the kills
+    }
+  }
+}
+
 // The same for the user's profile: a writer killed anywhere leaves the old
 // profile or the new one, never a part.
 TEST(DataSafety, ProfileWriteKilledMidWriteLeavesTheOldOrTheNewFile) {

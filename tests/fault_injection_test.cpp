@@ -794,7 +794,8 @@ std::vector<Case> Cases() {
         return w.result == Want::kEither ? w : Gives(-1, w.report);
       }
       if (s.phase == "detect") return Gives(-1, clipWalk(s).report);
-      if (s.phase == "copy") return Gives(0, s.op == Op::kOpen && s.file == "output.bin" ? false : clipWalk(s).report);
+      // Opening the output (or the new file beside it) fails silently.
+      if (s.phase == "copy") return Gives(0, s.op == Op::kOpen ? false : clipWalk(s).report);
       return kSucceedsReported;
     };
     c.check = [](Run& r, int result, const Site*) { OutputWholeOrAbsent(r, result, r.world.sample().wave); };

@@ -97,7 +97,9 @@ TSK_API int tskExifGetDataString(void* handle, unsigned int id, CString& out);
 
 // 1 when IFD1 points to a thumbnail.
 TSK_API int tskExifHasDCFThumb(void* handle);
-// Writes the thumbnail's bytes to path (created or truncated, exclusive).
+// Writes the thumbnail's bytes to path. The copy is written beside path and
+// renamed over it once complete, so path holds the whole thumbnail or what it
+// held before; a path that another handle holds (the image itself) fails.
 TSK_API int tskExifGetDCFThumb(void* handle, const char* path);
 // Hides (enable 0) or restores (enable 1) the thumbnail of the file at path
 // by rewriting the two bytes of its pointer tag in place. Asking for the
@@ -108,7 +110,7 @@ TSK_API int tskEnableDCFThumb(const char* path, int enable);
 
 // 1 when FlashPix APP2 segments carry a RIFF (WAVE) clip.
 TSK_API int tskExifHasAudio(void* handle);
-// Writes the whole RIFF file to path (created or truncated, exclusive). With
+// Writes the whole RIFF file to path, the same way as the thumbnail. With
 // path null nothing is written and the result says whether the clip is there.
 TSK_API int tskExifGetAudio(void* handle, const char* path);
 // Opens path itself: -1 when it is not an Exif JPEG or has no clip, 1 when the
