@@ -25,10 +25,7 @@ using tsk::test::Bytes;
 using tsk::test::ErrorCapture;
 using tsk::test::ScopedEnvVar;
 using tsk::test::TempDir;
-
-void WriteText(const std::string& path, const std::string& text) {
-  tsk::test::WriteFile(path, Bytes(text.begin(), text.end()));
-}
+using tsk::test::WriteText;
 
 std::string CameraSection(int i, const char* manufacturer, const char* model, int factor) {
   return "[Camera" + std::to_string(i) + "]\nManufacturer=" + manufacturer + "\nMake=" + model +

@@ -32,15 +32,8 @@ using tsk::test::Op;
 using tsk::test::ScopedEnv;
 using tsk::test::ScopedEnvVar;
 using tsk::test::TempDir;
-
-void WriteText(const std::string& path, const std::string& text) {
-  tsk::test::WriteFile(path, Bytes(text.begin(), text.end()));
-}
-
-std::string ReadText(const std::string& path) {
-  Bytes b = tsk::test::ReadFile(path);
-  return std::string(b.begin(), b.end());
-}
+using tsk::test::WriteText;
+using tsk::test::ReadText;
 
 class FactorTest : public ::testing::Test {
  protected:

@@ -39,6 +39,13 @@ Bytes ReadFile(const std::string& path) {
 
 bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
 
+void WriteText(const std::string& path, const std::string& text) { WriteFile(path, Bytes(text.begin(), text.end())); }
+
+std::string ReadText(const std::string& path) {
+  Bytes b = ReadFile(path);
+  return std::string(b.begin(), b.end());
+}
+
 ScopedEnvVar::ScopedEnvVar(const char* name, const char* value) : name_(name) {
   if (const char* old = getenv(name)) old_ = old;
   if (value)

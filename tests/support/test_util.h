@@ -33,6 +33,9 @@ class TempDir {
 void WriteFile(const std::string& path, const Bytes& data);
 Bytes ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
+// The same for text files.
+void WriteText(const std::string& path, const std::string& text);
+std::string ReadText(const std::string& path);
 
 // Sets an environment variable (value null: unsets it) for the life of the
 // object, then restores what was there.
