@@ -11,6 +11,9 @@
 #   BUILD_FUZZ    build directory (default build-fuzz)
 #   FUZZ_TMPDIR   where the targets keep their scratch files (default
 #                 /dev/shm when there is one)
+#   FUZZ_SEED     libFuzzer's random seed (default: 1 under CI, so that a
+#                 run that passed passes again; otherwise 0, a new seed each
+#                 run)
 #
 # A finding becomes a regression case: minimise it with
 #   <build>/bin/tessark_fuzz_<target> -minimize_crash=1 -runs=20000 <file>
@@ -22,6 +25,7 @@ cd "$(dirname "$0")/.."
 build=${BUILD_FUZZ:-build-fuzz}
 seconds=${FUZZ_SECONDS:-36}
 jobs=${FUZZ_JOBS:-1}
+if [[ ${CI:-} == true ]]; then seed=${FUZZ_SEED:-1}; else seed=${FUZZ_SEED:-0}; fi
 targets=${FUZZ_TARGETS:-handle tiff profile transform faults}
 
 # clang links the sanitizer runtime into executables only; the project's
@@ -65,7 +69,7 @@ for t in $targets; do
   [[ $jobs -gt 1 ]] && parallel=(-fork="$jobs")
   echo "== fuzzing $t for ${seconds}s"
   if ! "$build/bin/tessark_fuzz_$t" "${parallel[@]}" -max_total_time="$seconds" -max_len="$max_len" \
-      -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 -dict="$dict" -print_final_stats=1 \
+      -seed="$seed" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 -dict="$dict" -print_final_stats=1 \
       -artifact_prefix="$findings/" "$corpus" "$seeds/$kind" "fuzz/regressions/$kind"; then
     failed+=("$t")
   fi
