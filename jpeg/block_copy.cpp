@@ -24,6 +24,15 @@ void CloseQuietly(std::unique_ptr<FileHandle>& file) {
 }  // namespace
 
 BOOL CopyToFile(CFile& src, uint64_t n, const char* outputPath) {
+  // A run that goes past the end of the image is refused before the output
+  // is touched, so an existing output is not replaced for nothing; it is
+  // reported as the short read it would be.
+  try {
+    const uint64_t at = src.GetPosition(), length = src.GetLength();
+    if (at > length || n > length - at) return ReportError(ERR_FILE_IO);
+  } catch (const CException&) {
+    return ReportError(ERR_FILE_IO);
+  }
   std::unique_ptr<uint8_t[]> buffer;
   try {
     buffer = NewArray<uint8_t>(kCopyBlock);

@@ -21,9 +21,10 @@ constexpr unsigned kCopyBlock = 64000;
 // Returns 1 once all n bytes were read and written and the copy is in place.
 // An output that cannot be opened (a missing directory, a file another
 // handle holds, the image itself) gives 0 without a report and is left
-// untouched. A read that comes back short (the run goes past the end of the
-// image), or a read, write, close or rename that fails, reports ERR_FILE_IO
-// and gives 0, with the output as it was.
+// untouched. A run that goes past the end of the image is refused before the
+// output is touched, and a read that comes back short, or a read, write,
+// close or rename that fails, reports ERR_FILE_IO and gives 0, with the
+// output as it was.
 BOOL CopyToFile(CFile& src, uint64_t n, const char* outputPath);
 
 }  // namespace tsk

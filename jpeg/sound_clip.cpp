@@ -33,13 +33,8 @@ BOOL FindClip(CExifFile& file, const char* outputPath) {
     }
     if (!found) return 0;
     if (!outputPath) return 1;
-    const uint64_t at = f.Seek(CFpxrStreamHeader::kRiffTagOffset - stream.Size(), CFile::current);
+    f.Seek(CFpxrStreamHeader::kRiffTagOffset - stream.Size(), CFile::current);
     n = uint64_t{stream.RiffSize()} + 8;
-    // A clip that runs past the end of the image is refused before the output
-    // is created, so an existing output file is not truncated for nothing;
-    // it is reported as the short read it would be.
-    const uint64_t length = f.GetLength();
-    if (at > length || n > length - at) return tsk::ReportError(ERR_FILE_IO);
   } catch (const CException&) {
     return tsk::ReportError(ERR_FILE_IO);
   }

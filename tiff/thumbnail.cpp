@@ -14,11 +14,9 @@ constexpr uint16_t kTagHiddenThumbnail = 10;   // what a hidden pointer is renam
 CExifFile& FileOf(void* handle) { return *static_cast<CExifFile*>(handle); }
 }  // namespace
 
-// A run that does not lie inside the file is refused before the output is
-// created, so an existing output file is not truncated for nothing; it is
-// reported as the short read it would be.
+// The copy refuses a run that does not lie inside the file before it
+// touches the output.
 BOOL CTiffReader::WriteRange(uint32_t offset, uint32_t length, const char* path) {
-  if (!m_stream.CheckRange(offset, length)) return 0;
   if (!m_stream.Seek(offset, 0)) return 0;
   return tsk::CopyToFile(*m_stream.File(), length, path);
 }
