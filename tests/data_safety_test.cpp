@@ -256,19 +256,32 @@ TEST(DataSafety, ProfileWriteKilledMidWriteLeavesTheOldOrTheNewFile) {
   }
 }
 
+// A small sample on disk with its bytes before and after hiding its
+// thumbnail; the file holds the original bytes.
+struct SwitchImage {
+  ExifFiles files;
+  Bytes original, hidden;
+  std::string path;
+  SwitchImage() {
+    build::SampleOptions o;
+    o.width = 64;
+    o.height = 48;
+    original = build::MakeSampleJpeg(o);
+    path = files.Write(original);
+    EXPECT_EQ(tskEnableDCFThumb(path.c_str(), 0), 1);
+    hidden = ReadFile(path);
+    WriteFile(path, original);
+  }
+};
+
 // A switch that holds the image while it writes makes a second process's
 // switch fail, with a report and without a write; when it finishes, the
 // file holds its result.
 TEST(DataSafety, SwitchWhileAnotherProcessHoldsTheImageFails) {
-  ExifFiles files;
-  build::SampleOptions o;
-  o.width = 64;
-  o.height = 48;
-  const Bytes original = build::MakeSampleJpeg(o);
-  const std::string path = files.Write(original);
-  ASSERT_EQ(tskEnableDCFThumb(path.c_str(), 0), 1);
-  const Bytes hidden = ReadFile(path);
-  WriteFile(path, original);
+  SwitchImage image;
+  const Bytes& original = image.original;
+  const Bytes& hidden = image.hidden;
+  const std::string& path = image.path;
 
   int holding[2], go[2];
   ASSERT_EQ(pipe(holding), 0);
@@ -307,15 +320,11 @@ TEST(DataSafety, SwitchWhileAnotherProcessHoldsTheImageFails) {
 // original or the hidden bytes at every read. Some switches find the image
 // held and fail; the others succeed.
 TEST(DataSafety, RacingSwitchesNeverBothWrite) {
-  ExifFiles files;
-  build::SampleOptions o;
-  o.width = 64;
-  o.height = 48;
-  const Bytes original = build::MakeSampleJpeg(o);
-  const std::string path = files.Write(original);
-  ASSERT_EQ(tskEnableDCFThumb(path.c_str(), 0), 1);
-  const Bytes hidden = ReadFile(path);
-  WriteFile(path, original);
+  SwitchImage image;
+  ExifFiles& files = image.files;
+  const Bytes& original = image.original;
+  const Bytes& hidden = image.hidden;
+  const std::string& path = image.path;
   const std::string marker = files.dir().File("writing");
 
   constexpr int kRounds = 300;
