@@ -47,7 +47,7 @@ Ifd& Ifd::Raw(uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
 }
 
 TiffBuilder::TiffBuilder(Order order)
-    : order_(order), ifd0_(order), exif_(order), gps_(order), ifd1_(order) {}
+    : order_(order), ifd0_(order), exif_(order), gps_(order), ifd1_(order), interop_(order) {}
 
 TiffBuilder& TiffBuilder::Thumbnail(const Bytes& jpeg) {
   thumbnail_ = jpeg;
@@ -105,7 +105,10 @@ void WriteDirectory(const Ifd& fmt, const std::vector<Entry>& entries, uint32_t 
 Bytes TiffBuilder::Build(TiffLayout* layout) const {
   std::vector<Entry> e0 = ifd0_.entries();
   std::vector<Entry> e1 = ifd1_.entries();
-  const bool withExif = !exif_.empty() && !HasTag(e0, 34665);
+  std::vector<Entry> ex = exif_.entries();
+  const bool withInterop = !interop_.empty() && !HasTag(ex, 40965);
+  if (withInterop) ex.push_back(Entry{40965, kLong, 1, {}, 0u});
+  const bool withExif = !ex.empty() && !HasTag(e0, 34665);
   const bool withGps = !gps_.empty() && !HasTag(e0, 34853);
   // Pointer values are patched below once the offsets are known.
   if (withExif) e0.push_back(Entry{34665, kLong, 1, {}, 0u});
@@ -119,7 +122,8 @@ Bytes TiffBuilder::Build(TiffLayout* layout) const {
   TiffLayout l;
   l.ifd0 = 8;
   uint32_t pos = l.ifd0 + DirectorySize(e0);
-  if (!exif_.empty()) { l.exif = pos; pos += DirectorySize(exif_.entries()); }
+  if (!ex.empty()) { l.exif = pos; pos += DirectorySize(ex); }
+  if (!interop_.empty()) { l.interop = pos; pos += DirectorySize(interop_.entries()); }
   if (!gps_.empty()) { l.gps = pos; pos += DirectorySize(gps_.entries()); }
   if (withIfd1) { l.ifd1 = pos; pos += DirectorySize(e1); }
   if (hasThumbnail_) l.thumbnail = pos;
@@ -128,6 +132,8 @@ Bytes TiffBuilder::Build(TiffLayout* layout) const {
     if (withExif && e.tag == 34665 && e.raw && *e.raw == 0) e.raw = l.exif;
     if (withGps && e.tag == 34853 && e.raw && *e.raw == 0) e.raw = l.gps;
   }
+  for (Entry& e : ex)
+    if (withInterop && e.tag == 40965 && e.raw && *e.raw == 0) e.raw = l.interop;
   for (Entry& e : e1)
     if (hasThumbnail_ && e.tag == 513 && e.raw && *e.raw == 0) e.raw = l.thumbnail;
 
@@ -139,7 +145,8 @@ Bytes TiffBuilder::Build(TiffLayout* layout) const {
   Bytes first = fmt.U32(l.ifd0);
   out.insert(out.end(), first.begin(), first.end());
   WriteDirectory(fmt, e0, l.ifd1, out);
-  if (!exif_.empty()) WriteDirectory(fmt, exif_.entries(), 0, out);
+  if (!ex.empty()) WriteDirectory(fmt, ex, 0, out);
+  if (!interop_.empty()) WriteDirectory(fmt, interop_.entries(), 0, out);
   if (!gps_.empty()) WriteDirectory(fmt, gps_.entries(), 0, out);
   if (withIfd1) WriteDirectory(fmt, e1, 0, out);
   out.insert(out.end(), thumbnail_.begin(), thumbnail_.end());

@@ -64,7 +64,7 @@ class Ifd {
 
 // Where Build put things, as offsets from the TIFF header.
 struct TiffLayout {
-  uint32_t ifd0 = 0, exif = 0, gps = 0, ifd1 = 0, thumbnail = 0;
+  uint32_t ifd0 = 0, exif = 0, gps = 0, ifd1 = 0, thumbnail = 0, interop = 0;
 };
 
 class TiffBuilder {
@@ -75,21 +75,23 @@ class TiffBuilder {
   Ifd& exif() { return exif_; }
   Ifd& gps() { return gps_; }
   Ifd& ifd1() { return ifd1_; }
+  // The Interoperability directory, pointed to from the Exif directory.
+  Ifd& interop() { return interop_; }
   // Places bytes after IFD1 and points tags 513/514 of IFD1 at them.
   TiffBuilder& Thumbnail(const Bytes& jpeg);
   // Writes IFD1 even when it has no entries (with a thumbnail it always is).
   TiffBuilder& ForceIfd1() { forceIfd1_ = true; return *this; }
 
-  // The block: header, IFD0 and its data, Exif and GPS directories (with
-  // their pointer tags added to IFD0 when they have entries), IFD1, the
-  // thumbnail. Entries are written in the order they were added.
+  // The block: header, IFD0 and its data, Exif, Interoperability and GPS
+  // directories (with their pointer tags added to IFD0 or the Exif directory
+  // when they have entries), IFD1, the thumbnail. Entries are written in the order they were added.
   Bytes Build(TiffLayout* layout = nullptr) const;
 
   Order order() const { return order_; }
 
  private:
   Order order_;
-  Ifd ifd0_, exif_, gps_, ifd1_;
+  Ifd ifd0_, exif_, gps_, ifd1_, interop_;
   Bytes thumbnail_;
   bool hasThumbnail_ = false;
   bool forceIfd1_ = false;

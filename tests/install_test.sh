@@ -21,10 +21,18 @@ for f in lib/libtessark.so lib/libneskcomm.so lib/liborthik.so include/tessark/t
   [[ -e $prefix/$f ]] || { echo "missing after install: $f"; exit 1; }
 done
 
-other=$(nm -D --defined-only "$prefix/lib/libtessark.so" | awk '{print $3}' | grep -v '^_Z[0-9]*tsk' || true)
-if [[ -n $other ]]; then echo "libtessark exports more than the tsk functions:"; echo "$other"; exit 1; fi
+# The 28 C++ functions of tessark.h, and exactly the C functions that
+# tessark/extra.h declares.
+other=$(nm -D --defined-only "$prefix/lib/libtessark.so" | awk '{print $3}' | grep -v '^_Z[0-9]*tsk' | sort || true)
+extras=$(grep -o '^TSK_EXTRA_API [^(]*(' "$src/include/tessark/extra.h" | sed 's/($//; s/.*[ *]//' | sort)
+if [[ "$other" != "$extras" ]]; then
+  echo "libtessark's exports beyond the tsk C++ functions differ from tessark/extra.h:"
+  diff <(echo "$extras") <(echo "$other") || true
+  exit 1
+fi
 count=$(nm -D --defined-only "$prefix/lib/libtessark.so" | grep -c ' T _Z[0-9]*tsk')
 [[ $count -eq 28 ]] || { echo "libtessark exports $count tsk functions, not 28"; exit 1; }
+[[ -e $prefix/include/tessark/extra.h ]] || { echo "missing after install: include/tessark/extra.h"; exit 1; }
 
 "$prefix/bin/tessark" sample "$work/sample.jpg"
 

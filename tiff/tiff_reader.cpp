@@ -8,6 +8,7 @@
 namespace {
 constexpr uint16_t kTagExifPointer = 34665;
 constexpr uint16_t kTagGpsPointer = 34853;
+constexpr uint16_t kTagInteropPointer = 40965;
 constexpr size_t kShortChain = 8;
 }  // namespace
 
@@ -72,6 +73,7 @@ const TIFF_ENTRY* CTiffReader::Find(uint16_t tag, size_t index) {
 BOOL CExifReader::Load() {
   m_exif.Reset();
   m_gps.Reset();
+  m_interop.Reset();
   if (!CTiffReader::Load()) return 0;
   if (Find(kTagExifPointer, 0) && !LoadExifDirectory()) return 0;
   if (Find(kTagGpsPointer, 0)) return LoadGpsDirectory();
@@ -93,4 +95,21 @@ BOOL CExifReader::LoadGpsDirectory() { return LoadSubDirectory(kTagGpsPointer, m
 const TIFF_ENTRY* CExifReader::FindExif(uint16_t tag) {
   if (!m_exif.IsRead() && (m_exif.HasFailed() || !LoadExifDirectory())) return nullptr;
   return m_exif.Lookup(tag);
+}
+
+const TIFF_ENTRY* CExifReader::FindGps(uint16_t tag) {
+  if (!m_gps.IsRead() && (m_gps.HasFailed() || !LoadGpsDirectory())) return nullptr;
+  return m_gps.Lookup(tag);
+}
+
+const TIFF_ENTRY* CExifReader::FindInterop(uint16_t tag) {
+  if (!m_interop.IsRead()) {
+    if (m_interop.HasFailed()) return nullptr;
+    const TIFF_ENTRY* e = FindExif(kTagInteropPointer);
+    if (!e) return nullptr;
+    m_interop.m_offset = e->value;
+    m_interop.m_bLittleEndian = m_stream.IsLittleEndian();
+    if (!m_interop.Read(m_stream)) return nullptr;
+  }
+  return m_interop.Lookup(tag);
 }

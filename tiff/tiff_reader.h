@@ -46,9 +46,15 @@ class CExifReader : public CTiffReader {
   BOOL LoadGpsDirectory();
   // The entry with tag in the Exif directory (read on demand), or null.
   const TIFF_ENTRY* FindExif(uint16_t tag);
+  // The entry with tag in the GPS directory, or in the Interoperability
+  // directory the Exif directory points to; each is read on first use and a
+  // failed read is not tried again until the next load.
+  const TIFF_ENTRY* FindGps(uint16_t tag);
+  const TIFF_ENTRY* FindInterop(uint16_t tag);
 
   CTiffIfd m_exif;
   CTiffIfd m_gps;
+  CTiffIfd m_interop;
 
  private:
   BOOL LoadSubDirectory(uint16_t pointerTag, CTiffIfd& dir);

@@ -1,0 +1,121 @@
+#include "exif/tag_reader.h"
+
+#include <cstring>
+#include <new>
+
+#include "frame/errors.h"
+#include "platform/env.h"
+#include "platform/exceptions.h"
+#include "tiff/tag_value.h"
+
+namespace tsk {
+
+const TIFF_ENTRY* FindTag(CExifFile& file, int directory, uint16_t tag) {
+  CExifReader& r = file.Reader();
+  switch (directory) {
+    case kDirIfd0: return r.Find(tag, 0);
+    case kDirIfd1: return r.Find(tag, 1);
+    case kDirExif: return r.FindExif(tag);
+    case kDirGps: return r.FindGps(tag);
+    case kDirInterop: return r.FindInterop(tag);
+    default: return nullptr;
+  }
+}
+
+BOOL ReadValueBytes(CExifFile& file, const TIFF_ENTRY& entry, uint64_t offset, uint32_t n, uint8_t* out) {
+  const uint64_t size = uint64_t(TypeSize(entry.type)) * entry.count;
+  if (offset + n > size) return 0;
+  CTiffStream& stream = file.Reader().m_stream;
+  if (size <= 4) {
+    // The value field was turned into a host-order number as a whole; its
+    // file bytes are that number in the file's order again.
+    uint32_t field = entry.value;
+    if (!stream.IsLittleEndian()) Swap4(&field);
+    std::memcpy(out, reinterpret_cast<const uint8_t*>(&field) + offset, n);
+    return 1;
+  }
+  if (!stream.CheckRange(entry.value, size)) return 0;
+  if (!stream.Seek(int64_t(entry.value) + int64_t(offset), 0)) return 0;
+  return stream.ReadBytes(out, n);
+}
+
+namespace {
+
+uint64_t Decode(const uint8_t* p, uint32_t n, bool little) {
+  uint64_t v = 0;
+  for (uint32_t i = 0; i < n; ++i) v |= uint64_t(p[little ? i : n - 1 - i]) << (8 * i);
+  return v;
+}
+
+}  // namespace
+
+BOOL ReadTagNumber(CExifFile& file, const TIFF_ENTRY& entry, uint32_t index, TagNumber& out) {
+  const uint32_t width = TypeSize(entry.type);
+  if (width == 0 || entry.type == 2 || index >= entry.count) return 0;  // no type, or ASCII
+  uint8_t raw[8];
+  if (!ReadValueBytes(file, entry, uint64_t(index) * width, width, raw)) return 0;
+  const bool little = file.Reader().m_stream.IsLittleEndian() != 0;
+  switch (entry.type) {
+    case 1: case 3: case 4: case 7:  // BYTE, SHORT, LONG, UNDEFINED
+      out.kind = TagNumber::kInteger;
+      out.integer = int64_t(Decode(raw, width, little));
+      return 1;
+    case 6: out.kind = TagNumber::kInteger; out.integer = int8_t(raw[0]); return 1;
+    case 8: out.kind = TagNumber::kInteger; out.integer = int16_t(Decode(raw, 2, little)); return 1;
+    case 9: out.kind = TagNumber::kInteger; out.integer = int32_t(Decode(raw, 4, little)); return 1;
+    case 5:
+      out.kind = TagNumber::kRational;
+      out.numerator = int64_t(Decode(raw, 4, little));
+      out.denominator = int64_t(Decode(raw + 4, 4, little));
+      return 1;
+    case 10:
+      out.kind = TagNumber::kRational;
+      out.numerator = int32_t(Decode(raw, 4, little));
+      out.denominator = int32_t(Decode(raw + 4, 4, little));
+      return 1;
+    case 11: {
+      const uint32_t bits = uint32_t(Decode(raw, 4, little));
+      float f;
+      std::memcpy(&f, &bits, 4);
+      out.kind = TagNumber::kReal;
+      out.real = f;
+      return 1;
+    }
+    case 12: {
+      const uint64_t bits = Decode(raw, 8, little);
+      double d;
+      std::memcpy(&d, &bits, 8);
+      out.kind = TagNumber::kReal;
+      out.real = d;
+      return 1;
+    }
+    default: return 0;
+  }
+}
+
+BOOL ReadTagBytes(CExifFile& file, const TIFF_ENTRY& entry, std::string& out) {
+  const uint64_t size = uint64_t(TypeSize(entry.type)) * entry.count;
+  out.clear();
+  if (size == 0) return 1;
+  if (size > UINT32_MAX) return ReportError(ERR_FILE_IO);  // no TIFF value is that long
+  if (size > 4 && !file.Reader().m_stream.CheckRange(entry.value, size)) return 0;
+  try {
+    Env::Current()->CheckAllocation(size);
+    out.resize(size);
+  } catch (const CException&) {
+    return ReportError(ERR_MEMORY);
+  } catch (const std::bad_alloc&) {
+    return ReportError(ERR_MEMORY);
+  }
+  return ReadValueBytes(file, entry, 0, static_cast<uint32_t>(size), reinterpret_cast<uint8_t*>(out.data()));
+}
+
+BOOL ReadTagText(CExifFile& file, const TIFF_ENTRY& entry, std::string& out) {
+  if (entry.type != 2) return 0;
+  if (!ReadTagBytes(file, entry, out)) return 0;
+  const size_t end = out.find('\0');
+  if (end != std::string::npos) out.resize(end);
+  return 1;
+}
+
+}  // namespace tsk

@@ -1,0 +1,42 @@
+// Any tag of a loaded handle, by directory and tag number, decoded by its
+// stored type. Values are read through the TIFF stream with its range
+// checks; only the bytes of the value asked for are read.
+#ifndef TSK_EXIF_TAG_READER_H
+#define TSK_EXIF_TAG_READER_H
+
+#include <cstdint>
+#include <string>
+
+#include "jpeg/exif_file.h"
+
+namespace tsk {
+
+// The directories a tag can be asked for in (the TSK_DIR_ numbers).
+enum TagDirectory : int { kDirIfd0 = 0, kDirIfd1 = 1, kDirExif = 2, kDirGps = 3, kDirInterop = 4 };
+
+// The first entry with tag in directory (read on first use), or null.
+const TIFF_ENTRY* FindTag(CExifFile& file, int directory, uint16_t tag);
+
+// n bytes of entry's value starting at byte offset within it, in file byte
+// order. The whole value must lie inside the file; a value of 4 bytes or
+// fewer comes from the entry itself. Gives 0 (reported) when it does not.
+BOOL ReadValueBytes(CExifFile& file, const TIFF_ENTRY& entry, uint64_t offset, uint32_t n, uint8_t* out);
+
+// One element of a numeric value, decoded from the file's byte order.
+// kind tells which of the outputs holds it. Gives 0 without a report for an
+// index past the count or a type that is not numeric.
+struct TagNumber {
+  enum Kind { kInteger, kRational, kReal } kind = kInteger;
+  int64_t integer = 0;                // kInteger
+  int64_t numerator = 0, denominator = 0;  // kRational
+  double real = 0;                    // kReal
+};
+BOOL ReadTagNumber(CExifFile& file, const TIFF_ENTRY& entry, uint32_t index, TagNumber& out);
+
+// The whole value as bytes, or an ASCII value up to its first zero byte.
+BOOL ReadTagBytes(CExifFile& file, const TIFF_ENTRY& entry, std::string& out);
+BOOL ReadTagText(CExifFile& file, const TIFF_ENTRY& entry, std::string& out);
+
+}  // namespace tsk
+
+#endif  // TSK_EXIF_TAG_READER_H

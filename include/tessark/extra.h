@@ -1,0 +1,108 @@
+/* tessark/extra.h: functions of libtessark beyond the Exif queries of
+ * tessark/tessark.h. Plain C declarations (no C++ types), so that any
+ * language that can call C can bind them.
+ *
+ * Conventions are those of tessark.h: a function returns 1 on success and 0
+ * on failure; a fault (an unreadable or cut-short value, memory, a bad
+ * argument) is reported once to the error service (tessark/neskcomm.h), an
+ * expected absence returns 0 without a report. A handle is one that
+ * tskExifGetDataBegin gave, used from one thread at a time.
+ */
+#ifndef TESSARK_EXTRA_H
+#define TESSARK_EXTRA_H
+
+#include <stddef.h>
+
+#if defined(TSK_BUILDING_LIBRARY)
+#define TSK_EXTRA_API __attribute__((visibility("default")))
+#else
+#define TSK_EXTRA_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* --- Generic tag reader ------------------------------------------------------
+ *
+ * Any tag of the Exif block, by directory and tag number, read with the same
+ * bounds as the typed queries: a value must lie inside the file, and only
+ * the bytes asked for are read. The handle must be loaded (tskExifGetDataBegin
+ * with load 1, or tskExifLoadData).
+ *
+ * A tag that is not in the directory, a directory that is not in the file,
+ * an index past the tag's count and a value whose type does not fit the
+ * function all return 0 without a report. A value that lies outside the file
+ * reports TSK_ERR_FILE_IO, memory for it running out TSK_ERR_MEMORY; a null
+ * handle, a null text or byte buffer with a nonzero size, a null number
+ * output or an unknown directory reports TSK_ERR_BAD_ARGUMENT.
+ */
+
+/* Directories. */
+enum {
+  TSK_DIR_IFD0 = 0,    /* the main image: Make, Model, Orientation, ... */
+  TSK_DIR_IFD1 = 1,    /* the thumbnail image */
+  TSK_DIR_EXIF = 2,    /* the Exif sub-directory IFD0 points to (tag 34665) */
+  TSK_DIR_GPS = 3,     /* the GPS sub-directory IFD0 points to (tag 34853) */
+  TSK_DIR_INTEROP = 4, /* the Interoperability directory the Exif directory points to (tag 40965) */
+};
+
+/* TIFF value types, as stored in an entry. */
+enum {
+  TSK_TYPE_BYTE = 1,
+  TSK_TYPE_ASCII = 2,
+  TSK_TYPE_SHORT = 3,
+  TSK_TYPE_LONG = 4,
+  TSK_TYPE_RATIONAL = 5,
+  TSK_TYPE_SBYTE = 6,
+  TSK_TYPE_UNDEFINED = 7,
+  TSK_TYPE_SSHORT = 8,
+  TSK_TYPE_SLONG = 9,
+  TSK_TYPE_SRATIONAL = 10,
+  TSK_TYPE_FLOAT = 11,
+  TSK_TYPE_DOUBLE = 12,
+};
+
+/* Error code of a bad argument to these functions (module TSK_ERR_MODULE_ID). */
+enum { TSK_ERR_BAD_ARGUMENT = 3001 };
+
+/* The stored type (TSK_TYPE_, or any other number the file holds) and count
+ * of the first entry with the tag. Either output may be null. */
+TSK_EXTRA_API int tskExifGetTagInfo(void* handle, int directory, unsigned int tag, unsigned int* type,
+                                    unsigned int* count);
+
+/* Value number index (from 0) of an integer type: BYTE, SHORT, LONG, SBYTE,
+ * SSHORT, SLONG or UNDEFINED (one byte each). Signed types are
+ * sign-extended. */
+TSK_EXTRA_API int tskExifGetTagInteger(void* handle, int directory, unsigned int tag, unsigned int index,
+                                       long long* value);
+
+/* Value number index of a RATIONAL or SRATIONAL: numerator and denominator
+ * exactly as stored (SRATIONAL sign-extended), no division. */
+TSK_EXTRA_API int tskExifGetTagRational(void* handle, int directory, unsigned int tag, unsigned int index,
+                                        long long* numerator, long long* denominator);
+
+/* Value number index of any numeric type as a double: integers as they are,
+ * rationals divided (a zero denominator gives 0, no value), FLOAT and
+ * DOUBLE as stored. */
+TSK_EXTRA_API int tskExifGetTagNumber(void* handle, int directory, unsigned int tag, unsigned int index,
+                                      double* value);
+
+/* An ASCII value up to its first zero byte (or its end when it has none).
+ * *length (when not null) receives the text's length in bytes; at most
+ * size - 1 bytes of it are copied into buffer, which is always terminated
+ * when size > 0. Call with buffer null and size 0 to learn the length. The
+ * bytes are the file's: nothing guarantees UTF-8. */
+TSK_EXTRA_API int tskExifGetTagText(void* handle, int directory, unsigned int tag, char* buffer, size_t size,
+                                    size_t* length);
+
+/* The value's bytes exactly as stored (file byte order), of any type.
+ * *length receives the value's size; at most size bytes are copied. */
+TSK_EXTRA_API int tskExifGetTagBytes(void* handle, int directory, unsigned int tag, void* buffer, size_t size,
+                                     size_t* length);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TESSARK_EXTRA_H */
