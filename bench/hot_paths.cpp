@@ -11,7 +11,7 @@
 #include <string>
 
 #include "builder/sample.h"
-#include "jpeg/exif_file.h"
+#include "tiff/exif_image.h"
 #include "tessark/tessark.h"
 #include "tiff/tiff_reader.h"
 
@@ -38,7 +38,7 @@ const std::string& SamplePath() {
 
 // A loaded handle on the sample, open for the benchmark's life.
 struct Loaded {
-  CExifFile file;
+  CExifImage file;
   Loaded() {
     if (!file.Open(SamplePath().c_str(), TRUE) || !file.LoadData()) std::abort();
   }

@@ -11,7 +11,7 @@ namespace {
 
 // The fetched value of entry when it lies out of line; null (with ok set)
 // when it is in line, ok cleared when the fetch failed.
-bool FetchIfOutOfLine(CExifFile& file, CTagValue& value) {
+bool FetchIfOutOfLine(CExifImage& file, CTagValue& value) {
   if (!value.IsOutOfLine()) return true;
   return value.Fetch(file.Reader().m_stream) != 0;
 }
@@ -36,7 +36,7 @@ int ParseDecimal(const uint8_t* p, const uint8_t* end) {
 // are cut at their fixed positions, the last separator standing at byte 16;
 // a value too short to hold them all gives 0. Some cameras leave out the
 // terminator (19 bytes): the seconds then end with the fetched bytes.
-BOOL ReadDateTaken(CExifFile& file, CTime& out) {
+BOOL ReadDateTaken(CExifImage& file, CTime& out) {
   const TIFF_ENTRY* e = file.Reader().FindExif(kTagDateTimeOriginal);
   if (!e) return 0;
   CTagValue value(e);
@@ -56,7 +56,7 @@ BOOL ReadDateTaken(CExifFile& file, CTime& out) {
   return out.GetTime() != -1;
 }
 
-BOOL ReadMakeOrModel(CExifFile& file, CString& out, BOOL make) {
+BOOL ReadMakeOrModel(CExifImage& file, CString& out, BOOL make) {
   const uint16_t tag = make ? kTagMake : kTagModel;
   CExifReader& r = file.Reader();
   const TIFF_ENTRY* e = r.Find(tag, 0);
@@ -73,7 +73,7 @@ BOOL ReadMakeOrModel(CExifFile& file, CString& out, BOOL make) {
   return 1;
 }
 
-BOOL ReadCachedMakeOrModel(CExifFile& file, CString& out, BOOL make) {
+BOOL ReadCachedMakeOrModel(CExifImage& file, CString& out, BOOL make) {
   CString& cache = make ? file.m_make : file.m_model;
   if (!cache.IsEmpty()) {
     out = cache;
@@ -86,7 +86,7 @@ BOOL ReadCachedMakeOrModel(CExifFile& file, CString& out, BOOL make) {
 
 // The value field is tested as a whole, which gives the same answer in
 // either byte order.
-BOOL ReadFlashOn(CExifFile& file, int& on) {
+BOOL ReadFlashOn(CExifImage& file, int& on) {
   const TIFF_ENTRY* e = file.Reader().FindExif(kTagFlash);
   if (!e) return 0;
   on = e->value != 0;
@@ -95,7 +95,7 @@ BOOL ReadFlashOn(CExifFile& file, int& on) {
 
 // The entry's type is not tested: any value of at least 8 bytes is taken as
 // the pair. A value of fewer bytes holds no whole pair and gives 0.
-BOOL ReadRational(CExifFile& file, uint16_t tag, uint32_t& numerator, uint32_t& denominator) {
+BOOL ReadRational(CExifImage& file, uint16_t tag, uint32_t& numerator, uint32_t& denominator) {
   const TIFF_ENTRY* e = file.Reader().FindExif(tag);
   if (!e) return 0;
   CTagValue value(e);
@@ -118,7 +118,7 @@ namespace {
 // A SHORT in a big-endian file sits in the upper half of the reversed value
 // field; it is brought back to the number the file stores in the field's
 // first two bytes. Every other value is taken whole, as read.
-uint32_t DimensionValue(CExifFile& file, const TIFF_ENTRY& e) {
+uint32_t DimensionValue(CExifImage& file, const TIFF_ENTRY& e) {
   uint32_t v = e.value;
   if (!file.Reader().m_stream.IsLittleEndian() && e.type == 3) {
     Swap4(&v);
@@ -130,7 +130,7 @@ uint32_t DimensionValue(CExifFile& file, const TIFF_ENTRY& e) {
 
 }  // namespace
 
-BOOL ReadDimensions(CExifFile& file, CSize& out) {
+BOOL ReadDimensions(CExifImage& file, CSize& out) {
   const TIFF_ENTRY* x = file.Reader().FindExif(kTagPixelXDimension);
   if (!x) return 0;
   out.cx = static_cast<int>(DimensionValue(file, *x));

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "jpeg/exif_file.h"
+#include "tiff/exif_image.h"
 #include "tessark/types.h"
 
 namespace tsk {
@@ -28,18 +28,18 @@ enum ExifTag : uint16_t {
 
 // DateTimeOriginal as local time; stores CTime(-1) and gives 0 when the
 // date cannot be represented.
-BOOL ReadDateTaken(CExifFile& file, CTime& out);
+BOOL ReadDateTaken(CExifImage& file, CTime& out);
 // Make (make nonzero) or Model from IFD0, else IFD1, read from the file.
-BOOL ReadMakeOrModel(CExifFile& file, CString& out, BOOL make);
+BOOL ReadMakeOrModel(CExifImage& file, CString& out, BOOL make);
 // The same through the handle's cache: the first non-empty value read stays.
-BOOL ReadCachedMakeOrModel(CExifFile& file, CString& out, BOOL make);
+BOOL ReadCachedMakeOrModel(CExifImage& file, CString& out, BOOL make);
 // on = 1 when the Flash value field is not zero.
-BOOL ReadFlashOn(CExifFile& file, int& on);
+BOOL ReadFlashOn(CExifImage& file, int& on);
 // The first two 32-bit numbers of an Exif-directory tag's value, in host
 // order. Signed rationals are the same bits: cast to int32_t.
-BOOL ReadRational(CExifFile& file, uint16_t tag, uint32_t& numerator, uint32_t& denominator);
+BOOL ReadRational(CExifImage& file, uint16_t tag, uint32_t& numerator, uint32_t& denominator);
 // PixelXDimension into out.cx, then PixelYDimension into out.cy.
-BOOL ReadDimensions(CExifFile& file, CSize& out);
+BOOL ReadDimensions(CExifImage& file, CSize& out);
 
 }  // namespace tsk
 

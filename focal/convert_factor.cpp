@@ -5,13 +5,12 @@
 #include <string>
 
 #include "focal/decimal_text.h"
-#include "frame/errors.h"
+#include "base/errors.h"
 #include "platform/dirs.h"
 #include "platform/env.h"
 #include "platform/exceptions.h"
 #include "platform/file_stat.h"
 #include "platform/profile.h"
-#include "tessark/tessark.h"
 
 namespace tsk {
 namespace {
@@ -103,43 +102,47 @@ uint64_t ConvertFactorFileReads() { return g_factorFileReads; }
 
 // Memory that runs out while a name or text is built is reported as
 // ERR_MEMORY; nothing of it escapes an export.
-int tskGetTessarkProfileName(CString& out) {
+namespace tsk {
+
+BOOL ProfileName(CString& out) {
   try {
-    return tsk::GetProfileName(out);
+    return GetProfileName(out);
   } catch (const std::bad_alloc&) {
-    return tsk::ReportError(ERR_MEMORY);
+    return ReportError(ERR_MEMORY);
   }
 }
 
-double tskGetE35mmConvertFactor() {
+double CurrentConvertFactor() {
   try {
     // An over-long name has been reported, and is still the file to read.
     CString name;
-    tsk::GetProfileName(name);
-    if (name.IsEmpty()) return tsk::kDefaultConvertFactor;
-    return tsk::ReadConvertFactor(name);
+    GetProfileName(name);
+    if (name.IsEmpty()) return kDefaultConvertFactor;
+    return ReadConvertFactor(name);
   } catch (const std::bad_alloc&) {
-    tsk::ReportError(ERR_MEMORY);
-    return tsk::kDefaultConvertFactor;
+    ReportError(ERR_MEMORY);
+    return kDefaultConvertFactor;
   } catch (const CMemoryException&) {
-    tsk::ReportError(ERR_MEMORY);
-    return tsk::kDefaultConvertFactor;
+    ReportError(ERR_MEMORY);
+    return kDefaultConvertFactor;
   }
 }
 
-void tskSetE35mmConvertFactor(double factor) {
+void StoreConvertFactor(double factor) {
   try {
     // The value is stored as given: one that is not above 0 reads back as
     // the default. The next read takes it from the file.
-    tsk::DropConvertFactorCache();
+    DropConvertFactorCache();
     CString name;
-    tsk::GetProfileName(name);
+    GetProfileName(name);
     if (name.IsEmpty()) return;
-    std::string text = tsk::FormatFixed(factor, 2);
-    tsk::WriteProfileString(tsk::kSection, tsk::kKey, text.c_str(), name);
+    std::string text = FormatFixed(factor, 2);
+    WriteProfileString(kSection, kKey, text.c_str(), name);
   } catch (const std::bad_alloc&) {
-    tsk::ReportError(ERR_MEMORY);
+    ReportError(ERR_MEMORY);
   } catch (const CMemoryException&) {
-    tsk::ReportError(ERR_MEMORY);
+    ReportError(ERR_MEMORY);
   }
 }
+
+}  // namespace tsk

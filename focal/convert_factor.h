@@ -28,6 +28,16 @@ BOOL GetProfileName(CString& out);
 double ReadConvertFactor(const CString& path);
 // Forgets the value in hand: the next ReadConvertFactor reads the file.
 void DropConvertFactorCache();
+// The profile file name for a host (tskGetTessarkProfileName): as
+// GetProfileName, with memory running out reported as ERR_MEMORY.
+BOOL ProfileName(CString& out);
+// The user-wide factor (tskGetE35mmConvertFactor): kDefaultConvertFactor
+// without a configuration directory or a stored factor above 0. Memory
+// running out is reported as ERR_MEMORY and gives the default.
+double CurrentConvertFactor();
+// Stores factor with two decimals (tskSetE35mmConvertFactor); the next read
+// takes it from the file.
+void StoreConvertFactor(double factor);
 // For tests: how many times ReadConvertFactor has read a profile file.
 uint64_t ConvertFactorFileReads();
 

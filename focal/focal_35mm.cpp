@@ -1,17 +1,18 @@
 // The 35 mm equivalent focal length: the lens focal length times the
 // camera's factor from the camera table, else times the user-wide factor.
+#include "focal/focal_35mm.h"
+
 #include <cstdint>
 #include <new>
 #include <string>
 
+#include "base/errors.h"
+#include "base/module.h"
 #include "exif/field_readers.h"
 #include "focal/camera_table.h"
-#include "frame/errors.h"
-#include "frame/module.h"
-#include "jpeg/exif_file.h"
+#include "focal/convert_factor.h"
 #include "platform/exceptions.h"
 #include "tessark/neskcomm.h"
-#include "tessark/tessark.h"
 
 namespace {
 
@@ -27,14 +28,14 @@ void LoadCameraTable() {
 
 }  // namespace
 
-void tskEnableAutoDetectConversionFactor(int on) { g_bAutoDetectFactor = on; }
+namespace tsk {
 
-int tskExifGetE35mmFocalLength(void* handle, double& millimetres, int& detected) {
-  auto* file = static_cast<CExifFile*>(handle);
-  if (!file) return 0;
+void SetAutoDetectFactor(int on) { g_bAutoDetectFactor = on; }
+
+BOOL Focal35mm(CExifImage& image, double& millimetres, int& detected) {
   try {
     uint32_t num = 0, den = 0;
-    if (!tsk::ReadRational(*file, tsk::kTagFocalLength, num, den)) return 0;
+    if (!ReadRational(image, kTagFocalLength, num, den)) return 0;
     // A zero denominator holds no focal length; dividing by it would hand
     // out an infinite or undefined length as a success.
     if (den == 0) return 0;
@@ -44,7 +45,7 @@ int tskExifGetE35mmFocalLength(void* handle, double& millimetres, int& detected)
       // Read at most once per process, even when the load failed.
       if (!g_cameraTable.IsLoaded()) LoadCameraTable();
       CString make, model;
-      if (tsk::ReadCachedMakeOrModel(*file, make, TRUE) && tsk::ReadCachedMakeOrModel(*file, model, FALSE)) {
+      if (ReadCachedMakeOrModel(image, make, TRUE) && ReadCachedMakeOrModel(image, model, FALSE)) {
         make.MakeLower();
         model.MakeLower();
         CAMERA_INFO record;
@@ -55,13 +56,15 @@ int tskExifGetE35mmFocalLength(void* handle, double& millimetres, int& detected)
         }
       }
     }
-    const double factor = tskGetE35mmConvertFactor();
+    const double factor = CurrentConvertFactor();
     detected = 0;
     millimetres = factor * lens;
     return 1;
   } catch (const std::bad_alloc&) {
-    return tsk::ReportError(ERR_MEMORY);
+    return ReportError(ERR_MEMORY);
   } catch (const CMemoryException&) {
-    return tsk::ReportError(ERR_MEMORY);
+    return ReportError(ERR_MEMORY);
   }
 }
+
+}  // namespace tsk

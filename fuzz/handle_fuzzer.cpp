@@ -18,7 +18,7 @@
 #include <string>
 
 #include "fuzz/scratch.h"
-#include "jpeg/exif_file.h"
+#include "tiff/exif_image.h"
 #include "tessark/tessark.h"
 
 namespace {
@@ -76,7 +76,7 @@ uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | 
 
 // Thumbnail and clip: detection, then extraction into fresh scratch files.
 void Outputs(void* h) {
-  auto& file = *static_cast<CExifFile*>(h);
+  auto& file = *static_cast<CExifImage*>(h);
   tsk::fuzz::RemoveFile(P().thumb);
   const int hasThumb = tskExifHasDCFThumb(h);
   const int gotThumb = tskExifGetDCFThumb(h, P().thumb.c_str());

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "fuzz/scratch.h"
-#include "jpeg/exif_file.h"
+#include "tiff/exif_image.h"
 #include "tiff/tag_value.h"
 #include "tiff/tiff_reader.h"
 
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = tsk::fuzz::ScratchFile("image.jpg");
   tsk::fuzz::WriteBytes(path, data, size);
 
-  CExifFile file;
+  CExifImage file;
   if (!file.Open(path.c_str(), TRUE)) return 0;
   Check(!file.Segments().empty() && file.Segments().size() <= CExifFile::kMaxSegments, "segment list size");
   for (const SEGMENT_INFO& s : file.Segments()) {

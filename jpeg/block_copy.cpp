@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "frame/errors.h"
+#include "base/errors.h"
 #include "platform/env.h"
 #include "platform/temp_file.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frame/errors.h"
+#include "base/errors.h"
 #include "jpeg/seg_header.h"
 
 BOOL CExifFile::Open(const char* path, BOOL readOnly) {

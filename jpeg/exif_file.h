@@ -1,6 +1,6 @@
-// CExifFile: the object behind every handle. It owns the open image file,
-// the list of its APP1/APP2 segments, the make and model caches and the TIFF
-// reader.
+// CExifFile: an open JPEG image file and the list of its APP1/APP2 segments.
+// What a handle holds beside it (the TIFF directories, the make and model
+// caches) is tiff/exif_image.h.
 #ifndef TSK_JPEG_EXIF_FILE_H
 #define TSK_JPEG_EXIF_FILE_H
 
@@ -9,7 +9,6 @@
 
 #include "platform/cfile.h"
 #include "tessark/types.h"
-#include "tiff/tiff_reader.h"
 
 // An APP1 or APP2 segment: its APP number and the file position of its 0xFF
 // marker byte.
@@ -36,31 +35,20 @@ class CExifFile {
   BOOL Close();
   // Seeks the file; a file exception is reported as ERR_FILE_IO and gives 0.
   BOOL SafeSeek(int64_t offset, CFile::SeekPosition from);
-  // Reads the TIFF directories of the Exif block (tiff/load_data.cpp).
-  BOOL LoadData();
-  // Renames IFD1's thumbnail pointer tag in place: 513 when enable is
-  // nonzero, 10 otherwise (tiff/thumbnail.cpp). A file without IFD1, or one
-  // already in the requested state, is left as it is and gives 1.
-  BOOL SwitchThumbnail(BOOL enable);
 
   BOOL IsOpen() const { return m_bOpen; }
   BOOL IsExif() const { return m_bExif; }
   const std::vector<SEGMENT_INFO>& Segments() const { return m_segments; }
   CFile& File() { return m_file; }
-  CExifReader& Reader() { return m_reader; }
 
   // Most segments the list keeps. Only the first few are ever used; the cap
   // keeps a file made of empty segments from costing memory beyond its size.
   static constexpr size_t kMaxSegments = 4096;
 
-  CString m_make;   // filled on the first successful non-empty read
-  CString m_model;
-
  private:
   CFile m_file;
   BOOL m_bOpen = 0;
   BOOL m_bExif = 0;
-  CExifReader m_reader;
   std::vector<SEGMENT_INFO> m_segments;
 };
 

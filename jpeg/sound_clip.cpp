@@ -1,6 +1,6 @@
 #include "jpeg/sound_clip.h"
 
-#include "frame/errors.h"
+#include "base/errors.h"
 #include "jpeg/block_copy.h"
 #include "jpeg/fpxr_header.h"
 

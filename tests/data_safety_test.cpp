@@ -22,7 +22,7 @@
 #include "builder/jpeg_builder.h"
 #include "builder/sample.h"
 #include "builder/tiff_builder.h"
-#include "frame/errors.h"
+#include "base/errors.h"
 #include "support/exif_fixture.h"
 #include "support/fault_env.h"
 #include "support/test_util.h"

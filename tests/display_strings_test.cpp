@@ -11,8 +11,8 @@
 
 #include "builder/jpeg_builder.h"
 #include "builder/tiff_builder.h"
-#include "frame/errors.h"
-#include "frame/module.h"
+#include "base/errors.h"
+#include "base/module.h"
 #include "platform/date_format.h"
 #include "support/test_util.h"
 #include "tessark/neskcomm.h"

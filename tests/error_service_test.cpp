@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "frame/errors.h"
+#include "base/errors.h"
 #include "support/test_util.h"
 #include "tessark/neskcomm.h"
 

@@ -36,8 +36,8 @@
 #include "builder/sample.h"
 #include "exif/field_readers.h"
 #include "focal/camera_table.h"
-#include "frame/errors.h"
-#include "jpeg/exif_file.h"
+#include "base/errors.h"
+#include "tiff/exif_image.h"
 #include "platform/env.h"
 #include "support/exif_fixture.h"
 #include "support/fault_env.h"
@@ -488,7 +488,7 @@ std::vector<Case> Cases() {
     };
     // The steps: allocate the handle, open and walk, load.
     c.steps = [](Run& r, const std::function<void(const char*)>& mark) {
-      std::unique_ptr<CExifFile> f = tsk::NewObject<CExifFile>();
+      std::unique_ptr<CExifImage> f = tsk::NewObject<CExifImage>();
       mark("handle");
       ASSERT_TRUE(f->Open(r.world.image().c_str(), TRUE));
       mark("walk");
@@ -522,7 +522,7 @@ std::vector<Case> Cases() {
       return result;
     };
     c.steps = [](Run& r, const std::function<void(const char*)>& mark) {
-      std::unique_ptr<CExifFile> f = tsk::NewObject<CExifFile>();
+      std::unique_ptr<CExifImage> f = tsk::NewObject<CExifImage>();
       mark("handle");
       ASSERT_TRUE(f->Open(r.world.image().c_str(), TRUE));
       mark("walk");
@@ -606,7 +606,7 @@ std::vector<Case> Cases() {
   // cannot be read is an empty one (silently); a make or model that cannot
   // be read falls back to the user-wide factor (the read reported it).
   auto focal35Steps = [](Run& r, const std::function<void(const char*)>& mark) {
-    CExifFile& f = *static_cast<CExifFile*>(r.handle.get());
+    CExifImage& f = *static_cast<CExifImage*>(r.handle.get());
     uint32_t n, d;
     ASSERT_TRUE(tsk::ReadRational(f, tsk::kTagFocalLength, n, d));
     mark("focal length");
@@ -699,7 +699,7 @@ std::vector<Case> Cases() {
     c.name = "tskEnableDCFThumb(hide)";
     c.act = [](Run& r) { return tskEnableDCFThumb(r.world.image().c_str(), 0); };
     c.steps = [](Run& r, const std::function<void(const char*)>& mark) {
-      CExifFile f;
+      CExifImage f;
       ASSERT_TRUE(f.Open(r.world.image().c_str(), FALSE));
       mark("walk");
       ASSERT_TRUE(f.LoadData());
@@ -772,7 +772,7 @@ std::vector<Case> Cases() {
     c.failValue = -1;
     c.steps = [](Run& r, const std::function<void(const char*)>& mark) {
       void* h = nullptr;
-      std::unique_ptr<CExifFile> f = tsk::NewObject<CExifFile>();
+      std::unique_ptr<CExifImage> f = tsk::NewObject<CExifImage>();
       mark("handle");
       ASSERT_TRUE(f->Open(r.world.image().c_str(), TRUE));
       mark("walk");
@@ -822,12 +822,12 @@ std::vector<Case> Cases() {
       mark("check");
       ASSERT_EQ(service(r.world.image().c_str(), r.world.destination().c_str()), 1);
       mark("transform");
-      std::unique_ptr<CExifFile> f = tsk::NewObject<CExifFile>();
+      std::unique_ptr<CExifImage> f = tsk::NewObject<CExifImage>();
       ASSERT_TRUE(f->Open(r.world.image().c_str(), TRUE));
       mark("source");
       f->Close();
       mark("source close");
-      CExifFile d;
+      CExifImage d;
       ASSERT_TRUE(d.Open(r.world.destination().c_str(), FALSE));
       mark("hide walk");
       ASSERT_TRUE(d.LoadData());

@@ -5,7 +5,7 @@
 
 #include "builder/jpeg_builder.h"
 #include "builder/tiff_builder.h"
-#include "jpeg/exif_file.h"
+#include "tiff/exif_image.h"
 #include "platform/localtime.h"
 #include "support/exif_fixture.h"
 #include "support/fault_env.h"
@@ -159,7 +159,7 @@ TEST_P(FieldReaders, MakeInLineReadsEmptyAndIsNotCached) {
   CString make = "previous";
   EXPECT_EQ(tskExifGetManufacturerName(h(), make), 1);
   EXPECT_STREQ(make, "");
-  EXPECT_TRUE(static_cast<CExifFile*>(h())->m_make.IsEmpty());
+  EXPECT_TRUE(static_cast<CExifImage*>(h())->m_make.IsEmpty());
 }
 
 TEST_P(FieldReaders, MakeFromIfd1AndWithoutTerminator) {

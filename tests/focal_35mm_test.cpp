@@ -10,7 +10,7 @@
 
 #include "builder/tiff_builder.h"
 #include "focal/camera_table.h"
-#include "frame/module.h"
+#include "base/module.h"
 #include "support/exif_fixture.h"
 #include "support/test_util.h"
 #include "tessark/neskcomm.h"

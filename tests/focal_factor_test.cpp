@@ -16,7 +16,7 @@
 #include <string>
 
 #include "focal/convert_factor.h"
-#include "frame/errors.h"
+#include "base/errors.h"
 #include "platform/cfile.h"
 #include "support/fault_env.h"
 #include "support/test_util.h"

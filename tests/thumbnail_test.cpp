@@ -5,7 +5,7 @@
 
 #include "builder/jpeg_builder.h"
 #include "builder/tiff_builder.h"
-#include "frame/errors.h"
+#include "base/errors.h"
 #include "support/exif_fixture.h"
 #include "support/fault_env.h"
 

@@ -5,7 +5,7 @@
 
 #include "builder/jpeg_builder.h"
 #include "builder/tiff_builder.h"
-#include "jpeg/exif_file.h"
+#include "tiff/exif_image.h"
 #include "support/exif_fixture.h"
 
 namespace tsk::test {
@@ -54,7 +54,7 @@ TEST(TiffLongChain, EveryDirectoryOnceUpToTheFirstRepeat) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(OrderName(order)) + ": " + c.name);
       ExifFiles files;
-      CExifFile f;
+      CExifImage f;
       ASSERT_TRUE(f.Open(files.Write(build::ExifJpeg(Chain(order, c.count, c.backTo))).c_str(), TRUE));
       ASSERT_TRUE(f.LoadData());
       ASSERT_EQ(f.Reader().DirectoryCount(), c.directories);

@@ -3,8 +3,8 @@
 
 #include "builder/jpeg_builder.h"
 #include "builder/tiff_builder.h"
-#include "frame/errors.h"
-#include "jpeg/exif_file.h"
+#include "base/errors.h"
+#include "tiff/exif_image.h"
 #include "support/exif_fixture.h"
 #include "support/fault_env.h"
 #include "tiff/tag_value.h"
@@ -17,21 +17,21 @@ using build::Order;
 using build::TiffBuilder;
 using build::TiffLayout;
 
-// An open CExifFile on an Exif JPEG around tiff (not loaded).
+// An open CExifImage on an Exif JPEG around tiff (not loaded).
 class OpenFile {
  public:
   explicit OpenFile(const Bytes& tiff) : path_(files_.Write(build::ExifJpeg(tiff))) {
     ok_ = file_.Open(path_.c_str(), TRUE);
   }
-  CExifFile& operator*() { return file_; }
-  CExifFile* operator->() { return &file_; }
+  CExifImage& operator*() { return file_; }
+  CExifImage* operator->() { return &file_; }
   bool ok() const { return ok_; }
   const std::string& path() const { return path_; }
 
  private:
   ExifFiles files_;
   std::string path_;
-  CExifFile file_;
+  CExifImage file_;
   bool ok_;
 };
 
@@ -57,11 +57,11 @@ TEST(TiffHeader, ByteOrderMagicAndShortBlocks) {
     Bytes jpeg = {0xFF, 0xD8};
     Bytes seg = build::ExifSegment(c.header);
     jpeg.insert(jpeg.end(), seg.begin(), seg.end());
-    CExifFile f;
+    CExifImage f;
     ASSERT_TRUE(f.Open(files.Write(jpeg).c_str(), TRUE)) << c.name;
     ErrorCapture errors;
     CTiffStream& s = f.Reader().m_stream;
-    s.Attach(&f.File(), f.Segments()[0].pos + 10);
+    s.Attach(&f.Jpeg().File(), f.Segments()[0].pos + 10);
     TIFF_HEADER h;
     EXPECT_EQ(s.ReadHeader(h), c.result) << c.name;
     EXPECT_EQ(s.IsLittleEndian(), c.littleEndian) << c.name;
@@ -78,7 +78,7 @@ TEST(TiffStream, SeekModesAndReads) {
   OpenFile f(t.Build());
   ASSERT_TRUE(f.ok());
   CTiffStream& s = f->Reader().m_stream;
-  s.Attach(&f->File(), f->Segments()[0].pos + 10);
+  s.Attach(&f->Jpeg().File(), f->Segments()[0].pos + 10);
   ErrorCapture errors;
   EXPECT_EQ(s.Seek(0, 2), 0);
   EXPECT_EQ(errors.Count(), 0u) << "an unknown seek mode is no fault";
@@ -291,7 +291,7 @@ TEST(TiffLoad, EveryFailureDuringLoadIsReportedOnce) {
   {
     FaultEnv env;
     ScopedEnv scoped(&env);
-    CExifFile f;
+    CExifImage f;
     ASSERT_TRUE(f.Open(path.c_str(), TRUE));
     const int before = env.Count(Op::kRead);
     ASSERT_TRUE(f.LoadData());
@@ -303,7 +303,7 @@ TEST(TiffLoad, EveryFailureDuringLoadIsReportedOnce) {
     for (Fault fault : {Fault::kShort, Fault::kFileError}) {
       FaultEnv env;
       ScopedEnv scoped(&env);
-      CExifFile f;
+      CExifImage f;
       ASSERT_TRUE(f.Open(path.c_str(), TRUE));
       env.FailAt(Op::kRead, env.Count(Op::kRead) + i, fault);
       ErrorCapture errors;
@@ -315,7 +315,7 @@ TEST(TiffLoad, EveryFailureDuringLoadIsReportedOnce) {
   for (int i = 0; i < allocs; ++i) {
     FaultEnv env;
     ScopedEnv scoped(&env);
-    CExifFile f;
+    CExifImage f;
     ASSERT_TRUE(f.Open(path.c_str(), TRUE));
     env.FailAt(Op::kAlloc, env.Count(Op::kAlloc) + i, Fault::kMemoryError);
     ErrorCapture errors;

@@ -6,8 +6,8 @@
 
 #include "builder/jpeg_builder.h"
 #include "builder/sample.h"
-#include "frame/errors.h"
-#include "resources/string_table.h"
+#include "base/errors.h"
+#include "base/string_table.h"
 #include "support/corpus.h"
 #include "support/exif_fixture.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frame/errors.h"
+#include "base/errors.h"
 #include "platform/env.h"
 
 BOOL CTagValue::Fetch(CTiffStream& stream) {

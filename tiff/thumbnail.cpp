@@ -1,17 +1,14 @@
 // The DCF thumbnail that IFD1 points to: detection, extraction, and hiding or
 // restoring it by renaming its pointer tag in place.
-#include "frame/errors.h"
+#include "base/errors.h"
 #include "jpeg/block_copy.h"
-#include "jpeg/exif_file.h"
-#include "tessark/tessark.h"
+#include "tiff/exif_image.h"
 #include "tiff/tiff_reader.h"
 
 namespace {
 constexpr uint16_t kTagThumbnailOffset = 513;  // JPEGInterchangeFormat
 constexpr uint16_t kTagThumbnailLength = 514;  // JPEGInterchangeFormatLength
 constexpr uint16_t kTagHiddenThumbnail = 10;   // what a hidden pointer is renamed to
-
-CExifFile& FileOf(void* handle) { return *static_cast<CExifFile*>(handle); }
 }  // namespace
 
 // The copy refuses a run that does not lie inside the file before it
@@ -21,7 +18,7 @@ BOOL CTiffReader::WriteRange(uint32_t offset, uint32_t length, const char* path)
   return tsk::CopyToFile(*m_stream.File(), length, path);
 }
 
-BOOL CExifFile::SwitchThumbnail(BOOL enable) {
+BOOL CExifImage::SwitchThumbnail(BOOL enable) {
   if (m_reader.DirectoryCount() < 2) return 1;  // nothing to switch
   CTiffIfd* ifd1 = m_reader.Directory(1);
   if (!ifd1) return 0;
@@ -34,20 +31,19 @@ BOOL CExifFile::SwitchThumbnail(BOOL enable) {
   if (!m_reader.m_stream.IsLittleEndian()) Swap2(&newTag);
   try {
     // Exactly the entry's two tag bytes change; type, count and value stay.
-    m_file.Write(&newTag, 2);
+    m_jpeg.File().Write(&newTag, 2);
   } catch (const CException&) {
     return tsk::ReportError(ERR_FILE_IO);
   }
   return 1;
 }
 
-int tskExifHasDCFThumb(void* handle) {
-  CExifReader& r = FileOf(handle).Reader();
-  return r.DirectoryCount() >= 2 && r.Find(kTagThumbnailOffset, 1) ? 1 : 0;
+BOOL CExifImage::HasThumbnail() {
+  return m_reader.DirectoryCount() >= 2 && m_reader.Find(kTagThumbnailOffset, 1) ? 1 : 0;
 }
 
-int tskExifGetDCFThumb(void* handle, const char* path) {
-  CExifReader& r = FileOf(handle).Reader();
+BOOL CExifImage::WriteThumbnail(const char* path) {
+  CExifReader& r = m_reader;
   if (r.DirectoryCount() < 2) return 0;
   const TIFF_ENTRY* offset = r.Find(kTagThumbnailOffset, 1);
   const TIFF_ENTRY* length = r.Find(kTagThumbnailLength, 1);
@@ -57,15 +53,15 @@ int tskExifGetDCFThumb(void* handle, const char* path) {
   return r.WriteRange(offset->value, length->value, path);
 }
 
-// The file is held for exclusive access from the open to the close, so no
-// other handle or process can read or write it in between. A close that
-// fails after the tag was written is a failure: the change may not be on
-// disk.
-int tskEnableDCFThumb(const char* path, int enable) {
-  CExifFile file;
-  if (!file.Open(path, FALSE)) return 0;
-  if (!file.LoadData()) return 0;
-  const BOOL result = file.SwitchThumbnail(enable);
-  if (!file.Close()) return 0;
+namespace tsk {
+
+BOOL EnableThumbnail(const char* path, BOOL enable) {
+  CExifImage image;
+  if (!image.Open(path, FALSE)) return 0;
+  if (!image.LoadData()) return 0;
+  const BOOL result = image.SwitchThumbnail(enable);
+  if (!image.Close()) return 0;
   return result;
 }
+
+}  // namespace tsk

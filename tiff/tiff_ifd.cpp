@@ -1,6 +1,6 @@
 #include "tiff/tiff_ifd.h"
 
-#include "frame/errors.h"
+#include "base/errors.h"
 #include "platform/env.h"
 
 uint32_t TypeSize(uint16_t type) {

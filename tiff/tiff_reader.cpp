@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "frame/errors.h"
+#include "base/errors.h"
 #include "platform/env.h"
 
 namespace {

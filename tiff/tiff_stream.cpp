@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "frame/errors.h"
+#include "base/errors.h"
 
 void Swap2(void* p) {
   auto* b = static_cast<uint8_t*>(p);

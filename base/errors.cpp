@@ -1,4 +1,4 @@
-#include "frame/errors.h"
+#include "base/errors.h"
 
 #include "tessark/neskcomm.h"
 

@@ -6,14 +6,15 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/errors.h"
+#include "base/module.h"
+#include "base/string_table.h"
 #include "exif/field_readers.h"
-#include "frame/errors.h"
-#include "frame/module.h"
-#include "jpeg/exif_file.h"
+#include "exports/handle.h"
+#include "focal/focal_35mm.h"
 #include "platform/c_locale.h"
 #include "platform/date_format.h"
 #include "platform/localtime.h"
-#include "resources/string_table.h"
 #include "tessark/tessark.h"
 
 namespace {
@@ -36,7 +37,7 @@ double SignedQuotient(uint32_t numerator, uint32_t denominator) {
 // have a negative one (-1 is 2 s), so its 32-bit fields are read as signed.
 double ShutterSpeedApex(uint32_t numerator, uint32_t denominator) { return SignedQuotient(numerator, denominator); }
 
-BOOL DateOrTimeText(CExifFile& file, unsigned id, CString& out) {
+BOOL DateOrTimeText(CExifImage& file, unsigned id, CString& out) {
   CTime taken;
   if (!tsk::ReadDateTaken(file, taken)) return 0;
   struct tm fields = {};
@@ -46,14 +47,14 @@ BOOL DateOrTimeText(CExifFile& file, unsigned id, CString& out) {
   return 1;
 }
 
-BOOL FlashText(CExifFile& file, CString& out) {
+BOOL FlashText(CExifImage& file, CString& out) {
   int on = 0;
   if (!tsk::ReadFlashOn(file, on)) on = 0;  // no Flash tag counts as off
   out = LoadText(on ? IDS_YES : IDS_NO);
   return 1;
 }
 
-BOOL ShutterSpeedText(CExifFile& file, CString& out) {
+BOOL ShutterSpeedText(CExifImage& file, CString& out) {
   uint32_t num, den;
   if (!tsk::ReadRational(file, tsk::kTagShutterSpeedValue, num, den) || den == 0) return 0;
   out.Format("%.1f ", ShutterSpeedApex(num, den));
@@ -62,30 +63,30 @@ BOOL ShutterSpeedText(CExifFile& file, CString& out) {
 
 // A rational formatted with a format string of the module. The denominator
 // is not tested: zero shows the quotient as inf or nan.
-BOOL RationalText(CExifFile& file, uint16_t tag, unsigned formatId, CString& out) {
+BOOL RationalText(CExifImage& file, uint16_t tag, unsigned formatId, CString& out) {
   uint32_t num, den;
   if (!tsk::ReadRational(file, tag, num, den)) return 0;
   out.Format(LoadText(formatId), Quotient(num, den));
   return 1;
 }
 
-BOOL Focal35mmText(void* handle, CString& out) {
+BOOL Focal35mmText(CExifImage& file, CString& out) {
   double millimetres = 0;
   int detected = 0;
-  if (!tskExifGetE35mmFocalLength(handle, millimetres, detected)) return 0;
+  if (!tsk::Focal35mm(file, millimetres, detected)) return 0;
   out.Format(LoadText(IDS_FOCAL_35MM), millimetres);
   if (!detected) out += "*";  // the user-wide factor, not the camera's own
   return 1;
 }
 
-BOOL DimensionText(CExifFile& file, CString& out) {
+BOOL DimensionText(CExifImage& file, CString& out) {
   CSize size;
   if (!tsk::ReadDimensions(file, size)) return 0;
   out.Format("%d x %d", size.cx, size.cy);
   return 1;
 }
 
-BOOL ExposureTimeText(CExifFile& file, CString& out) {
+BOOL ExposureTimeText(CExifImage& file, CString& out) {
   uint32_t num, den;
   double seconds;
   if (tsk::ReadRational(file, tsk::kTagExposureTime, num, den)) {
@@ -103,7 +104,7 @@ BOOL ExposureTimeText(CExifFile& file, CString& out) {
   return 1;
 }
 
-BOOL FNumberText(CExifFile& file, CString& out) {
+BOOL FNumberText(CExifImage& file, CString& out) {
   uint32_t num, den;
   double f;
   if (tsk::ReadRational(file, tsk::kTagFNumber, num, den)) {
@@ -118,7 +119,7 @@ BOOL FNumberText(CExifFile& file, CString& out) {
 }
 
 // A file without an exposure bias gives 1 and leaves out as it was.
-BOOL ExposureBiasText(CExifFile& file, CString& out) {
+BOOL ExposureBiasText(CExifImage& file, CString& out) {
   uint32_t num, den;
   if (!tsk::ReadRational(file, tsk::kTagExposureBiasValue, num, den)) return 1;
   if (den == 0) return 0;
@@ -142,7 +143,7 @@ int tskExifGetDataString(void* handle, unsigned int id, CString& out) {
   g_szText[0] = '\0';
   if (id - EXIFSTR_DATE > EXIFSTR_EXPOSURE_BIAS - EXIFSTR_DATE) return tsk::ReportError(ERR_BAD_STRING_ID);
 
-  CExifFile& file = *static_cast<CExifFile*>(handle);
+  CExifImage& file = *tsk::ImageOf(handle);
   tsk::CLocaleScope cLocale;
   switch (id) {
     case EXIFSTR_DATE:
@@ -157,7 +158,7 @@ int tskExifGetDataString(void* handle, unsigned int id, CString& out) {
     case EXIFSTR_FOCAL_LENGTH:
       return RationalText(file, tsk::kTagFocalLength, IDS_FOCAL_LENGTH, out);
     case EXIFSTR_FOCAL_35MM:
-      return Focal35mmText(handle, out);
+      return Focal35mmText(file, out);
     case EXIFSTR_DIMENSION:
       return DimensionText(file, out);
     case EXIFSTR_EXPOSURE_TIME:

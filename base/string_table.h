@@ -1,10 +1,10 @@
 // The module's string table: fixed texts and format strings, held as UTF-8
 // (the 8-bit text of the process), reached through the module handle.
-#ifndef TSK_RESOURCES_STRING_TABLE_H
-#define TSK_RESOURCES_STRING_TABLE_H
+#ifndef TSK_BASE_STRING_TABLE_H
+#define TSK_BASE_STRING_TABLE_H
 
-#include "frame/module.h"
-#include "resources/resource_ids.h"
+#include "base/module.h"
+#include "base/resource_ids.h"
 
 // Copies the text of string id of module into buffer and terminates it.
 // At most size - 1 bytes are copied; a text that does not fit is cut at the
@@ -13,4 +13,4 @@
 // size > 0, for a null module, an unknown id, a null buffer or size <= 0.
 int LoadString(HINSTANCE module, unsigned id, char* buffer, int size);
 
-#endif  // TSK_RESOURCES_STRING_TABLE_H
+#endif  // TSK_BASE_STRING_TABLE_H

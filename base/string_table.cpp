@@ -1,4 +1,4 @@
-#include "resources/string_table.h"
+#include "base/string_table.h"
 
 #include <cstring>
 

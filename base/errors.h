@@ -2,8 +2,8 @@
 //
 // Each failure is reported once, where it is detected; the function that
 // reports returns 0 and its callers pass the 0 on without reporting again.
-#ifndef TSK_FRAME_ERRORS_H
-#define TSK_FRAME_ERRORS_H
+#ifndef TSK_BASE_ERRORS_H
+#define TSK_BASE_ERRORS_H
 
 #include "tessark/tessark.h"
 
@@ -27,4 +27,4 @@ int ReportError(const char* message, int code);
 
 }  // namespace tsk
 
-#endif  // TSK_FRAME_ERRORS_H
+#endif  // TSK_BASE_ERRORS_H

@@ -2,11 +2,12 @@
 #include <cstdint>
 
 #include "exif/field_readers.h"
+#include "exports/handle.h"
 #include "tessark/tessark.h"
 
 namespace {
 
-CExifFile& FileOf(void* handle) { return *static_cast<CExifFile*>(handle); }
+CExifImage& FileOf(void* handle) { return *tsk::ImageOf(handle); }
 
 int UnsignedRational(void* handle, uint16_t tag, unsigned int& num, unsigned int& den) {
   uint32_t n, d;

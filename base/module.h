@@ -1,7 +1,7 @@
 // Process-wide state of the library: one copy per loaded module, no locks
 // (the library is called from one thread at a time).
-#ifndef TSK_FRAME_MODULE_H
-#define TSK_FRAME_MODULE_H
+#ifndef TSK_BASE_MODULE_H
+#define TSK_BASE_MODULE_H
 
 #include "tessark/types.h"
 
@@ -18,4 +18,4 @@ extern BOOL g_bAutoDetectFactor;
 // Receives resource strings for the display texts.
 extern char g_szText[260];
 
-#endif  // TSK_FRAME_MODULE_H
+#endif  // TSK_BASE_MODULE_H

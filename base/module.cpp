@@ -2,7 +2,7 @@
 // export can be called; its unload runs Detach after the last. Objects with
 // static storage (the camera table) are built before Attach and destroyed,
 // with what they own, when the module unloads.
-#include "frame/module.h"
+#include "base/module.h"
 
 namespace {
 const TSK_MODULE kModule = {"tessark"};

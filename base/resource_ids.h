@@ -1,6 +1,6 @@
-// Ids of the module's string table (resources/string_table.cpp).
-#ifndef TSK_RESOURCES_RESOURCE_IDS_H
-#define TSK_RESOURCES_RESOURCE_IDS_H
+// Ids of the module's string table (base/string_table.cpp).
+#ifndef TSK_BASE_RESOURCE_IDS_H
+#define TSK_BASE_RESOURCE_IDS_H
 
 enum : unsigned {
   IDS_SECONDS = 32831,        // " 秒": follows an exposure time
@@ -13,4 +13,4 @@ enum : unsigned {
   IDS_NOT_JPEG = 32850,       // "不是 JPEG 文件格式。": message of the failed JPEG check
 };
 
-#endif  // TSK_RESOURCES_RESOURCE_IDS_H
+#endif  // TSK_BASE_RESOURCE_IDS_H

@@ -1,0 +1,19 @@
+// The exports of the 35 mm equivalent: the profile file, the user-wide
+// factor, the camera table switch and the equivalent focal length.
+#include "exports/handle.h"
+#include "focal/convert_factor.h"
+#include "focal/focal_35mm.h"
+#include "tessark/tessark.h"
+
+int tskGetTessarkProfileName(CString& out) { return tsk::ProfileName(out); }
+
+double tskGetE35mmConvertFactor() { return tsk::CurrentConvertFactor(); }
+
+void tskSetE35mmConvertFactor(double factor) { tsk::StoreConvertFactor(factor); }
+
+void tskEnableAutoDetectConversionFactor(int on) { tsk::SetAutoDetectFactor(on); }
+
+int tskExifGetE35mmFocalLength(void* handle, double& millimetres, int& detected) {
+  CExifImage* image = tsk::ImageOf(handle);
+  return image ? tsk::Focal35mm(*image, millimetres, detected) : 0;
+}

@@ -1,0 +1,28 @@
+#include "tiff/exif_image.h"
+
+#include "base/errors.h"
+#include "platform/env.h"
+
+BOOL CExifImage::LoadData() {
+  if (!m_jpeg.IsOpen() || m_jpeg.Segments().empty()) return 0;
+  m_reader.m_stream.Attach(&m_jpeg.File(), m_jpeg.Segments()[0].pos + 10);
+  if (!m_reader.m_stream.ReadHeader(m_reader.m_header)) return 0;
+  return m_reader.Load();
+}
+
+namespace tsk {
+
+std::unique_ptr<CExifImage> OpenImage(const char* path, int load) {
+  std::unique_ptr<CExifImage> image;
+  try {
+    image = NewObject<CExifImage>();
+  } catch (const CException&) {
+    ReportError(ERR_MEMORY);
+    return nullptr;
+  }
+  if (!image->Open(path, 1)) return nullptr;
+  if (load && !image->LoadData()) return nullptr;
+  return image;
+}
+
+}  // namespace tsk

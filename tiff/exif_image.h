@@ -1,0 +1,69 @@
+// CExifImage: the object behind every handle. It owns the open JPEG file
+// with its segment list, the TIFF directories of its Exif block and the make
+// and model caches.
+#ifndef TSK_TIFF_EXIF_IMAGE_H
+#define TSK_TIFF_EXIF_IMAGE_H
+
+#include <memory>
+
+#include "jpeg/exif_file.h"
+#include "tessark/types.h"
+#include "tiff/tiff_reader.h"
+
+class CExifImage {
+ public:
+  CExifImage() = default;
+  CExifImage(const CExifImage&) = delete;
+  CExifImage& operator=(const CExifImage&) = delete;
+
+  // Opens the file and checks it is an Exif JPEG (see CExifFile::Open).
+  BOOL Open(const char* path, BOOL readOnly) { return m_jpeg.Open(path, readOnly); }
+  // See CExifFile::Close.
+  BOOL Close() { return m_jpeg.Close(); }
+  // Reads the TIFF directories of the Exif block afresh. The TIFF header
+  // stands 10 bytes after the first recorded segment's marker: 2 marker
+  // bytes, 2 length bytes and "Exif\0\0". Fails without a report on a file
+  // that is not open or has no segment.
+  BOOL LoadData();
+  // Renames IFD1's thumbnail pointer tag in place: 513 when enable is
+  // nonzero, 10 otherwise (tiff/thumbnail.cpp). A file without IFD1, or one
+  // already in the requested state, is left as it is and gives 1.
+  BOOL SwitchThumbnail(BOOL enable);
+  // 1 when IFD1 points to a thumbnail.
+  BOOL HasThumbnail();
+  // Copies the thumbnail's bytes to path (see tsk::CopyToFile). An IFD1 that
+  // lacks the offset or the length tag reports ERR_FILE_IO, unless its read
+  // failed and was reported already; no IFD1 gives 0 without a report.
+  BOOL WriteThumbnail(const char* path);
+
+  BOOL IsOpen() const { return m_jpeg.IsOpen(); }
+  BOOL IsExif() const { return m_jpeg.IsExif(); }
+  const std::vector<SEGMENT_INFO>& Segments() const { return m_jpeg.Segments(); }
+  CExifFile& Jpeg() { return m_jpeg; }
+  CExifReader& Reader() { return m_reader; }
+
+  CString m_make;  // filled on the first successful non-empty read
+  CString m_model;
+
+ private:
+  CExifFile m_jpeg;
+  CExifReader m_reader;
+};
+
+namespace tsk {
+
+// A new image object opened on path (and loaded when load is nonzero), or
+// null when the allocation (reported as ERR_MEMORY), the open or the load
+// failed; each failure has been reported where it was found.
+std::unique_ptr<CExifImage> OpenImage(const char* path, int load);
+
+// Hides (enable 0) or restores (enable 1) the thumbnail of the file at path.
+// The file is held for exclusive access from the open to the close, so no
+// other handle or process can read or write it in between. A close that
+// fails after the tag was written is a failure: the change may not be on
+// disk.
+BOOL EnableThumbnail(const char* path, BOOL enable);
+
+}  // namespace tsk
+
+#endif  // TSK_TIFF_EXIF_IMAGE_H
