@@ -3,14 +3,14 @@
 #include <cstring>
 #include <new>
 
-#include "frame/errors.h"
+#include "base/errors.h"
 #include "platform/env.h"
 #include "platform/exceptions.h"
 #include "tiff/tag_value.h"
 
 namespace tsk {
 
-const TIFF_ENTRY* FindTag(CExifFile& file, int directory, uint16_t tag) {
+const TIFF_ENTRY* FindTag(CExifImage& file, int directory, uint16_t tag) {
   CExifReader& r = file.Reader();
   switch (directory) {
     case kDirIfd0: return r.Find(tag, 0);
@@ -22,7 +22,7 @@ const TIFF_ENTRY* FindTag(CExifFile& file, int directory, uint16_t tag) {
   }
 }
 
-BOOL ReadValueBytes(CExifFile& file, const TIFF_ENTRY& entry, uint64_t offset, uint32_t n, uint8_t* out) {
+BOOL ReadValueBytes(CExifImage& file, const TIFF_ENTRY& entry, uint64_t offset, uint32_t n, uint8_t* out) {
   const uint64_t size = uint64_t(TypeSize(entry.type)) * entry.count;
   if (offset + n > size) return 0;
   CTiffStream& stream = file.Reader().m_stream;
@@ -49,7 +49,7 @@ uint64_t Decode(const uint8_t* p, uint32_t n, bool little) {
 
 }  // namespace
 
-BOOL ReadTagNumber(CExifFile& file, const TIFF_ENTRY& entry, uint32_t index, TagNumber& out) {
+BOOL ReadTagNumber(CExifImage& file, const TIFF_ENTRY& entry, uint32_t index, TagNumber& out) {
   const uint32_t width = TypeSize(entry.type);
   if (width == 0 || entry.type == 2 || index >= entry.count) return 0;  // no type, or ASCII
   uint8_t raw[8];
@@ -93,7 +93,7 @@ BOOL ReadTagNumber(CExifFile& file, const TIFF_ENTRY& entry, uint32_t index, Tag
   }
 }
 
-BOOL ReadTagBytes(CExifFile& file, const TIFF_ENTRY& entry, std::string& out) {
+BOOL ReadTagBytes(CExifImage& file, const TIFF_ENTRY& entry, std::string& out) {
   const uint64_t size = uint64_t(TypeSize(entry.type)) * entry.count;
   out.clear();
   if (size == 0) return 1;
@@ -110,7 +110,7 @@ BOOL ReadTagBytes(CExifFile& file, const TIFF_ENTRY& entry, std::string& out) {
   return ReadValueBytes(file, entry, 0, static_cast<uint32_t>(size), reinterpret_cast<uint8_t*>(out.data()));
 }
 
-BOOL ReadTagText(CExifFile& file, const TIFF_ENTRY& entry, std::string& out) {
+BOOL ReadTagText(CExifImage& file, const TIFF_ENTRY& entry, std::string& out) {
   if (entry.type != 2) return 0;
   if (!ReadTagBytes(file, entry, out)) return 0;
   const size_t end = out.find('\0');

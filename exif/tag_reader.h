@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "jpeg/exif_file.h"
+#include "tiff/exif_image.h"
 
 namespace tsk {
 
@@ -15,12 +15,12 @@ namespace tsk {
 enum TagDirectory : int { kDirIfd0 = 0, kDirIfd1 = 1, kDirExif = 2, kDirGps = 3, kDirInterop = 4 };
 
 // The first entry with tag in directory (read on first use), or null.
-const TIFF_ENTRY* FindTag(CExifFile& file, int directory, uint16_t tag);
+const TIFF_ENTRY* FindTag(CExifImage& file, int directory, uint16_t tag);
 
 // n bytes of entry's value starting at byte offset within it, in file byte
 // order. The whole value must lie inside the file; a value of 4 bytes or
 // fewer comes from the entry itself. Gives 0 (reported) when it does not.
-BOOL ReadValueBytes(CExifFile& file, const TIFF_ENTRY& entry, uint64_t offset, uint32_t n, uint8_t* out);
+BOOL ReadValueBytes(CExifImage& file, const TIFF_ENTRY& entry, uint64_t offset, uint32_t n, uint8_t* out);
 
 // One element of a numeric value, decoded from the file's byte order.
 // kind tells which of the outputs holds it. Gives 0 without a report for an
@@ -31,11 +31,11 @@ struct TagNumber {
   int64_t numerator = 0, denominator = 0;  // kRational
   double real = 0;                    // kReal
 };
-BOOL ReadTagNumber(CExifFile& file, const TIFF_ENTRY& entry, uint32_t index, TagNumber& out);
+BOOL ReadTagNumber(CExifImage& file, const TIFF_ENTRY& entry, uint32_t index, TagNumber& out);
 
 // The whole value as bytes, or an ASCII value up to its first zero byte.
-BOOL ReadTagBytes(CExifFile& file, const TIFF_ENTRY& entry, std::string& out);
-BOOL ReadTagText(CExifFile& file, const TIFF_ENTRY& entry, std::string& out);
+BOOL ReadTagBytes(CExifImage& file, const TIFF_ENTRY& entry, std::string& out);
+BOOL ReadTagText(CExifImage& file, const TIFF_ENTRY& entry, std::string& out);
 
 }  // namespace tsk
 

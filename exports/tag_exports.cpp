@@ -2,21 +2,22 @@
 #include <cstring>
 #include <string>
 
+#include "base/errors.h"
 #include "exif/tag_reader.h"
-#include "frame/errors.h"
+#include "exports/handle.h"
 #include "tessark/extra.h"
 
 namespace {
 
 // The entry asked for, after the arguments every call shares are checked:
 // null with a report for a bad argument, null without one when absent.
-const TIFF_ENTRY* Entry(void* handle, int directory, unsigned int tag, CExifFile*& file) {
+const TIFF_ENTRY* Entry(void* handle, int directory, unsigned int tag, CExifImage*& file) {
   if (!handle || directory < tsk::kDirIfd0 || directory > tsk::kDirInterop) {
     tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
     return nullptr;
   }
   if (tag > 0xFFFF) return nullptr;
-  file = static_cast<CExifFile*>(handle);
+  file = tsk::ImageOf(handle);
   return tsk::FindTag(*file, directory, static_cast<uint16_t>(tag));
 }
 
@@ -38,7 +39,7 @@ int CopyOut(const std::string& value, void* buffer, size_t size, size_t* length,
 extern "C" {
 
 int tskExifGetTagInfo(void* handle, int directory, unsigned int tag, unsigned int* type, unsigned int* count) {
-  CExifFile* file = nullptr;
+  CExifImage* file = nullptr;
   const TIFF_ENTRY* e = Entry(handle, directory, tag, file);
   if (!e) return 0;
   if (type) *type = e->type;
@@ -48,7 +49,7 @@ int tskExifGetTagInfo(void* handle, int directory, unsigned int tag, unsigned in
 
 int tskExifGetTagInteger(void* handle, int directory, unsigned int tag, unsigned int index, long long* value) {
   if (!value) return BadArgument();
-  CExifFile* file = nullptr;
+  CExifImage* file = nullptr;
   const TIFF_ENTRY* e = Entry(handle, directory, tag, file);
   tsk::TagNumber n;
   if (!e || !tsk::ReadTagNumber(*file, *e, index, n) || n.kind != tsk::TagNumber::kInteger) return 0;
@@ -59,7 +60,7 @@ int tskExifGetTagInteger(void* handle, int directory, unsigned int tag, unsigned
 int tskExifGetTagRational(void* handle, int directory, unsigned int tag, unsigned int index, long long* numerator,
                           long long* denominator) {
   if (!numerator || !denominator) return BadArgument();
-  CExifFile* file = nullptr;
+  CExifImage* file = nullptr;
   const TIFF_ENTRY* e = Entry(handle, directory, tag, file);
   tsk::TagNumber n;
   if (!e || !tsk::ReadTagNumber(*file, *e, index, n) || n.kind != tsk::TagNumber::kRational) return 0;
@@ -70,7 +71,7 @@ int tskExifGetTagRational(void* handle, int directory, unsigned int tag, unsigne
 
 int tskExifGetTagNumber(void* handle, int directory, unsigned int tag, unsigned int index, double* value) {
   if (!value) return BadArgument();
-  CExifFile* file = nullptr;
+  CExifImage* file = nullptr;
   const TIFF_ENTRY* e = Entry(handle, directory, tag, file);
   tsk::TagNumber n;
   if (!e || !tsk::ReadTagNumber(*file, *e, index, n)) return 0;
@@ -87,7 +88,7 @@ int tskExifGetTagNumber(void* handle, int directory, unsigned int tag, unsigned 
 
 int tskExifGetTagText(void* handle, int directory, unsigned int tag, char* buffer, size_t size, size_t* length) {
   if (!buffer && size) return BadArgument();
-  CExifFile* file = nullptr;
+  CExifImage* file = nullptr;
   const TIFF_ENTRY* e = Entry(handle, directory, tag, file);
   std::string text;
   if (!e || !tsk::ReadTagText(*file, *e, text)) return 0;
@@ -96,7 +97,7 @@ int tskExifGetTagText(void* handle, int directory, unsigned int tag, char* buffe
 
 int tskExifGetTagBytes(void* handle, int directory, unsigned int tag, void* buffer, size_t size, size_t* length) {
   if (!buffer && size) return BadArgument();
-  CExifFile* file = nullptr;
+  CExifImage* file = nullptr;
   const TIFF_ENTRY* e = Entry(handle, directory, tag, file);
   std::string bytes;
   if (!e || !tsk::ReadTagBytes(*file, *e, bytes)) return 0;
