@@ -1,16 +1,45 @@
 #include "base/errors.h"
 
+#include <cerrno>
+#include <exception>
+
+#include "platform/exceptions.h"
 #include "tessark/neskcomm.h"
 
 namespace tsk {
+namespace {
 
-int ReportError(const char* message, int code) {
-  // An over-long path is the one report with other detail and category.
-  const bool longPath = code == ERR_PATH_TOO_LONG;
-  c32SetDLLErrInfo(message, code, longPath ? 2 : 0, ERR_MODULE_ID, 1, longPath ? 8 : 1);
+// The OS error of the file exception being handled, if any.
+int HandledOsError() {
+  std::exception_ptr current = std::current_exception();
+  if (!current) return 0;
+  try {
+    std::rethrow_exception(current);
+  } catch (const CFileException& e) {
+    return e.GetOsError();
+  } catch (...) {
+  }
   return 0;
 }
 
-int ReportError(int code) { return ReportError(nullptr, code); }
+// The error service takes the OS error number from errno at the report;
+// the caller's errno is left as it was.
+int Report(const char* message, int code, int osError) {
+  const int saved = errno;
+  // An over-long path is the one report with other detail and category.
+  const bool longPath = code == ERR_PATH_TOO_LONG;
+  errno = osError;
+  c32SetDLLErrInfo(message, code, longPath ? 2 : 0, ERR_MODULE_ID, 1, longPath ? 8 : 1);
+  errno = saved;
+  return 0;
+}
+
+}  // namespace
+
+int ReportError(const char* message, int code) { return Report(message, code, HandledOsError()); }
+
+int ReportError(int code) { return Report(nullptr, code, HandledOsError()); }
+
+int ReportOsError(int code, int osError) { return Report(nullptr, code, osError); }
 
 }  // namespace tsk

@@ -21,9 +21,14 @@ namespace tsk {
 
 // Reports code with no message (ERR_PATH_TOO_LONG carries its own extra
 // arguments). Returns 0 so a caller can write `return ReportError(...)`.
+// The error service keeps the OS error number that goes with the report:
+// called while a file exception is being handled, that exception's; 0 for
+// any other failure.
 int ReportError(int code);
 // Reports code with a message text.
 int ReportError(const char* message, int code);
+// Reports code for an OS call that failed with errno value osError.
+int ReportOsError(int code, int osError);
 
 }  // namespace tsk
 

@@ -1,9 +1,5 @@
 #include "error_text.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -39,22 +35,14 @@ std::optional<Failure> ReportedFailure() {
   return f;
 }
 
-void AddOpenReason(const std::string& path, Failure& failure) {
-  int err = 0;
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    err = EISDIR;  // opens for reading here, but is no image file
-  } else {
-    // Non-blocking, so that asking about a FIFO cannot hang the run.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0)
-      ::close(fd);
-    else
-      err = errno;
+void AddOpenReason(Failure& failure) {
+  const int err = NeskGetLastOsError();
+  if (err == EWOULDBLOCK) {
+    failure.message = kBusy;
+  } else if (err != 0) {
+    failure.message += ": ";
+    failure.message += std::strerror(err);
   }
-  if (err == 0) return;
-  failure.message += ": ";
-  failure.message += std::strerror(err);
 }
 
 void PrintFailure(const std::string& path, const Failure& failure) {

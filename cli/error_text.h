@@ -25,9 +25,14 @@ void ClearError();
 // reported (an expected absence).
 std::optional<Failure> ReportedFailure();
 
-// Adds what the OS says about opening path (e.g. "No such file or
-// directory") to a failure of opening it, when the OS refuses too.
-void AddOpenReason(const std::string& path, Failure& failure);
+// Adds what the OS said when the library's open failed, as the error
+// service kept it with the report (e.g. "No such file or directory"). A file
+// that another open holds (another program reading or changing it) gives
+// kBusy in place of the general words. To be called right after the report.
+void AddOpenReason(Failure& failure);
+
+// The words for an open refused because another open holds the file.
+inline constexpr const char* kBusy = "busy: held by another open";
 
 // Writes "tessark: PATH: error N: MESSAGE" to stderr.
 void PrintFailure(const std::string& path, const Failure& failure);

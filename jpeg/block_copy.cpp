@@ -49,7 +49,7 @@ BOOL CopyToFile(CFile& src, uint64_t n, const char* outputPath) {
   int err = 0;
   std::unique_ptr<FileHandle> guard;
   try {
-    guard = env->Open(outputPath, kOpenRead, &err);
+    guard = env->Open(outputPath, kOpenReadExclusive, &err);
   } catch (const CException&) {
     return 0;
   }

@@ -6,8 +6,9 @@
 #include "jpeg/seg_header.h"
 
 BOOL CExifFile::Open(const char* path, BOOL readOnly) {
-  if (!m_file.Open(path, readOnly ? CFile::modeRead : CFile::modeReadWrite))
-    return tsk::ReportError(ERR_FILE_IO);
+  int err = 0;
+  if (!m_file.Open(path, readOnly ? CFile::modeRead : CFile::modeReadWrite, &err))
+    return tsk::ReportOsError(ERR_FILE_IO, err);
   m_bOpen = 1;
   BOOL ok;
   try {

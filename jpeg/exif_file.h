@@ -23,10 +23,11 @@ class CExifFile {
   CExifFile(const CExifFile&) = delete;
   CExifFile& operator=(const CExifFile&) = delete;
 
-  // Opens path read-only (readOnly nonzero) or read-write with exclusive
-  // access, scans the segments and checks the Exif signature. A failed open
-  // reports ERR_FILE_IO; a file that is not an Exif JPEG returns 0 without a
-  // report, closed again.
+  // Opens path read-only with a shared lock (readOnly nonzero) or
+  // read-write with an exclusive one, scans the segments and checks the Exif
+  // signature. A failed open reports ERR_FILE_IO with the OS's error number
+  // (EWOULDBLOCK: another open holds the file); a file that is not an Exif
+  // JPEG returns 0 without a report, closed again.
   BOOL Open(const char* path, BOOL readOnly);
   // Walks the marker segments from the start of the file; see exif_file.cpp.
   BOOL Scan();

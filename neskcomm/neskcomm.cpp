@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,12 +13,14 @@
 
 namespace {
 thread_local NESK_ERR_INFO t_last = {};
+thread_local int t_osError = 0;
 }  // namespace
 
 extern "C" {
 
 int c32SetDLLErrInfo(const char* message, int code, int detail, int moduleId, int severity,
                      int category) {
+  const int osError = errno;
   unsigned count = t_last.count + 1;
   t_last = NESK_ERR_INFO{};
   if (message) {
@@ -30,6 +33,7 @@ int c32SetDLLErrInfo(const char* message, int code, int detail, int moduleId, in
   t_last.severity = severity;
   t_last.category = category;
   t_last.count = count ? count : 1;
+  t_osError = osError;
   return 1;
 }
 
@@ -43,7 +47,12 @@ int NeskGetLastErrInfo(NESK_ERR_INFO* out) {
   return 1;
 }
 
-void NeskClearErrInfo(void) { t_last = NESK_ERR_INFO{}; }
+int NeskGetLastOsError(void) { return t_last.count ? t_osError : 0; }
+
+void NeskClearErrInfo(void) {
+  t_last = NESK_ERR_INFO{};
+  t_osError = 0;
+}
 
 int NeskGetVarneoTempDir(char* buf) {
   if (!buf) return 0;

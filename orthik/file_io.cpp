@@ -75,7 +75,7 @@ bool ReplaceFile(const char* destination, const uint8_t* data, size_t size) {
     std::unique_ptr<tsk::FileHandle> guard;
     err = 0;
     try {
-      guard = env->Open(destination, tsk::kOpenRead, &err);
+      guard = env->Open(destination, tsk::kOpenReadExclusive, &err);
     } catch (const CException&) {
       guard.reset();
     }

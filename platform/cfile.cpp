@@ -24,7 +24,7 @@ bool CFile::Open(const char* path, unsigned flags, int* osError) {
   else if (flags & modeWrite)
     mode = tsk::kOpenReadWrite;
   else
-    mode = tsk::kOpenRead;
+    mode = (flags & shareExclusive) ? tsk::kOpenReadExclusive : tsk::kOpenRead;
   // One copy of the path serves the Env and then the object.
   std::string name(path);
   try {

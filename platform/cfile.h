@@ -17,6 +17,9 @@ class CFile {
     modeWrite = 0x0001,
     modeReadWrite = 0x0002,
     modeCreate = 0x1000,  // with modeWrite: create, or truncate an existing file
+    // With modeRead: an exclusive lock instead of the shared one, for a file
+    // held while it is replaced.
+    shareExclusive = 0x0010,
   };
   enum SeekPosition { begin = 0, current = 1, end = 2 };
 
@@ -25,7 +28,8 @@ class CFile {
   CFile(const CFile&) = delete;
   CFile& operator=(const CFile&) = delete;
 
-  // Opens with exclusive access (see tsk::Env). Returns false without
+  // Opens with a shared lock (modeRead alone) or an exclusive one (every
+  // other mode; see tsk::Env). Returns false without
   // throwing when the file cannot be opened; *osError (when given) then
   // holds the errno value.
   bool Open(const char* path, unsigned flags, int* osError = nullptr);

@@ -37,14 +37,19 @@ class FileHandle {
   virtual void Close() = 0;
 };
 
-// How a file is opened. Every open takes an exclusive whole-file lock: no
-// other open of the same file, in this process or another, succeeds until it
-// is closed. A create never truncates before the lock is held.
+// How a file is opened. Every open takes a whole-file lock, held until it is
+// closed: kOpenRead a shared one, every other mode an exclusive one. Readers
+// never block each other, in this process or another; an exclusive open
+// fails while any other open holds the file, and a shared one while an
+// exclusive open holds it. A create never truncates before the lock is held.
 enum OpenMode : unsigned {
-  kOpenRead = 0,         // existing file, read only
+  kOpenRead = 0,         // existing file, read only, shared lock
   kOpenReadWrite = 1,    // existing file, read and write
   kOpenCreateWrite = 2,  // create or truncate, write only
   kOpenCreateNew = 3,    // create a file that must not exist yet, write only
+  // Existing file, read only, exclusive lock: holds a file that is about to
+  // be replaced, so that no reader or writer has it open meanwhile.
+  kOpenReadExclusive = 5,
 };
 
 class Env {
@@ -52,7 +57,7 @@ class Env {
   virtual ~Env() = default;
 
   // Opens path. On failure returns null and sets *osError to the errno value
-  // (EWOULDBLOCK when another open holds the file).
+  // (EWOULDBLOCK when another open's lock keeps this one from its own).
   virtual std::unique_ptr<FileHandle> Open(const std::string& path, OpenMode mode, int* osError) = 0;
   // Renames from to to, replacing to. Returns 0 or an errno value.
   virtual int Rename(const std::string& from, const std::string& to) = 0;

@@ -1,4 +1,5 @@
-// The POSIX Env: files with whole-file exclusive locks and a read buffer.
+// The POSIX Env: files with whole-file locks (flock: shared for reading,
+// exclusive otherwise) and a read buffer.
 //
 // A file keeps its own logical position and uses pread/pwrite, so a seek is
 // free and the library's many small reads of 2 and 4 bytes are served from
@@ -259,7 +260,7 @@ class PosixEnv final : public Env {
     // effect on the regular files that are accepted below.
     int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
-      case kOpenRead: flags |= O_RDONLY; break;
+      case kOpenRead: case kOpenReadExclusive: flags |= O_RDONLY; break;
       case kOpenReadWrite: flags |= O_RDWR; break;
       case kOpenCreateWrite: flags |= O_WRONLY | O_CREAT; break;
       case kOpenCreateNew: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
@@ -277,7 +278,7 @@ class PosixEnv final : public Env {
     }
     // The lock is taken before anything is changed, so an open that loses
     // the race for a held file leaves it untouched.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(fd, (mode == kOpenRead ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
       *osError = errno;
       ::close(fd);
       return nullptr;

@@ -327,7 +327,7 @@ bool WriteProfileString(const char* section, const char* key, const char* value,
   CFile old;
   int err = 0;
   std::string text;
-  bool existed = old.Open(path, CFile::modeRead, &err);
+  bool existed = old.Open(path, CFile::modeRead | CFile::shareExclusive, &err);
   if (existed) {
     if (!ReadAll(old, &text)) return false;
   } else if (err != ENOENT) {

@@ -1,6 +1,8 @@
 // Opening a handle: the segment walk, the Exif signature check, closing.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "builder/jpeg_builder.h"
 #include "builder/tiff_builder.h"
 #include "base/errors.h"
@@ -134,16 +136,52 @@ TEST(ExifFileOpen, SegmentListIsCappedButTheFileStillOpens) {
   EXPECT_EQ(file.Segments().size(), CExifFile::kMaxSegments);
 }
 
-TEST(ExifFileOpen, HandleHoldsTheFileExclusively) {
+// Read-only handles share the file; a read-write open (hiding the
+// thumbnail) is refused while one holds it, with the OS's EWOULDBLOCK kept
+// beside the report, and the file is left as it was.
+TEST(ExifFileOpen, HandlesShareTheFileAndKeepWritersOut) {
+  ExifFiles files;
+  build::TiffBuilder t;
+  t.ifd0().Ascii(271, "ACME Optical");
+  t.Thumbnail(build::EncodeTestImage(16, 16));
+  std::string path = files.Write(JpegBuilder().Exif(t.Build()).Body().bytes());
+  const Bytes before = ReadFile(path);
+  Handle a, b;
+  ASSERT_EQ(a.Open(path, 1), 1);
+  ASSERT_EQ(b.Open(path, 1), 1);
+  CString make;
+  EXPECT_EQ(tskExifGetManufacturerName(b.get(), make), 1);
+  ErrorCapture errors;
+  EXPECT_EQ(tskEnableDCFThumb(path.c_str(), 0), 0);
+  EXPECT_EQ(errors.Count(), 1u);
+  EXPECT_EQ(errors.LastCode(), ERR_FILE_IO);
+  EXPECT_EQ(NeskGetLastOsError(), EWOULDBLOCK);
+  EXPECT_EQ(ReadFile(path), before);
+  a.Release();
+  b.Release();
+  EXPECT_EQ(tskEnableDCFThumb(path.c_str(), 0), 1);
+  EXPECT_NE(ReadFile(path), before);
+}
+
+// The OS error number goes with every open failure, and a failure that is
+// no OS call's carries 0.
+TEST(ExifFileOpen, OpenFailuresKeepTheOsError) {
   ExifFiles files;
   std::string path = files.Write(JpegBuilder().Exif(MinimalTiff()).Body().bytes());
-  Handle a, b;
-  ASSERT_EQ(a.Open(path, 0), 1);
   ErrorCapture errors;
-  EXPECT_EQ(b.Open(path, 0), 0);
+  Handle h;
+  EXPECT_EQ(h.Open(files.dir().File("missing.jpg")), 0);
   EXPECT_EQ(errors.LastCode(), ERR_FILE_IO);
-  a.Release();
-  EXPECT_EQ(b.Open(path, 0), 1);
+  EXPECT_EQ(NeskGetLastOsError(), ENOENT);
+  ASSERT_EQ(h.Open(path), 1);
+  CString text;
+  errno = EACCES;  // whatever errno holds, a report of no OS failure gives 0
+  EXPECT_EQ(tskExifGetDataString(h.get(), 999, text), 0);
+  EXPECT_EQ(errors.LastCode(), ERR_BAD_STRING_ID);
+  EXPECT_EQ(NeskGetLastOsError(), 0);
+  EXPECT_EQ(errno, EACCES) << "the caller's errno is left as it was";
+  NeskClearErrInfo();
+  EXPECT_EQ(NeskGetLastOsError(), 0);
 }
 
 TEST(ExifFileOpen, EndWithNullHandleReturnsOne) { EXPECT_EQ(tskExifGetDataEnd(nullptr), 1); }

@@ -131,7 +131,7 @@ TEST_F(CameraTableTest, UnreadableFileLoadsAnEmptyTable) {
   std::string text = CameraFile({{"acme", "x100"}});
   tsk::test::WriteFile(path_, Bytes(text.begin(), text.end()));
   CFile holder;
-  ASSERT_TRUE(holder.Open(path_.c_str(), CFile::modeRead));
+  ASSERT_TRUE(holder.Open(path_.c_str(), CFile::modeReadWrite));  // a writer holds it
   CCameraTable other;
   EXPECT_EQ(other.Load(path_.c_str()), 1);
   EXPECT_EQ(other.GetCount(), 0);

@@ -271,7 +271,7 @@ TEST_F(FactorTest, UnchangedProfileIsNotReadAgain) {
   {
     ScopedEnvVar x("XDG_CONFIG_HOME", other.c_str());
     CFile held;
-    ASSERT_TRUE(held.Open((other + "/varneo32.ini").c_str(), CFile::modeRead));
+    ASSERT_TRUE(held.Open((other + "/varneo32.ini").c_str(), CFile::modeReadWrite));  // a writer
     EXPECT_EQ(tskGetE35mmConvertFactor(), 5.5);
     EXPECT_EQ(tskGetE35mmConvertFactor(), 5.5);
     EXPECT_EQ(tsk::ConvertFactorFileReads(), reads + 2);

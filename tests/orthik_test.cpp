@@ -655,9 +655,15 @@ TEST(OrthikFiles, LeavesFilesThatAnotherOpenHolds) {
   }
   {
     CFile holder;
-    ASSERT_TRUE(holder.Open(src.c_str(), CFile::modeRead));
+    ASSERT_TRUE(holder.Open(src.c_str(), CFile::modeReadWrite));  // a writer holds the source
     EXPECT_EQ(OrthikGetInfo(src.c_str(), nullptr, nullptr, 0), 0);
     EXPECT_EQ(OrthikHFlip(src.c_str(), dst.c_str()), 0);
+  }
+  EXPECT_EQ(ReadFile(dst), (Bytes{1, 2, 3}));
+  {
+    CFile reader;  // another reader of the source does not keep it from being read
+    ASSERT_TRUE(reader.Open(src.c_str(), CFile::modeRead));
+    EXPECT_EQ(OrthikHFlip(src.c_str(), dst.c_str()), 1);
   }
   EXPECT_EQ(Listing(dir.path()), (std::set<std::string>{"src.jpg", "dst.jpg"}));
   EXPECT_EQ(OrthikHFlip(src.c_str(), dst.c_str()), 1) << "free again once closed";

@@ -21,56 +21,75 @@ Bytes Pattern(size_t n) {
   return b;
 }
 
-TEST(PlatformFile, SecondOpenOfAHeldFileFailsInAnyMode) {
+// Reads share a file; a read-write, create or exclusive read open holds it
+// alone. A refused open says EWOULDBLOCK and leaves the bytes as they were.
+TEST(PlatformFile, ReadersShareAHeldFileWritersHoldItAlone) {
   TempDir dir;
   std::string path = dir.File("held.bin");
   WriteFile(path, Pattern(100));
-  CFile holder;
-  ASSERT_TRUE(holder.Open(path.c_str(), CFile::modeRead));
-  for (unsigned mode : {unsigned(CFile::modeRead), unsigned(CFile::modeReadWrite),
-                        unsigned(CFile::modeCreate | CFile::modeWrite)}) {
+  const unsigned kRead = CFile::modeRead, kReadWrite = CFile::modeReadWrite,
+                 kCreate = CFile::modeCreate | CFile::modeWrite,
+                 kExclusive = CFile::modeRead | CFile::shareExclusive;
+  struct Case {
+    unsigned holder, other;
+    bool opens;
+  } cases[] = {
+      {kRead, kRead, true},           {kRead, kReadWrite, false},     {kRead, kCreate, false},
+      {kRead, kExclusive, false},     {kReadWrite, kRead, false},     {kReadWrite, kReadWrite, false},
+      {kReadWrite, kCreate, false},   {kExclusive, kRead, false},     {kExclusive, kExclusive, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("holder " + std::to_string(c.holder) + ", other " + std::to_string(c.other));
+    CFile holder;
+    ASSERT_TRUE(holder.Open(path.c_str(), c.holder));
     CFile other;
     int err = 0;
-    EXPECT_FALSE(other.Open(path.c_str(), mode, &err)) << "mode " << mode;
-    EXPECT_EQ(err, EWOULDBLOCK);
+    EXPECT_EQ(other.Open(path.c_str(), c.other, &err), c.opens);
+    if (!c.opens) EXPECT_EQ(err, EWOULDBLOCK);
+    EXPECT_EQ(ReadFile(path), Pattern(100));
   }
-  // The create-or-truncate attempt left the held file's bytes as they were.
-  EXPECT_EQ(ReadFile(path), Pattern(100));
-  holder.Close();
   CFile again;
   EXPECT_TRUE(again.Open(path.c_str(), CFile::modeReadWrite));
 }
 
-TEST(PlatformFile, ExclusiveAccessHoldsBetweenProcesses) {
+// The same between processes: a child holds the file open for reading, then
+// for writing, while the parent tries.
+TEST(PlatformFile, LocksHoldBetweenProcesses) {
   TempDir dir;
   std::string path = dir.File("shared.bin");
   WriteFile(path, Pattern(64));
-  int ready[2], done[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(done), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    CFile f;
-    char c = f.Open(path.c_str(), CFile::modeRead) ? 'y' : 'n';
-    (void)!write(ready[1], &c, 1);
-    (void)!read(done[0], &c, 1);  // hold the file until the parent is done
-    _exit(0);
+  for (unsigned childMode : {unsigned(CFile::modeRead), unsigned(CFile::modeReadWrite)}) {
+    SCOPED_TRACE(childMode);
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      CFile f;
+      char c = f.Open(path.c_str(), childMode) ? 'y' : 'n';
+      (void)!write(ready[1], &c, 1);
+      (void)!read(done[0], &c, 1);  // hold the file until the parent is done
+      _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    {
+      CFile f;
+      EXPECT_EQ(f.Open(path.c_str(), CFile::modeRead), childMode == CFile::modeRead);
+      f.Close();
+      EXPECT_FALSE(f.Open(path.c_str(), CFile::modeReadWrite));
+      EXPECT_FALSE(f.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+    }
+    EXPECT_EQ(ReadFile(path), Pattern(64));
+    (void)!write(done[1], "x", 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
   }
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  ASSERT_EQ(c, 'y');
-  {
-    CFile f;
-    EXPECT_FALSE(f.Open(path.c_str(), CFile::modeRead));
-    EXPECT_FALSE(f.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
-  }
-  EXPECT_EQ(ReadFile(path), Pattern(64));
-  (void)!write(done[1], "x", 1);
-  int status = 0;
-  waitpid(child, &status, 0);
   CFile f;
-  EXPECT_TRUE(f.Open(path.c_str(), CFile::modeRead));
+  EXPECT_TRUE(f.Open(path.c_str(), CFile::modeReadWrite));
 }
 
 TEST(PlatformFile, CreateTruncatesAndCreatesMissingFiles) {

@@ -293,7 +293,7 @@ TEST_F(ProfileFileTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
 TEST_F(ProfileFileTest, FileHeldByAnotherOpenReadsAsEmptyAndIsNotWritten) {
   WriteText(Path(), "[S]\nk=stored\n");
   CFile holder;
-  ASSERT_TRUE(holder.Open(Path().c_str(), CFile::modeRead));
+  ASSERT_TRUE(holder.Open(Path().c_str(), CFile::modeReadWrite));  // a writer holds it
   char buf[16];
   EXPECT_EQ(tsk::ReadProfileString("S", "k", "dflt", buf, sizeof buf, Path().c_str()), 4u);
   EXPECT_STREQ(buf, "dflt");

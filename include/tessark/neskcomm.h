@@ -31,13 +31,22 @@ typedef struct NESK_ERR_INFO {
 } NESK_ERR_INFO;
 
 // Records an error report for this thread, replacing the previous one and
-// adding one to its count. message may be null. Always returns 1.
+// adding one to its count, and keeps errno as the report's OS error number
+// (see NeskGetLastOsError). message may be null. Always returns 1.
 NESK_API int c32SetDLLErrInfo(const char* message, int code, int detail, int moduleId,
                               int severity, int category);
 
 // Copies the last report of this thread into *out. Returns 1 when a report was
 // made since the last clear, 0 otherwise (then *out is zeroed).
 NESK_API int NeskGetLastErrInfo(NESK_ERR_INFO* out);
+
+// The OS error number (an errno value) that goes with the last report of
+// this thread: errno as it stood when c32SetDLLErrInfo was called. tessark
+// sets it to the error of the OS call that failed (EWOULDBLOCK when an open
+// failed because another open holds the file, ENOENT, EACCES, ...) and to 0
+// for a failure that is no OS call's. 0 when nothing was reported since the
+// last clear.
+NESK_API int NeskGetLastOsError(void);
 
 // Forgets this thread's report: the next NeskGetLastErrInfo returns 0.
 NESK_API void NeskClearErrInfo(void);
