@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "exif/tag_reader.h"
 #include "platform/localtime.h"
 #include "tiff/tag_value.h"
 
@@ -56,6 +57,8 @@ BOOL ReadDateTaken(CExifImage& file, CTime& out) {
   return out.GetTime() != -1;
 }
 
+// A value of 4 bytes or fewer stands in the entry itself and is read from
+// there ("LGE", "HTC", "N78").
 BOOL ReadMakeOrModel(CExifImage& file, CString& out, BOOL make) {
   const uint16_t tag = make ? kTagMake : kTagModel;
   CExifReader& r = file.Reader();
@@ -63,13 +66,20 @@ BOOL ReadMakeOrModel(CExifImage& file, CString& out, BOOL make) {
   if (!e) e = r.Find(tag, 1);
   if (!e) return 0;
   CTagValue value(e);
-  if (!FetchIfOutOfLine(file, value)) return 0;
-  if (!value.Data()) {
-    out.Empty();
-    return 1;
+  const char* text;
+  size_t size;
+  char inLine[4];
+  if (value.IsOutOfLine()) {
+    if (!value.Fetch(r.m_stream)) return 0;
+    text = reinterpret_cast<const char*>(value.Data());
+    size = value.Size();
+  } else {
+    size = static_cast<size_t>(value.ValueSize());
+    if (size && !ReadValueBytes(file, *e, 0, static_cast<uint32_t>(size), reinterpret_cast<uint8_t*>(inLine)))
+      return 0;
+    text = inLine;
   }
-  const char* text = reinterpret_cast<const char*>(value.Data());
-  out = CString(text, strnlen(text, value.Size()));
+  out = CString(text, strnlen(text, size));
   return 1;
 }
 
@@ -84,20 +94,46 @@ BOOL ReadCachedMakeOrModel(CExifImage& file, CString& out, BOOL make) {
   return 1;
 }
 
-// The value field is tested as a whole, which gives the same answer in
-// either byte order.
+namespace {
+
+// The first value of an integer-typed entry (BYTE, SHORT, LONG, their
+// signed forms, UNDEFINED), read as its type in the file's byte order: the
+// padding of an in-line value never counts. Gives 0 for a value of no
+// element; *integer is cleared for a type that holds no integer, whose
+// value field is then taken as read.
+BOOL FirstInteger(CExifImage& file, const TIFF_ENTRY& e, int64_t& value, bool* integer) {
+  *integer = false;
+  switch (e.type) {
+    case 1: case 3: case 4: case 6: case 7: case 8: case 9: break;
+    default: value = e.value; return 1;
+  }
+  TagNumber n;
+  if (!ReadTagNumber(file, e, 0, n)) return 0;
+  *integer = true;
+  value = n.integer;
+  return 1;
+}
+
+}  // namespace
+
+// Bit 0 of the Flash value tells whether the flash fired (16, "off", and
+// 24, "auto, did not fire", have it clear).
 BOOL ReadFlashOn(CExifImage& file, int& on) {
   const TIFF_ENTRY* e = file.Reader().FindExif(kTagFlash);
   if (!e) return 0;
-  on = e->value != 0;
+  int64_t v;
+  bool integer;
+  if (!FirstInteger(file, *e, v, &integer)) return 0;
+  on = integer ? (v & 1) != 0 : v != 0;
   return 1;
 }
 
 // The entry's type is not tested: any value of at least 8 bytes is taken as
 // the pair. A value of fewer bytes holds no whole pair and gives 0.
-BOOL ReadRational(CExifImage& file, uint16_t tag, uint32_t& numerator, uint32_t& denominator) {
+BOOL ReadRational(CExifImage& file, uint16_t tag, uint32_t& numerator, uint32_t& denominator, uint16_t* type) {
   const TIFF_ENTRY* e = file.Reader().FindExif(tag);
   if (!e) return 0;
+  if (type) *type = e->type;
   CTagValue value(e);
   if (!FetchIfOutOfLine(file, value)) return 0;
   if (!value.Data() || value.Size() < 8) return 0;
@@ -113,30 +149,15 @@ BOOL ReadRational(CExifImage& file, uint16_t tag, uint32_t& numerator, uint32_t&
   return 1;
 }
 
-namespace {
-
-// A SHORT in a big-endian file sits in the upper half of the reversed value
-// field; it is brought back to the number the file stores in the field's
-// first two bytes. Every other value is taken whole, as read.
-uint32_t DimensionValue(CExifImage& file, const TIFF_ENTRY& e) {
-  uint32_t v = e.value;
-  if (!file.Reader().m_stream.IsLittleEndian() && e.type == 3) {
-    Swap4(&v);
-    Swap2(&v);
-    v &= 0xFFFF;
-  }
-  return v;
-}
-
-}  // namespace
-
 BOOL ReadDimensions(CExifImage& file, CSize& out) {
+  int64_t v;
+  bool integer;
   const TIFF_ENTRY* x = file.Reader().FindExif(kTagPixelXDimension);
-  if (!x) return 0;
-  out.cx = static_cast<int>(DimensionValue(file, *x));
+  if (!x || !FirstInteger(file, *x, v, &integer)) return 0;
+  out.cx = static_cast<int>(v);
   const TIFF_ENTRY* y = file.Reader().FindExif(kTagPixelYDimension);
-  if (!y) return 0;
-  out.cy = static_cast<int>(DimensionValue(file, *y));
+  if (!y || !FirstInteger(file, *y, v, &integer)) return 0;
+  out.cy = static_cast<int>(v);
   return 1;
 }
 

@@ -33,12 +33,15 @@ BOOL ReadDateTaken(CExifImage& file, CTime& out);
 BOOL ReadMakeOrModel(CExifImage& file, CString& out, BOOL make);
 // The same through the handle's cache: the first non-empty value read stays.
 BOOL ReadCachedMakeOrModel(CExifImage& file, CString& out, BOOL make);
-// on = 1 when the Flash value field is not zero.
+// on = 1 when the flash fired: bit 0 of the Flash value, read as its type.
 BOOL ReadFlashOn(CExifImage& file, int& on);
 // The first two 32-bit numbers of an Exif-directory tag's value, in host
-// order. Signed rationals are the same bits: cast to int32_t.
-BOOL ReadRational(CExifImage& file, uint16_t tag, uint32_t& numerator, uint32_t& denominator);
-// PixelXDimension into out.cx, then PixelYDimension into out.cy.
+// order. Signed rationals are the same bits: cast to int32_t. *type, when
+// given, gets the entry's stored type.
+BOOL ReadRational(CExifImage& file, uint16_t tag, uint32_t& numerator, uint32_t& denominator,
+                  uint16_t* type = nullptr);
+// PixelXDimension into out.cx, then PixelYDimension into out.cy, each the
+// first value read as its type (a SHORT is 16 bits, a LONG 32).
 BOOL ReadDimensions(CExifImage& file, CSize& out);
 
 }  // namespace tsk

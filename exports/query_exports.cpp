@@ -47,13 +47,20 @@ int tskExifGetFNumber(void* handle, unsigned int& num, unsigned int& den) {
   return UnsignedRational(handle, tsk::kTagFNumber, num, den);
 }
 
-// The stored numbers are signed 32-bit; long is wider here, so they are
-// sign-extended rather than taken as unsigned bits.
+// long is wider than the stored numbers: a RATIONAL's unsigned ones are
+// zero-extended, an SRATIONAL's signed ones sign-extended (and so is any
+// other type's pair).
 int tskExifGetExposureTime(void* handle, long& num, long& den) {
   uint32_t n, d;
-  if (!tsk::ReadRational(FileOf(handle), tsk::kTagExposureTime, n, d)) return 0;
-  num = static_cast<int32_t>(n);
-  den = static_cast<int32_t>(d);
+  uint16_t type;
+  if (!tsk::ReadRational(FileOf(handle), tsk::kTagExposureTime, n, d, &type)) return 0;
+  if (type == 5) {
+    num = static_cast<long>(n);
+    den = static_cast<long>(d);
+  } else {
+    num = static_cast<int32_t>(n);
+    den = static_cast<int32_t>(d);
+  }
   return 1;
 }
 

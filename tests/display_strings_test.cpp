@@ -121,7 +121,7 @@ const std::vector<TextCase>& TextCases() {
 
       // Flash: never fails; no tag counts as off.
       {"flash 1", EXIFSTR_FLASH, [](Ifd& x) { x.Short(37385, 1); }, 1, "是"},
-      {"flash 0x10", EXIFSTR_FLASH, [](Ifd& x) { x.Short(37385, 0x10); }, 1, "是"},
+      {"flash 0x10", EXIFSTR_FLASH, [](Ifd& x) { x.Short(37385, 0x10); }, 1, "否"},
       {"flash 0", EXIFSTR_FLASH, [](Ifd& x) { x.Short(37385, 0); }, 1, "否"},
       {"no flash", EXIFSTR_FLASH, [](Ifd& x) { x.Rational(33434, 1, 125); }, 1, "否"},
 

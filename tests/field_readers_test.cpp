@@ -89,14 +89,36 @@ TEST_P(FieldReaders, MissingTagsGiveZeroWithoutReports) {
   EXPECT_EQ(errors.Count(), 0u);
 }
 
-// Exposure time is signed: the stored 32-bit numbers come back
-// sign-extended, not as large unsigned values.
-TEST_P(FieldReaders, ExposureTimeIsSignExtended) {
-  OpenWith([](TiffBuilder& t) { t.exif().SRational(33434, -2, 3); });
-  long n = 0, d = 0;
-  ASSERT_EQ(tskExifGetExposureTime(h(), n, d), 1);
-  EXPECT_EQ(n, -2);
-  EXPECT_EQ(d, 3);
+// Exposure time into long: a RATIONAL's unsigned numbers are zero-extended
+// (2^31 and up stay positive), an SRATIONAL's signed ones sign-extended;
+// the texts divide them as before.
+TEST_P(FieldReaders, ExposureTimeByStoredType) {
+  struct Case {
+    const char* name;
+    bool isSigned;
+    uint32_t num, den;
+    long wantNum, wantDen;
+  };
+  const Case cases[] = {
+      {"RATIONAL 1/125", false, 1, 125, 1, 125},
+      {"RATIONAL numerator 2^31", false, 0x80000000u, 1, 2147483648L, 1},
+      {"RATIONAL denominator 2^32 - 1", false, 1, 0xFFFFFFFFu, 1, 4294967295L},
+      {"SRATIONAL -2/3", true, uint32_t(-2), 3, -2, 3},
+      {"SRATIONAL 1/-125", true, 1, uint32_t(-125), 1, -125},
+  };
+  for (const Case& c : cases) {
+    Handle h;
+    TiffBuilder t(GetParam());
+    if (c.isSigned)
+      t.exif().SRational(33434, int32_t(c.num), int32_t(c.den));
+    else
+      t.exif().Rational(33434, c.num, c.den);
+    ASSERT_EQ(h.Open(files_.WriteTiff(t)), 1) << c.name;
+    long n = 0, d = 0;
+    ASSERT_EQ(tskExifGetExposureTime(h.get(), n, d), 1) << c.name;
+    EXPECT_EQ(n, c.wantNum) << c.name;
+    EXPECT_EQ(d, c.wantDen) << c.name;
+  }
 }
 
 TEST_P(FieldReaders, RationalOfFewerThanEightBytesIsRefused) {
@@ -154,12 +176,36 @@ TEST_P(FieldReaders, DateRules) {
   }
 }
 
-TEST_P(FieldReaders, MakeInLineReadsEmptyAndIsNotCached) {
-  OpenWith([](TiffBuilder& t) { t.ifd0().Ascii(271, "ABC"); });
-  CString make = "previous";
-  EXPECT_EQ(tskExifGetManufacturerName(h(), make), 1);
-  EXPECT_STREQ(make, "");
-  EXPECT_TRUE(static_cast<CExifImage*>(h())->m_make.IsEmpty());
+// Texts of 4 bytes or fewer stand in the entry's value field and are read
+// from there; longer ones from their offset as before.
+TEST_P(FieldReaders, MakeAndModelInLineAndOutOfLine) {
+  struct Case {
+    const char* name;
+    uint16_t type;
+    Bytes value;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"three letters", build::kAscii, {'L', 'G', 'E', 0}, "LGE"},
+      {"two letters", build::kAscii, {'N', '7', 0}, "N7"},
+      {"four without terminator", build::kAscii, {'A', 'B', 'C', 'D'}, "ABCD"},
+      {"terminator only", build::kAscii, {0}, ""},
+      {"five bytes, out of line", build::kAscii, {'C', 'a', 'n', 'o', 0}, "Cano"},
+      {"undefined type, in line", build::kUndefined, {'H', 'T', 'C', 0}, "HTC"},
+  };
+  for (const Case& c : cases) {
+    Handle h;
+    TiffBuilder t(GetParam());
+    t.ifd0().Data(271, c.type, uint32_t(c.value.size()), c.value).Data(272, c.type, uint32_t(c.value.size()), c.value);
+    ASSERT_EQ(h.Open(files_.WriteTiff(t)), 1) << c.name;
+    CString make = "previous", model = "previous";
+    ASSERT_EQ(tskExifGetManufacturerName(h.get(), make), 1) << c.name;
+    EXPECT_STREQ(make, c.want) << c.name;
+    ASSERT_EQ(tskExifGetInputEquipmentModelName(h.get(), model), 1) << c.name;
+    EXPECT_STREQ(model, c.want) << c.name;
+    // A non-empty text stays in the cache like any other.
+    EXPECT_STREQ(static_cast<CExifImage*>(h.get())->m_make, c.want) << c.name;
+  }
 }
 
 TEST_P(FieldReaders, MakeFromIfd1AndWithoutTerminator) {
@@ -188,44 +234,80 @@ TEST_P(FieldReaders, SecondMakeQueryComesFromTheCache) {
   EXPECT_EQ(env.Injected(), 0) << "the file was touched";
 }
 
-TEST_P(FieldReaders, FlashCountsAnyNonZeroValue) {
-  for (uint16_t value : {0x00, 0x01, 0x10, 0x18}) {
+// The flash fired when bit 0 of the Flash value is set, the value read as
+// its type: a SHORT is the field's first 16 bits in the file's order, a LONG
+// all 32, and padding never counts. Text 1002 follows.
+TEST_P(FieldReaders, FlashFiredIsBitZeroOfTheTypedValue) {
+  const bool little = GetParam() == Order::kLittle;
+  auto field16 = [&](uint16_t v, uint8_t pad0, uint8_t pad1) {
+    return little ? Bytes{uint8_t(v), uint8_t(v >> 8), pad0, pad1} : Bytes{uint8_t(v >> 8), uint8_t(v), pad0, pad1};
+  };
+  auto field32 = [&](uint32_t v) {
+    return little ? Bytes{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}
+                  : Bytes{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+  };
+  struct Case {
+    const char* name;
+    uint16_t type;
+    uint32_t count;
+    Bytes field;
+    int result, fired;
+  };
+  const Case cases[] = {
+      {"0: no flash", build::kShort, 1, field16(0, 0, 0), 1, 0},
+      {"1: fired", build::kShort, 1, field16(1, 0, 0), 1, 1},
+      {"9: fired, forced on", build::kShort, 1, field16(9, 0, 0), 1, 1},
+      {"16: off, did not fire", build::kShort, 1, field16(16, 0, 0), 1, 0},
+      {"24: auto, did not fire", build::kShort, 1, field16(24, 0, 0), 1, 0},
+      {"25: auto, fired", build::kShort, 1, field16(25, 0, 0), 1, 1},
+      {"16 with padding 1", build::kShort, 1, field16(16, 1, 1), 1, 0},
+      {"0 with padding 1", build::kShort, 1, field16(0, 0, 1), 1, 0},
+      {"LONG 1", build::kLong, 1, field32(1), 1, 1},
+      {"LONG 0x10000", build::kLong, 1, field32(0x10000), 1, 0},
+      {"SHORT of no value", build::kShort, 0, field16(1, 0, 0), 0, -1},
+  };
+  for (const Case& c : cases) {
     Handle h;
     TiffBuilder t(GetParam());
-    t.exif().Short(37385, value);
-    ASSERT_EQ(h.Open(files_.WriteTiff(t)), 1);
+    t.exif().Data(37385, c.type, c.count, c.field);
+    ASSERT_EQ(h.Open(files_.WriteTiff(t)), 1) << c.name;
     int on = -1;
-    ASSERT_EQ(tskExifIsFlashOn(h.get(), on), 1);
-    EXPECT_EQ(on, value != 0) << value;
+    EXPECT_EQ(tskExifIsFlashOn(h.get(), on), c.result) << c.name;
+    EXPECT_EQ(on, c.fired) << c.name;
+    CString text;
+    ASSERT_EQ(tskExifGetDataString(h.get(), EXIFSTR_FLASH, text), 1) << c.name;
+    EXPECT_STREQ(text, c.fired == 1 ? "是" : "否") << c.name;
   }
 }
 
+// Pixel dimensions read by type in either byte order: SHORT 3504 with
+// non-zero padding is 3504, not 229641648.
 TEST_P(FieldReaders, Dimensions) {
   const bool little = GetParam() == Order::kLittle;
   struct Case {
     const char* name;
     uint16_t type;
-    Bytes field;  // the value field as the file stores it, both orders' way
+    Bytes field;  // the value field as the file stores it
     int expect;
   };
-  // SHORT 3000 with non-zero padding: in a little-endian file the padding
-  // bytes come back in the upper 16 bits; in a big-endian file the stored
-  // number comes back.
   const Case cases[] = {
       {"SHORT", 3, little ? Bytes{0xB8, 0x0B, 0, 0} : Bytes{0x0B, 0xB8, 0, 0}, 3000},
       {"LONG", 4, little ? Bytes{0x40, 0x42, 0x0F, 0} : Bytes{0, 0x0F, 0x42, 0x40}, 1000000},
-      {"SHORT with padding", 3, little ? Bytes{0xB8, 0x0B, 1, 0} : Bytes{0x0B, 0xB8, 0, 1},
-       little ? 0x10BB8 : 3000},
+      {"SHORT with padding", 3, little ? Bytes{0xB0, 0x0D, 0xB0, 0x0D} : Bytes{0x0D, 0xB0, 0x0D, 0xB0}, 3504},
+      {"SHORT with padding 1", 3, little ? Bytes{0xB8, 0x0B, 1, 0} : Bytes{0x0B, 0xB8, 0, 1}, 3000},
   };
   for (const Case& c : cases) {
     Handle h;
     TiffBuilder t(GetParam());
     t.exif().Data(40962, c.type, 1, c.field).Data(40963, c.type, 1, c.field);
-    ASSERT_EQ(h.Open(files_.WriteTiff(t)), 1);
+    ASSERT_EQ(h.Open(files_.WriteTiff(t)), 1) << c.name;
     CSize size;
     ASSERT_EQ(tskExifGetValidImgDimension(h.get(), size), 1) << c.name;
     EXPECT_EQ(size.cx, c.expect) << c.name;
     EXPECT_EQ(size.cy, c.expect) << c.name;
+    CString text;
+    ASSERT_EQ(tskExifGetDataString(h.get(), EXIFSTR_DIMENSION, text), 1) << c.name;
+    EXPECT_EQ(std::string(text), std::to_string(c.expect) + " x " + std::to_string(c.expect)) << c.name;
   }
   // A missing height gives 0 with the width already stored.
   Handle h;

@@ -132,7 +132,7 @@ TEST_F(Focal35mmTest, CamerasTheTableDoesNotGiveFallBackToTheProfileFactor) {
       {"unknown manufacturer", "Other Corp", "X100"},
       {"no make", nullptr, "ACME X100"},
       {"no model", "ACME Optical", nullptr},
-      {"make of three letters (held in the entry: read as empty)", "ZED", "Z1"},
+      {"make of three letters not in the table", "QRS", "Z1"},
   };
   for (const Case& c : cases) {
     TiffBuilder tiff;
