@@ -1,4 +1,8 @@
-// The exports of the lossless transforms.
+// The exports of the lossless transforms and the Orientation tag.
+#include "base/errors.h"
+#include "exif/tag_reader.h"
+#include "exports/handle.h"
+#include "tessark/extra.h"
 #include "tessark/tessark.h"
 #include "transform/flip_rotate.h"
 
@@ -8,4 +12,26 @@ int tskExifJpgFlip(const char* source, const char* destination, int vertical) {
 
 int tskExifJpgRotate(const char* source, const char* destination, unsigned int degrees) {
   return tsk::RotateJpeg(source, destination, degrees);
+}
+
+int tskExifJpgTransform(const char* source, const char* destination, const TSK_TRANSFORM* how) {
+  if (!how) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
+  return tsk::TransformJpeg(source, destination, *how);
+}
+
+int tskExifJpgApplyOrientation(const char* source, const char* destination) {
+  TSK_TRANSFORM how = {};
+  how.operation = TSK_XFORM_AUTO;
+  return tsk::TransformJpeg(source, destination, how);
+}
+
+int tskExifGetOrientation(void* handle, unsigned int* orientation) {
+  CExifImage* file = tsk::ImageOf(handle);
+  if (!file || !orientation) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
+  const TIFF_ENTRY* e = tsk::FindTag(*file, tsk::kDirIfd0, 274);
+  tsk::TagNumber n;
+  if (!e || !tsk::ReadTagNumber(*file, *e, 0, n) || n.kind != tsk::TagNumber::kInteger) return 0;
+  if (n.integer < 1 || n.integer > 8) return 0;
+  *orientation = static_cast<unsigned>(n.integer);
+  return 1;
 }

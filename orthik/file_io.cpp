@@ -24,11 +24,15 @@ void WriteAll(tsk::FileHandle& file, const uint8_t* data, size_t size) {
 
 }  // namespace
 
-bool ReadWholeFile(const char* path, FileBytes* out) {
+bool ReadWholeFile(const char* path, FileBytes* out, int* osError) {
+  int ignored = 0;
+  int& err = osError ? *osError : ignored;
+  err = 0;
   CFile file;
-  if (!file.Open(path, CFile::modeRead)) return false;
+  if (!file.Open(path, CFile::modeRead, &err)) return false;
   try {
     const uint64_t length = file.GetLength();
+    if (length > kMaxSourceBytes) err = EFBIG;
     if (length == 0 || length > kMaxSourceBytes) return false;
     const size_t size = static_cast<size_t>(length);
     std::unique_ptr<uint8_t[]> data = tsk::NewArray<uint8_t>(size);
@@ -45,6 +49,12 @@ bool ReadWholeFile(const char* path, FileBytes* out) {
     out->data = std::move(data);
     out->size = size;
     return true;
+  } catch (const CMemoryException&) {
+    err = ENOMEM;
+    return false;
+  } catch (const CFileException& e) {
+    err = e.GetOsError();
+    return false;
   } catch (const CException&) {
     return false;
   }

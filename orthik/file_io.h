@@ -19,8 +19,11 @@ struct FileBytes {
 
 // Reads the whole file at path (exclusive open, closed again before
 // returning). False when it cannot be opened or read, is empty, is larger
-// than kMaxSourceBytes, or changes length while being read.
-bool ReadWholeFile(const char* path, FileBytes* out);
+// than kMaxSourceBytes, or changes length while being read; *osError (when
+// not null) then tells why: the errno value of a failed open or read,
+// ENOMEM when the buffer could not be had, EFBIG for a file too large, 0 for
+// an empty or changing file.
+bool ReadWholeFile(const char* path, FileBytes* out, int* osError = nullptr);
 
 // Writes data to a new temporary file beside destination, flushes it to
 // the disk and renames it onto destination. On any failure the temporary

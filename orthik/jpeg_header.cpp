@@ -51,6 +51,13 @@ bool ScanHeader(const uint8_t* data, size_t size, JpegHeader* header) {
       h.height = (data[pos + 5] << 8) | data[pos + 6];
       h.width = (data[pos + 7] << 8) | data[pos + 8];
       h.progressive = m == 0xC2 || m == 0xCA;
+      const size_t count = data[pos + 9];
+      if (count == 0 || n < 10 + 3 * count) return false;
+      for (size_t c = 0; c < count; ++c) {
+        const uint8_t f = data[pos + 11 + 3 * c];
+        if ((f >> 4) == 0 || (f & 15) == 0) return false;
+        h.components.push_back({f >> 4, f & 15});
+      }
     } else if (IsMetadata(m)) {
       h.metadata.push_back({pos, n});
     }
@@ -61,27 +68,29 @@ bool ScanHeader(const uint8_t* data, size_t size, JpegHeader* header) {
   return true;
 }
 
-bool ReplaceMetadata(const uint8_t* encoded, size_t encodedSize, const uint8_t* source,
-                     const JpegHeader& sourceHeader, std::vector<uint8_t>* out) {
-  if (encodedSize < 2 || encoded[0] != 0xFF || encoded[1] != kSoi) return false;
+size_t MetadataEnd(const uint8_t* encoded, size_t size) {
+  if (size < 2 || encoded[0] != 0xFF || encoded[1] != kSoi) return 0;
   size_t pos = 2;
   for (;;) {
     uint8_t m;
     size_t n;
-    if (!NextMarker(encoded, encodedSize, &pos, &m, &n)) return false;
-    if (!IsMetadata(m)) break;
+    if (!NextMarker(encoded, size, &pos, &m, &n)) return 0;
+    if (!IsMetadata(m)) return pos;
     pos += n;
   }
-  size_t total = 2 + (encodedSize - pos);
-  for (const SegmentSpan& s : sourceHeader.metadata) total += s.size;
-  std::vector<uint8_t> result;
-  result.reserve(total);
-  result.insert(result.end(), encoded, encoded + 2);
-  for (const SegmentSpan& s : sourceHeader.metadata)
-    result.insert(result.end(), source + s.offset, source + s.offset + s.size);
-  result.insert(result.end(), encoded + pos, encoded + encodedSize);
-  *out = std::move(result);
-  return true;
+}
+
+uint64_t CoefficientBytes(const JpegHeader& header) {
+  int hMax = 1, vMax = 1;
+  for (const JpegHeader::Component& c : header.components) {
+    hMax = c.h > hMax ? c.h : hMax;
+    vMax = c.v > vMax ? c.v : vMax;
+  }
+  const uint64_t mcuCols = (uint64_t(header.width) + 8 * hMax - 1) / (8 * hMax);
+  const uint64_t mcuRows = (uint64_t(header.height) + 8 * vMax - 1) / (8 * vMax);
+  uint64_t blocks = 0;
+  for (const JpegHeader::Component& c : header.components) blocks += mcuCols * c.h * mcuRows * c.v;
+  return blocks * 64 * sizeof(int16_t);
 }
 
 }  // namespace orthik

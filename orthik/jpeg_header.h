@@ -17,6 +17,12 @@ struct JpegHeader {
   int width = 0;  // as the frame header gives them
   int height = 0;
   bool progressive = false;
+  // Sampling factors of the frame's components, in frame order.
+  struct Component {
+    int h = 1;
+    int v = 1;
+  };
+  std::vector<Component> components;
   // The APPn and COM segments before the first scan, in file order.
   std::vector<SegmentSpan> metadata;
 };
@@ -25,11 +31,13 @@ struct JpegHeader {
 // and holds well-formed segments, a frame header among them, up to an SOS.
 bool ScanHeader(const uint8_t* data, size_t size, JpegHeader* header);
 
-// Builds out from encoded (a JPEG file) with its APPn and COM segments after
-// SOI replaced by the metadata segments of source, byte for byte and in
-// their order. False when encoded does not have that structure.
-bool ReplaceMetadata(const uint8_t* encoded, size_t encodedSize, const uint8_t* source,
-                     const JpegHeader& sourceHeader, std::vector<uint8_t>* out);
+// The offset in encoded (a JPEG file) of the first marker after SOI that is
+// not an APPn or COM segment; 0 when encoded does not have that structure.
+size_t MetadataEnd(const uint8_t* encoded, size_t size);
+
+// The bytes that the image's DCT coefficients take in memory, as the
+// decoder holds them: whole MCUs of 64 two-byte values per block.
+uint64_t CoefficientBytes(const JpegHeader& header);
 
 }  // namespace orthik
 

@@ -1,4 +1,5 @@
-// Lossless transforms of JPEG data in memory over TurboJPEG.
+// Lossless transforms of JPEG data in memory over TurboJPEG, with the edits
+// of the Exif block that keep it true to the result.
 #ifndef ORTHIK_LOSSLESS_H
 #define ORTHIK_LOSSLESS_H
 
@@ -8,7 +9,31 @@
 
 namespace orthik {
 
-enum class Operation { kHFlip, kVFlip, kRotate90, kRotate180, kRotate270 };
+enum class Operation { kHFlip, kVFlip, kRotate90, kRotate180, kRotate270, kTranspose, kTransverse };
+
+// Which marker segments of the source the result carries.
+enum class Copy {
+  kAll,   // every APPn and COM segment, in order
+  kExif,  // the Exif APP1 segments only
+  kNone,  // none: only what the encoder writes itself (JFIF or Adobe)
+};
+
+enum class Status {
+  kOk,
+  kNotJpeg,        // not a JPEG file this service can read without damage
+  kTooLarge,       // the coefficients would need more memory than allowed
+  kNoMemory,       // an allocation failed
+  kNotExact,       // perfect asked for, and partial MCUs would be dropped
+  kTooSmall,       // less than one MCU where partial MCUs must be dropped
+  kReadFailed,     // the source could not be opened or read
+  kWriteFailed,    // the destination could not be written
+  kBadArgument,
+};
+
+// The memory that a transform's coefficients may take unless told
+// otherwise: 1 GiB, or TESSARK_TRANSFORM_LIMIT_MB mebibytes when that is
+// set to a positive whole number.
+uint64_t DefaultMemoryLimit();
 
 struct ImageFacts {
   int width = 0;
@@ -20,18 +45,47 @@ struct ImageFacts {
   bool progressive = false;
 };
 
-// True when jpeg is an image that every Operation can transform: its
-// header, every scan and every coefficient are read without an error or a
-// warning, each coefficient can be written again, and the image is at least
-// one MCU wide and high. Fills facts.
-bool Inspect(const uint8_t* jpeg, size_t size, ImageFacts* facts);
+struct Request {
+  Operation op = Operation::kHFlip;
+  Copy copy = Copy::kAll;
+  bool perfect = false;            // refuse rather than trim partial MCUs
+  bool hideThumbnail = false;      // hide the result's IFD1 thumbnail
+  bool applyOrientation = false;   // Orientation set to 1, thumbnail transformed too
+  uint64_t memoryLimit = 0;        // bytes; 0 = DefaultMemoryLimit()
+};
 
-// Applies op to jpeg, which must pass Inspect (checked again here), into
-// out: DCT coefficients are moved, never decoded to pixels; partial MCUs
-// that would move to the top or left edge are trimmed; the APPn and COM
-// segments of jpeg are carried over byte for byte; a progressive source
-// gives a progressive result.
-bool Transform(const uint8_t* jpeg, size_t size, Operation op, std::vector<uint8_t>* out);
+struct Outcome {
+  Status status = Status::kOk;
+  ImageFacts facts;       // of the source, once its header was read
+  int width = 0;          // of the result
+  int height = 0;
+  uint64_t needed = 0;    // coefficient memory of the source (bytes)
+  uint64_t limit = 0;     // the limit applied (bytes)
+  bool thumbnailHidden = false;
+  bool thumbnailTransformed = false;
+};
+
+// Reads all of jpeg as a transform would: its header, every scan and every
+// coefficient without an error or a warning, each coefficient one that can
+// be written again. kOk fills outcome->facts.
+Status Inspect(const uint8_t* jpeg, size_t size, uint64_t memoryLimit, Outcome* outcome);
+
+// Applies the request to jpeg into out, in one decoding: DCT coefficients
+// are moved, never decoded to pixels; partial MCUs that would move to the
+// top or left edge are trimmed (or the request refused when perfect); the
+// chosen marker segments are carried over byte for byte, except that the
+// Exif block's PixelXDimension and PixelYDimension are set to the result's
+// size (and, as asked, its Orientation and thumbnail edited); a
+// progressive source gives a progressive result. The memory limit is
+// checked from the frame header before the coefficients are allocated.
+Status Transform(const uint8_t* jpeg, size_t size, const Request& request, std::vector<uint8_t>* out,
+                 Outcome* outcome);
+
+// The Orientation (1..8) in the first Exif block of jpeg; 0 when none.
+int OrientationOf(const uint8_t* jpeg, size_t size);
+// The operation that shows an image of that Orientation upright; false for
+// 1 and for values outside 1..8.
+bool OperationFor(int orientation, Operation* op);
 
 // The size of op's result for an image of facts (trimming included).
 void ResultSize(const ImageFacts& facts, Operation op, int* width, int* height);

@@ -2,43 +2,172 @@
 // memory, and write the destination all or nothing.
 #include "tessark/orthik.h"
 
+#include <errno.h>
+
 #include <cstring>
 #include <vector>
 
 #include "orthik/file_io.h"
 #include "orthik/lossless.h"
+#include "platform/file_stat.h"
 
 static_assert(sizeof(ORTHIK_INFO) == 32, "ORTHIK_INFO is a 32-byte block");
 static_assert(sizeof(ORTHIK_EXTRA) == 20, "ORTHIK_EXTRA is a 20-byte block");
 
 namespace {
 
-int Apply(const char* source, const char* destination, orthik::Operation op) {
+using orthik::Operation;
+using orthik::Status;
+
+int StatusCode(Status s) {
+  switch (s) {
+    case Status::kOk: return ORTHIK_OK;
+    case Status::kNotJpeg: return ORTHIK_ERR_NOT_JPEG;
+    case Status::kTooLarge: return ORTHIK_ERR_TOO_LARGE;
+    case Status::kNoMemory: return ORTHIK_ERR_NO_MEMORY;
+    case Status::kNotExact: return ORTHIK_ERR_NOT_EXACT;
+    case Status::kTooSmall: return ORTHIK_ERR_TOO_SMALL;
+    case Status::kReadFailed: return ORTHIK_ERR_READ;
+    case Status::kWriteFailed: return ORTHIK_ERR_WRITE;
+    case Status::kBadArgument: return ORTHIK_ERR_BAD_ARGUMENT;
+  }
+  return ORTHIK_ERR_BAD_ARGUMENT;
+}
+
+bool OperationOf(int code, Operation* op) {
+  switch (code) {
+    case ORTHIK_OP_HFLIP: *op = Operation::kHFlip; return true;
+    case ORTHIK_OP_VFLIP: *op = Operation::kVFlip; return true;
+    case ORTHIK_OP_ROTATE90: *op = Operation::kRotate90; return true;
+    case ORTHIK_OP_ROTATE180: *op = Operation::kRotate180; return true;
+    case ORTHIK_OP_ROTATE270: *op = Operation::kRotate270; return true;
+    case ORTHIK_OP_TRANSPOSE: *op = Operation::kTranspose; return true;
+    case ORTHIK_OP_TRANSVERSE: *op = Operation::kTransverse; return true;
+    default: return false;
+  }
+}
+
+// Whether two paths name one file (through links too).
+bool SameFile(const char* a, const char* b) {
+  tsk::FileIdentity x, y;
+  bool settled;
+  return tsk::StatFile(a, &x, &settled) && tsk::StatFile(b, &y, &settled) && x.exists && y.exists &&
+         x.device == y.device && x.inode == y.inode;
+}
+
+int Run(const char* source, const char* destination, const ORTHIK_REQUEST& rq, ORTHIK_RESULT* r) {
+  std::memset(r, 0, sizeof *r);
+  r->status = ORTHIK_ERR_BAD_ARGUMENT;
   if (!source || !*source || !destination || !*destination) return 0;
+  if (rq.copy < ORTHIK_COPY_ALL || rq.copy > ORTHIK_COPY_NONE) return 0;
+  if (rq.flags & ~(ORTHIK_PERFECT | ORTHIK_HIDE_THUMBNAIL)) return 0;
+  orthik::Request req;
+  const bool automatic = rq.operation == ORTHIK_OP_AUTO;
+  if (!automatic && !OperationOf(rq.operation, &req.op)) return 0;
+  req.copy = rq.copy == ORTHIK_COPY_ALL ? orthik::Copy::kAll
+             : rq.copy == ORTHIK_COPY_EXIF ? orthik::Copy::kExif
+                                           : orthik::Copy::kNone;
+  req.perfect = rq.flags & ORTHIK_PERFECT;
+  req.hideThumbnail = rq.flags & ORTHIK_HIDE_THUMBNAIL;
+  req.memoryLimit = rq.memoryLimit;
+
+  orthik::Outcome oc;
   try {
     orthik::FileBytes in;
-    if (!orthik::ReadWholeFile(source, &in)) return 0;
+    if (!orthik::ReadWholeFile(source, &in, &r->osError)) {
+      r->status = r->osError == ENOMEM ? ORTHIK_ERR_NO_MEMORY : ORTHIK_ERR_READ;
+      return 0;
+    }
     std::vector<uint8_t> out;
-    if (!orthik::Transform(in.data.get(), in.size, op, &out)) return 0;
-    in.data.reset();
-    return orthik::ReplaceFile(destination, out.data(), out.size()) ? 1 : 0;
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+    if (automatic) {
+      r->orientation = orthik::OrientationOf(in.data.get(), in.size);
+      req.applyOrientation = orthik::OperationFor(r->orientation, &req.op);
+    }
+    if (automatic && !req.applyOrientation) {
+      // Upright already: the file itself is the result.
+      oc.status = orthik::Inspect(in.data.get(), in.size, req.memoryLimit, &oc);
+      r->neededBytes = oc.needed;
+      r->limitBytes = oc.limit;
+      if (oc.status != Status::kOk) {
+        r->status = StatusCode(oc.status);
+        return 0;
+      }
+      r->width = r->sourceWidth = oc.facts.width;
+      r->height = r->sourceHeight = oc.facts.height;
+      r->mcuWidth = oc.facts.mcuWidth;
+      r->mcuHeight = oc.facts.mcuHeight;
+      if (SameFile(source, destination)) {
+        r->status = ORTHIK_OK;
+        return 1;
+      }
+      bytes = in.data.get();
+      size = in.size;
+    } else {
+      orthik::Transform(in.data.get(), in.size, req, &out, &oc);
+      r->neededBytes = oc.needed;
+      r->limitBytes = oc.limit;
+      r->sourceWidth = oc.facts.width;
+      r->sourceHeight = oc.facts.height;
+      r->mcuWidth = oc.facts.mcuWidth;
+      r->mcuHeight = oc.facts.mcuHeight;
+      if (oc.status != Status::kOk) {
+        r->status = StatusCode(oc.status);
+        return 0;
+      }
+      r->width = oc.width;
+      r->height = oc.height;
+      r->thumbnail = oc.thumbnailTransformed ? 2 : oc.thumbnailHidden ? 1 : 0;
+      in.data.reset();
+      bytes = out.data();
+      size = out.size();
+    }
+    if (!orthik::ReplaceFile(destination, bytes, size)) {
+      r->status = ORTHIK_ERR_WRITE;
+      return 0;
+    }
+    r->written = 1;
+    r->status = ORTHIK_OK;
+    return 1;
   } catch (...) {
     // Out of memory, mostly; nothing may escape into a C caller.
+    r->status = ORTHIK_ERR_NO_MEMORY;
     return 0;
   }
+}
+
+int Apply(const char* source, const char* destination, int operation) {
+  ORTHIK_REQUEST rq = {};
+  rq.operation = operation;
+  ORTHIK_RESULT r;
+  return Run(source, destination, rq, &r);
 }
 
 }  // namespace
 
 extern "C" {
 
+int OrthikTransform(const char* source, const char* destination, const ORTHIK_REQUEST* request,
+                    ORTHIK_RESULT* result) {
+  ORTHIK_RESULT local;
+  ORTHIK_RESULT* r = result ? result : &local;
+  if (!request) {
+    std::memset(r, 0, sizeof *r);
+    r->status = ORTHIK_ERR_BAD_ARGUMENT;
+    return 0;
+  }
+  return Run(source, destination, *request, r);
+}
+
 int OrthikGetInfo(const char* source, ORTHIK_INFO* info, ORTHIK_EXTRA* extra, int flags) {
   if (flags != 0 || !source || !*source) return 0;
   try {
     orthik::FileBytes in;
     if (!orthik::ReadWholeFile(source, &in)) return 0;
-    orthik::ImageFacts f;
-    if (!orthik::Inspect(in.data.get(), in.size, &f)) return 0;
+    orthik::Outcome oc;
+    if (orthik::Inspect(in.data.get(), in.size, 0, &oc) != Status::kOk) return 0;
+    const orthik::ImageFacts& f = oc.facts;
     if (info) {
       std::memset(info, 0, sizeof *info);
       info->width = f.width;
@@ -56,21 +185,25 @@ int OrthikGetInfo(const char* source, ORTHIK_INFO* info, ORTHIK_EXTRA* extra, in
   }
 }
 
-int OrthikHFlip(const char* source, const char* destination) {
-  return Apply(source, destination, orthik::Operation::kHFlip);
-}
+int OrthikHFlip(const char* source, const char* destination) { return Apply(source, destination, ORTHIK_OP_HFLIP); }
 
-int OrthikVFlip(const char* source, const char* destination) {
-  return Apply(source, destination, orthik::Operation::kVFlip);
-}
+int OrthikVFlip(const char* source, const char* destination) { return Apply(source, destination, ORTHIK_OP_VFLIP); }
 
 int OrthikRotate(const char* source, const char* destination, int angle) {
   switch (angle) {
-    case 90: return Apply(source, destination, orthik::Operation::kRotate90);
-    case 180: return Apply(source, destination, orthik::Operation::kRotate180);
-    case 270: return Apply(source, destination, orthik::Operation::kRotate270);
+    case 90: return Apply(source, destination, ORTHIK_OP_ROTATE90);
+    case 180: return Apply(source, destination, ORTHIK_OP_ROTATE180);
+    case 270: return Apply(source, destination, ORTHIK_OP_ROTATE270);
     default: return 0;
   }
+}
+
+int OrthikTranspose(const char* source, const char* destination) {
+  return Apply(source, destination, ORTHIK_OP_TRANSPOSE);
+}
+
+int OrthikTransverse(const char* source, const char* destination) {
+  return Apply(source, destination, ORTHIK_OP_TRANSVERSE);
 }
 
 }  // extern "C"

@@ -802,89 +802,54 @@ std::vector<Case> Cases() {
     cases.push_back(c);
   }
 
-  // Flip and rotate. The JPEG check reads the source: any failure there is
-  // a source the transform service does not accept (ERR_NOT_JPEG). A
-  // failing transform returns 0 without a report and leaves no
-  // destination. After the transform nothing changes the result: a source
-  // that cannot be opened again leaves the thumbnail as it is, and a
-  // failing switch leaves the destination as the transform wrote it, or
-  // with the tag written but its close failed; either way the destination
-  // is whole and the report stays.
-  auto transform = [](const std::string& name, std::function<int(const char*, const char*)> run,
-                      std::function<int(const char*, const char*)> service) {
+  // Flip and rotate: one call of the transform service reads the source,
+  // transforms it with the thumbnail hidden, and writes the destination
+  // whole. Any failure is reported with its reason and leaves no
+  // destination; a short read still gets the whole source, and the
+  // destination is opened only to see that no other open holds it, so that
+  // open failing otherwise leaves the choice to the rename.
+  auto transform = [](const std::string& name, std::function<int(const char*, const char*)> run, int operation) {
     Case c;
     c.name = name;
     c.act = [run](Run& r) { return run(r.world.image().c_str(), r.world.destination().c_str()); };
-    c.steps = [service](Run& r, const std::function<void(const char*)>& mark) {
-      ORTHIK_INFO info = {};
-      ORTHIK_EXTRA extra = {};
-      ASSERT_EQ(OrthikGetInfo(r.world.image().c_str(), &info, &extra, 0), 1);
-      mark("check");
-      ASSERT_EQ(service(r.world.image().c_str(), r.world.destination().c_str()), 1);
+    c.steps = [operation](Run& r, const std::function<void(const char*)>& mark) {
+      ORTHIK_REQUEST rq = {};
+      rq.operation = operation;
+      rq.flags = ORTHIK_HIDE_THUMBNAIL;
+      ASSERT_EQ(OrthikTransform(r.world.image().c_str(), r.world.destination().c_str(), &rq, nullptr), 1);
       mark("transform");
-      std::unique_ptr<CExifImage> f = tsk::NewObject<CExifImage>();
-      ASSERT_TRUE(f->Open(r.world.image().c_str(), TRUE));
-      mark("source");
-      f->Close();
-      mark("source close");
-      CExifImage d;
-      ASSERT_TRUE(d.Open(r.world.destination().c_str(), FALSE));
-      mark("hide walk");
-      ASSERT_TRUE(d.LoadData());
-      ASSERT_TRUE(d.SwitchThumbnail(FALSE));
-      ASSERT_TRUE(d.Close());
-      mark("hide");
     };
-    c.expect = [](const Site& s, const Phases& p) {
-      // The service reads a source whole, going on after a short read.
+    c.expect = [](const Site& s, const Phases&) {
       const bool shortRead = s.op == Op::kRead && s.fault == Fault::kShort;
-      if (s.phase == "check") return shortRead ? kSucceedsSilently : Want{Want::kFails, true, {}, ERR_NOT_JPEG};
-      if (s.phase == "transform") {
-        // The destination is opened only to see that no other open holds
-        // it; that open failing otherwise leaves the choice to the rename.
-        if (shortRead || (s.file == "turned.jpg" && (s.op == Op::kOpen || s.op == Op::kClose))) return kSucceedsSilently;
-        return kFailsSilently;
-      }
-      Want w = kFailsReported;
-      if (s.phase == "source" && s.op != Op::kAlloc) w = ScanSite(s, p, "source", kSucceedsSilently);
-      if (s.phase == "hide walk") w = ScanSite(s, p, "hide walk", kSucceedsSilently);
-      return Want{Want::kSucceeds, w.report, {}, {}};
+      if (shortRead || (s.file == "turned.jpg" && (s.op == Op::kOpen || s.op == Op::kClose))) return kSucceedsSilently;
+      return kFailsReported;
     };
     c.check = [](Run& r, int result, const Site* site) {
-      static Bytes hidden, shown;
+      static Bytes hidden;
       EXPECT_EQ(ReadFile(r.world.image()), r.world.sample().jpeg) << "the source changed";
       if (!site) {
         hidden = ReadFile(r.world.destination());
         const std::string copy = r.world.output();
         WriteFile(copy, hidden);
         EXPECT_EQ(tskEnableDCFThumb(copy.c_str(), 1), 1);
-        shown = ReadFile(copy);
+        EXPECT_NE(ReadFile(copy), hidden) << "the thumbnail was not hidden";
         std::remove(copy.c_str());
-        EXPECT_NE(hidden, shown);
         return;
       }
       if (result == 0) {
         EXPECT_FALSE(FileExists(r.world.destination())) << "a failed transform left a destination";
         return;
       }
-      const Bytes now = ReadFile(r.world.destination());
-      if (site->op == Op::kWrite && site->fault == Fault::kShort && site->file == "turned.jpg") {
-        size_t differ = 0;
-        for (size_t i = 0; i < now.size() && i < shown.size(); ++i) differ += now[i] != shown[i];
-        EXPECT_EQ(now.size(), shown.size());
-        EXPECT_EQ(differ, 1u) << "a torn tag write changed more than one byte";
-      } else {
-        EXPECT_TRUE(now == hidden || now == shown) << "the destination is not whole";
-      }
+      EXPECT_TRUE(ReadFile(r.world.destination()) == hidden) << "the destination is not whole";
     };
     return c;
   };
   cases.push_back(transform(
       "tskExifJpgRotate(90)", [](const char* s, const char* d) { return tskExifJpgRotate(s, d, 90); },
-      [](const char* s, const char* d) { return OrthikRotate(s, d, 90); }));
+      ORTHIK_OP_ROTATE90));
   cases.push_back(transform(
       "tskExifJpgFlip(vertical)", [](const char* s, const char* d) { return tskExifJpgFlip(s, d, 1); },
-      [](const char* s, const char* d) { return OrthikVFlip(s, d); }));
+      ORTHIK_OP_VFLIP));
 
   // The user-wide factor. Reading never reports: a profile that cannot be
   // read gives the default 5.5. Writing never reports either; the profile is

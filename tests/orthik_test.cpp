@@ -19,7 +19,9 @@
 #include "platform/temp_file.h"
 #include "support/corpus.h"
 #include "support/test_util.h"
+#include "tessark/extra.h"
 #include "tessark/orthik.h"
+#include "tessark/tessark.h"
 
 namespace tsk::test {
 namespace {
@@ -27,8 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 using build::Segment;
 
-enum class Op { kHFlip, kVFlip, kRot90, kRot180, kRot270 };
-constexpr Op kAllOps[] = {Op::kHFlip, Op::kVFlip, Op::kRot90, Op::kRot180, Op::kRot270};
+enum class Op { kHFlip, kVFlip, kRot90, kRot180, kRot270, kTranspose, kTransverse };
+constexpr Op kAllOps[] = {Op::kHFlip,  Op::kVFlip,     Op::kRot90,     Op::kRot180,
+                          Op::kRot270, Op::kTranspose, Op::kTransverse};
 
 const char* OpName(Op op) {
   switch (op) {
@@ -37,6 +40,8 @@ const char* OpName(Op op) {
     case Op::kRot90: return "rotate 90";
     case Op::kRot180: return "rotate 180";
     case Op::kRot270: return "rotate 270";
+    case Op::kTranspose: return "transpose";
+    case Op::kTransverse: return "transverse";
   }
   return "?";
 }
@@ -48,6 +53,8 @@ int Apply(Op op, const std::string& src, const std::string& dst) {
     case Op::kRot90: return OrthikRotate(src.c_str(), dst.c_str(), 90);
     case Op::kRot180: return OrthikRotate(src.c_str(), dst.c_str(), 180);
     case Op::kRot270: return OrthikRotate(src.c_str(), dst.c_str(), 270);
+    case Op::kTranspose: return OrthikTranspose(src.c_str(), dst.c_str());
+    case Op::kTransverse: return OrthikTransverse(src.c_str(), dst.c_str());
   }
   return -1;
 }
@@ -59,6 +66,8 @@ const char* JpegtranArgs(Op op) {
     case Op::kRot90: return "-rotate 90";
     case Op::kRot180: return "-rotate 180";
     case Op::kRot270: return "-rotate 270";
+    case Op::kTranspose: return "-transpose";
+    case Op::kTransverse: return "-transverse";
   }
   return "";
 }
@@ -73,6 +82,8 @@ void SourceOf(Op op, int x, int y, int outW, int outH, int* sx, int* sy) {
     case Op::kRot90: *sx = y; *sy = outW - 1 - x; break;
     case Op::kRot180: *sx = outW - 1 - x; *sy = outH - 1 - y; break;
     case Op::kRot270: *sx = outH - 1 - y; *sy = x; break;
+    case Op::kTranspose: *sx = y; *sy = x; break;
+    case Op::kTransverse: *sx = outH - 1 - y; *sy = outW - 1 - x; break;
   }
 }
 
@@ -86,6 +97,8 @@ void ExpectedSize(Op op, int w, int h, int samp, int* ow, int* oh) {
     case Op::kRot90: *ow = th; *oh = w; break;
     case Op::kRot180: *ow = tw; *oh = th; break;
     case Op::kRot270: *ow = h; *oh = tw; break;
+    case Op::kTranspose: *ow = h; *oh = w; break;
+    case Op::kTransverse: *ow = th; *oh = tw; break;
   }
 }
 
@@ -214,6 +227,33 @@ std::vector<Bytes> MetadataSegments(const Bytes& jpeg) {
     i += 2 + len;
   }
   return out;
+}
+
+// The result at path carries the source's APPn and COM segments byte for
+// byte, but for the Exif PixelXDimension and PixelYDimension values: at
+// most their 8 value bytes differ, and they read as the result's decoded
+// size wherever the source has them.
+void ExpectSegmentsKeptWithSize(const Bytes& source, const std::string& path) {
+  const Bytes result = ReadFile(path);
+  const std::vector<Bytes> a = MetadataSegments(source), b = MetadataSegments(result);
+  ASSERT_EQ(a.size(), b.size()) << "segments added or lost";
+  size_t differ = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    ASSERT_EQ(a[i].size(), b[i].size()) << "segment " << i;
+    for (size_t k = 0; k < a[i].size(); ++k) differ += a[i][k] != b[i][k];
+  }
+  EXPECT_LE(differ, 8u) << "more than the size values changed";
+  Header hd;
+  ASSERT_TRUE(ReadHeader(result, &hd));
+  void* h = nullptr;
+  if (!tskExifGetDataBegin(path.c_str(), 1, &h)) {
+    EXPECT_EQ(differ, 0u) << "no Exif block, yet segments changed";
+    return;
+  }
+  long long x = 0, y = 0;
+  if (tskExifGetTagInteger(h, TSK_DIR_EXIF, 40962, 0, &x)) EXPECT_EQ(x, hd.w) << "PixelXDimension";
+  if (tskExifGetTagInteger(h, TSK_DIR_EXIF, 40963, 0, &y)) EXPECT_EQ(y, hd.h) << "PixelYDimension";
+  tskExifGetDataEnd(h);
 }
 
 std::set<std::string> Listing(const std::string& dir) {
@@ -379,7 +419,7 @@ TEST(OrthikTransform, MatchesJpegtranOnEveryCorpusFile) {
       EXPECT_EQ(mine.w, theirs.w);
       EXPECT_EQ(mine.h, theirs.h);
       EXPECT_TRUE(mine.data == theirs.data);
-      EXPECT_TRUE(MetadataSegments(result) == MetadataSegments(source)) << "APPn and COM segments differ";
+      ExpectSegmentsKeptWithSize(source, dst);
     }
   }
 }
@@ -403,7 +443,7 @@ TEST(OrthikTransform, KeepsTheLargestEncodableCoefficients) {
 
 // ---------------------------------------------------------------------------
 
-TEST(OrthikMetadata, CopiesEveryApplicationSegmentAndCommentByteForByte) {
+TEST(OrthikMetadata, CopiesEverySegmentByteForByteButTheSizeValues) {
   // An Exif block with pixel dimensions and a thumbnail, XMP, an ICC-style
   // APP2, an APP13 and a comment, once in a camera's order (Exif first) and
   // once after a JFIF segment.
@@ -429,6 +469,12 @@ TEST(OrthikMetadata, CopiesEveryApplicationSegmentAndCommentByteForByte) {
   Bytes noJfif(plain.begin(), plain.begin() + 2);
   noJfif.insert(noJfif.end(), plain.begin() + jfifEnd, plain.end());
 
+  build::TiffBuilder big(build::Order::kBig);
+  fields.dimensionsAsShort = false;
+  build::AddCameraFields(big, fields);
+  big.Thumbnail(Encode(16, 16, TJSAMP_420));
+  const Bytes bigEndian = build::ExifSegment(big.Build());
+
   Bytes afterJfif = plain;
   afterJfif.insert(afterJfif.begin() + jfifEnd, rest.begin(), rest.end());
   struct {
@@ -438,6 +484,7 @@ TEST(OrthikMetadata, CopiesEveryApplicationSegmentAndCommentByteForByte) {
   } cases[] = {
       {"Exif first", build::InsertAfterSoi(noJfif, rest), 5},
       {"after JFIF", afterJfif, 6},
+      {"big-endian LONG sizes", build::InsertAfterSoi(noJfif, bigEndian), 1},
   };
 
   TempDir dir;
@@ -449,9 +496,7 @@ TEST(OrthikMetadata, CopiesEveryApplicationSegmentAndCommentByteForByte) {
     for (Op op : kAllOps) {
       SCOPED_TRACE(std::string(c.name) + ", " + OpName(op));
       ASSERT_EQ(Apply(op, src, dst), 1);
-      const Bytes result = ReadFile(dst);
-      EXPECT_TRUE(MetadataSegments(result) == expected) << "APPn and COM segments differ";
-      EXPECT_TRUE(std::search(result.begin(), result.end(), exif.begin(), exif.end()) != result.end()) << "Exif segment changed";
+      ExpectSegmentsKeptWithSize(c.jpeg, dst);
     }
   }
 }
@@ -520,9 +565,6 @@ TEST(OrthikGetInfo, RefusesWhatTheTransformsRefuseAndNothingIsWritten) {
       {"AC coefficient too large", OneBlock(0, 2047)},
       {"DC coefficient too large", OneBlock(2047, 0)},
       {"12-bit samples", OneBlock(0, 5, 12)},
-      {"narrower than an MCU", Encode(8, 32, TJSAMP_420)},
-      {"lower than an MCU", Encode(32, 8, TJSAMP_420)},
-      {"smaller than a grey block", Encode(5, 5, TJSAMP_GRAY)},
   };
   TempDir dir;
   const std::string src = dir.File("bad.jpg"), fresh = dir.File("fresh.jpg"), kept = dir.File("kept.jpg");

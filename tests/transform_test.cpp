@@ -74,7 +74,6 @@ TEST_F(Transform, NonJpegSourceIsReportedWithItsTextBeforeAnything) {
       {"rotate 45", [](const char* s, const char* d) { return tskExifJpgRotate(s, d, 45); }},
       {"rotate 90", [](const char* s, const char* d) { return tskExifJpgRotate(s, d, 90); }},
       {"flip", [](const char* s, const char* d) { return tskExifJpgFlip(s, d, 0); }},
-      {"missing source", [](const char*, const char* d) { return tskExifJpgFlip("/nonexistent.jpg", d, 1); }},
   };
   for (const Case& c : cases) {
     ErrorCapture errors;
@@ -83,6 +82,19 @@ TEST_F(Transform, NonJpegSourceIsReportedWithItsTextBeforeAnything) {
     EXPECT_EQ(errors.LastCode(), ERR_NOT_JPEG) << c.name;
     EXPECT_STREQ(errors.Last().message, text) << c.name;
     EXPECT_FALSE(FileExists(Out("x.jpg"))) << c.name;
+  }
+}
+
+// A source that cannot be read is not called "not a JPEG file": the report
+// says what went wrong with it.
+TEST_F(Transform, UnreadableSourceIsReportedWithTheSystemsReason) {
+  for (unsigned degrees : {90u, 180u}) {
+    ErrorCapture errors;
+    EXPECT_EQ(tskExifJpgRotate("/nonexistent.jpg", Out("x.jpg").c_str(), degrees), 0);
+    EXPECT_EQ(errors.Count(), 1u);
+    EXPECT_EQ(errors.LastCode(), ERR_FILE_IO);
+    EXPECT_NE(std::string(errors.Last().message).find("No such file"), std::string::npos) << errors.Last().message;
+    EXPECT_FALSE(FileExists(Out("x.jpg")));
   }
 }
 

@@ -1,13 +1,21 @@
 #include "transform/flip_rotate.h"
 
 #include "base/errors.h"
-#include "base/module.h"
-#include "base/string_table.h"
 #include "tessark/orthik.h"
-#include "tiff/exif_image.h"
+#include "transform/transform_call.h"
 
 namespace tsk {
 namespace {
+
+// The library passes operations and copy modes to the service by number.
+static_assert(int(TSK_XFORM_HFLIP) == ORTHIK_OP_HFLIP && int(TSK_XFORM_VFLIP) == ORTHIK_OP_VFLIP &&
+              int(TSK_XFORM_ROTATE90) == ORTHIK_OP_ROTATE90 && int(TSK_XFORM_ROTATE180) == ORTHIK_OP_ROTATE180 &&
+              int(TSK_XFORM_ROTATE270) == ORTHIK_OP_ROTATE270 && int(TSK_XFORM_TRANSPOSE) == ORTHIK_OP_TRANSPOSE &&
+              int(TSK_XFORM_TRANSVERSE) == ORTHIK_OP_TRANSVERSE && int(TSK_XFORM_AUTO) == ORTHIK_OP_AUTO);
+static_assert(int(TSK_COPY_ALL) == ORTHIK_COPY_ALL && int(TSK_COPY_EXIF) == ORTHIK_COPY_EXIF &&
+              int(TSK_COPY_NONE) == ORTHIK_COPY_NONE);
+
+bool BadPath(const char* path) { return !path || !*path; }
 
 // 1 when the service accepts source; otherwise reports ERR_NOT_JPEG with the
 // module's text for it.
@@ -15,38 +23,45 @@ BOOL CheckJpeg(const char* source) {
   ORTHIK_INFO info = {};
   ORTHIK_EXTRA extra = {};
   if (OrthikGetInfo(source, &info, &extra, 0) == 1) return 1;
-  char text[260] = "";
-  LoadString(g_hInstance, IDS_NOT_JPEG, text, sizeof text);
-  return ReportError(text, ERR_NOT_JPEG);
+  return ReportNotJpeg();
 }
 
-// The result of the transform stands whatever this step gives; a report its
-// open or load makes stays recorded.
-void HideThumbnail(const char* source, const char* destination) {
-  std::unique_ptr<CExifImage> image = OpenImage(source, 0);
-  if (!image) return;
-  image->Close();
-  image.reset();
-  EnableThumbnail(destination, 0);
+BOOL Run(const char* source, const char* destination, int operation) {
+  ORTHIK_REQUEST rq = {};
+  rq.operation = operation;
+  rq.flags = ORTHIK_HIDE_THUMBNAIL;
+  return CallTransform(source, destination, rq);
 }
 
 }  // namespace
 
 BOOL FlipJpeg(const char* source, const char* destination, int vertical) {
-  if (!CheckJpeg(source)) return 0;
-  const int r = vertical ? OrthikVFlip(source, destination) : OrthikHFlip(source, destination);
-  if (r != 1) return 0;
-  HideThumbnail(source, destination);
-  return 1;
+  if (BadPath(source) || BadPath(destination)) return ReportError(TSK_ERR_BAD_ARGUMENT);
+  return Run(source, destination, vertical ? ORTHIK_OP_VFLIP : ORTHIK_OP_HFLIP);
 }
 
 BOOL RotateJpeg(const char* source, const char* destination, unsigned degrees) {
-  if (!CheckJpeg(source)) return 0;
-  if (degrees % 360 == 0) return 1;  // nothing to turn: the destination is not written
-  if (degrees != 90 && degrees != 180 && degrees != 270) return ReportError(ERR_BAD_ANGLE);
-  if (OrthikRotate(source, destination, static_cast<int>(degrees)) != 1) return 0;
-  HideThumbnail(source, destination);
-  return 1;
+  if (BadPath(source) || BadPath(destination)) return ReportError(TSK_ERR_BAD_ARGUMENT);
+  if (degrees != 90 && degrees != 180 && degrees != 270) {
+    if (!CheckJpeg(source)) return 0;
+    if (degrees % 360 == 0) return 1;  // nothing to turn: the destination is not written
+    return ReportError(ERR_BAD_ANGLE);
+  }
+  return Run(source, destination,
+             degrees == 90 ? ORTHIK_OP_ROTATE90 : degrees == 180 ? ORTHIK_OP_ROTATE180 : ORTHIK_OP_ROTATE270);
+}
+
+BOOL TransformJpeg(const char* source, const char* destination, const TSK_TRANSFORM& how) {
+  if (BadPath(source) || BadPath(destination)) return ReportError(TSK_ERR_BAD_ARGUMENT);
+  if (how.operation < TSK_XFORM_HFLIP || how.operation > TSK_XFORM_AUTO || (how.flags & ~TSK_XFORM_PERFECT) ||
+      how.copy < TSK_COPY_ALL || how.copy > TSK_COPY_NONE)
+    return ReportError(TSK_ERR_BAD_ARGUMENT);
+  ORTHIK_REQUEST rq = {};
+  rq.operation = how.operation;
+  rq.copy = how.copy;
+  rq.flags = (how.flags & TSK_XFORM_PERFECT ? ORTHIK_PERFECT : 0) | ORTHIK_HIDE_THUMBNAIL;
+  rq.memoryLimit = how.memoryLimit;
+  return CallTransform(source, destination, rq);
 }
 
 }  // namespace tsk

@@ -101,6 +101,83 @@ TSK_EXTRA_API int tskExifGetTagText(void* handle, int directory, unsigned int ta
 TSK_EXTRA_API int tskExifGetTagBytes(void* handle, int directory, unsigned int tag, void* buffer, size_t size,
                                      size_t* length);
 
+/* --- Lossless transforms and the Orientation tag ----------------------------
+ *
+ * The transforms of tskExifJpgFlip and tskExifJpgRotate with every
+ * operation and option. Compressed data are moved, never decoded; partial
+ * MCUs (the 8 or 16 pixel blocks the data come in) at an edge that would
+ * move to the top or left are trimmed, unless TSK_XFORM_PERFECT refuses
+ * instead. In the destination's Exif block PixelXDimension and
+ * PixelYDimension hold the result's size, in place at their stored type
+ * and byte order; every other byte of every segment stays as the source had
+ * it, except for the thumbnail and Orientation as told below. The
+ * destination is written to a temporary file and renamed into place when
+ * complete; on failure it is left as it was. The destination may be the
+ * source.
+ *
+ * Failures report TSK_ERR_NOT_JPEG (a source that is not a JPEG file that
+ * can be read without damage), TSK_ERR_IMAGE_TOO_LARGE (message "image too
+ * large: needs N MB, limit M MB"), TSK_ERR_NOT_EXACT (partial MCUs that
+ * TSK_XFORM_PERFECT forbids dropping, or an image less than one MCU wide or
+ * high where the operation must trim), TSK_ERR_MEMORY, TSK_ERR_FILE_IO
+ * (source unreadable, destination not written; the message says which and
+ * why) and TSK_ERR_BAD_ARGUMENT (null or empty path, unknown operation). */
+
+enum {
+  TSK_ERR_IMAGE_TOO_LARGE = 5001, /* coefficient memory over the transform limit */
+  TSK_ERR_NOT_EXACT = 5002,       /* the transform cannot be done without dropping pixels */
+};
+
+/* Operations; in brackets the Orientation that each one turns upright. */
+enum {
+  TSK_XFORM_HFLIP = 1,      /* mirror left to right (2) */
+  TSK_XFORM_VFLIP = 2,      /* mirror top to bottom (4) */
+  TSK_XFORM_ROTATE90 = 3,   /* clockwise (6) */
+  TSK_XFORM_ROTATE180 = 4,  /* (3) */
+  TSK_XFORM_ROTATE270 = 5,  /* (8) */
+  TSK_XFORM_TRANSPOSE = 6,  /* mirror about the top-left to bottom-right diagonal (5) */
+  TSK_XFORM_TRANSVERSE = 7, /* mirror about the other diagonal (7) */
+  /* What the source's Orientation asks for; see tskExifJpgApplyOrientation. */
+  TSK_XFORM_AUTO = 8,
+};
+
+/* Which marker segments of the source the destination carries. */
+enum {
+  TSK_COPY_ALL = 0,  /* every APPn and COM segment, in order */
+  TSK_COPY_EXIF = 1, /* the Exif APP1 segments only */
+  TSK_COPY_NONE = 2, /* none (the encoder's own JFIF or Adobe segment only) */
+};
+
+enum { TSK_XFORM_PERFECT = 1 /* refuse rather than trim */ };
+
+typedef struct TSK_TRANSFORM {
+  int operation;                  /* TSK_XFORM_HFLIP .. TSK_XFORM_AUTO */
+  int copy;                       /* TSK_COPY_ */
+  int flags;                      /* TSK_XFORM_PERFECT or 0 */
+  unsigned long long memoryLimit; /* bytes the image's coefficients may take; 0: the
+                                     default, 1 GiB or $TESSARK_TRANSFORM_LIMIT_MB MiB */
+} TSK_TRANSFORM;
+
+/* The Orientation of IFD0 (tag 274), 1 to 8, for a loaded handle. A value
+ * outside 1..8 is taken as absent. 0 without a report when there is none. */
+TSK_EXTRA_API int tskExifGetOrientation(void* handle, unsigned int* orientation);
+
+/* Transforms source into destination as how says. For every operation but
+ * TSK_XFORM_AUTO, the destination's IFD1 thumbnail, when it carries one, is
+ * hidden (as tskEnableDCFThumb(destination, 0) hides it), since it no longer
+ * shows the picture. */
+TSK_EXTRA_API int tskExifJpgTransform(const char* source, const char* destination, const TSK_TRANSFORM* how);
+
+/* Shows the picture upright: the operation the source's Orientation asks
+ * for, Orientation set to 1 in place, the size tags updated, and the IFD1
+ * thumbnail transformed the same way and written back into the Exif block
+ * (its offset and length tags and the segment's length updated), so that it
+ * stays visible and right; a thumbnail that cannot be transformed (damaged,
+ * or too large for the segment once transformed) is hidden instead. A
+ * source with Orientation 1 or none is copied to destination unchanged, or
+ * left alone when destination is the source. Partial MCUs are trimmed. */
+TSK_EXTRA_API int tskExifJpgApplyOrientation(const char* source, const char* destination);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,59 @@
+#include "transform/transform_call.h"
+
+#include <cstring>
+#include <string>
+
+#include "base/errors.h"
+#include "base/module.h"
+#include "base/string_table.h"
+#include "tessark/extra.h"
+
+namespace tsk {
+namespace {
+
+constexpr unsigned long long kMiB = 1ull << 20;
+
+std::string Size(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+std::string OsText(int osError) { return osError ? std::strerror(osError) : "unreadable"; }
+
+}  // namespace
+
+int ReportNotJpeg() {
+  char text[260] = "";
+  LoadString(g_hInstance, IDS_NOT_JPEG, text, sizeof text);
+  return ReportError(text, ERR_NOT_JPEG);
+}
+
+int CallTransform(const char* source, const char* destination, const ORTHIK_REQUEST& request) {
+  ORTHIK_RESULT r;
+  if (OrthikTransform(source, destination, &request, &r) == 1) return 1;
+  const std::string mcu = Size(r.mcuWidth, r.mcuHeight);
+  switch (r.status) {
+    case ORTHIK_ERR_NOT_JPEG: return ReportNotJpeg();
+    case ORTHIK_ERR_TOO_LARGE: {
+      // Rounded up, so that "needs" never reads as within the limit.
+      const std::string text = "image too large: needs " + std::to_string((r.neededBytes + kMiB - 1) / kMiB) +
+                               " MB, limit " + std::to_string(r.limitBytes / kMiB) + " MB";
+      return ReportError(text.c_str(), TSK_ERR_IMAGE_TOO_LARGE);
+    }
+    case ORTHIK_ERR_NO_MEMORY: return ReportError("out of memory for the transform", ERR_MEMORY);
+    case ORTHIK_ERR_NOT_EXACT: {
+      const std::string text = "not exact: the image is " + Size(r.sourceWidth, r.sourceHeight) +
+                               ", not whole blocks of " + mcu + "; trimming would make it " +
+                               Size(r.width, r.height);
+      return ReportError(text.c_str(), TSK_ERR_NOT_EXACT);
+    }
+    case ORTHIK_ERR_TOO_SMALL: {
+      const std::string text = "not exact: the image is " + Size(r.sourceWidth, r.sourceHeight) +
+                               ", less than one block of " + mcu +
+                               " in a direction this operation trims, so its edge cannot be moved";
+      return ReportError(text.c_str(), TSK_ERR_NOT_EXACT);
+    }
+    case ORTHIK_ERR_READ: return ReportError(("source not read: " + OsText(r.osError)).c_str(), ERR_FILE_IO);
+    case ORTHIK_ERR_WRITE: return ReportError("destination not written", ERR_FILE_IO);
+    default: return ReportError(TSK_ERR_BAD_ARGUMENT);
+  }
+}
+
+}  // namespace tsk
