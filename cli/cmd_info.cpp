@@ -1,179 +1,138 @@
-// tessark info: the metadata of JPEG files, as a table for people or as
-// JSON Lines for programs.
+// tessark info: the metadata of JPEG files, as a table for people, or as
+// JSON Lines or CSV for programs.
 #include <unistd.h>
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "csv_writer.h"
 #include "file_walk.h"
+#include "info_fields.h"
 #include "info_record.h"
-#include "json_line.h"
+#include "info_table.h"
+#include "json_writer.h"
 #include "open_failure.h"
+#include "ordered_run.h"
 #include "progress.h"
+#include "stream_input.h"
 #include "tessark/tessark.h"
 
 namespace tessark_cli {
 namespace {
 
+enum class Format { kTable, kJson, kCsv };
+
 struct InfoOptions {
   bool json = false;
+  bool csv = false;
   bool recursive = false;
+  bool quiet = false;
+  std::vector<std::string> extensions;
+  unsigned jobs = 0;  // 0: one per processor
   std::vector<std::string> inputs;
+
+  Format format() const { return json ? Format::kJson : csv ? Format::kCsv : Format::kTable; }
 };
 
-Json ErrorObject(const std::string& file, const Failure& f) {
-  Json j;
-  j["file"] = file;
-  j["error"] = {{"code", f.code}, {"message", f.message}};
-  return j;
-}
-
-template <typename T>
-Json OrNull(const std::optional<T>& v) {
-  return v ? Json(*v) : Json(nullptr);
-}
-
-Json RationalOrNull(const std::optional<Rational>& v) {
-  return v ? Json::array({v->num, v->den}) : Json(nullptr);
-}
-
-Json InfoObject(const InfoRecord& r) {
-  Json j;
-  j["file"] = r.file;
-  j["exif"] = r.exif;
-  j["make"] = OrNull(r.make);
-  j["model"] = OrNull(r.model);
-  j["date_taken"] = OrNull(r.dateTaken);
-  j["flash"] = OrNull(r.flash);
-  j["aperture"] = RationalOrNull(r.aperture);
-  j["shutter_speed"] = RationalOrNull(r.shutterSpeed);
-  j["exposure_time"] = RationalOrNull(r.exposureTime);
-  j["f_number"] = RationalOrNull(r.fNumber);
-  j["focal_length"] = RationalOrNull(r.focalLength);
-  j["width"] = OrNull(r.width);
-  j["height"] = OrNull(r.height);
-  j["focal_35mm"] = r.focal35mm ? Json{{"mm", *r.focal35mm}, {"detected", r.focal35mmDetected}} : Json(nullptr);
-  Json texts = Json::object();
-  for (int i = 0; i < kTextCount; ++i) texts[kTextKeys[i]] = OrNull(r.texts[i]);
-  j["texts"] = std::move(texts);
-  j["thumbnail"] = r.thumbnail;
-  j["audio"] = r.audio;
-  return j;
-}
-
-// --- The table --------------------------------------------------------------
-
-void Row(std::string& out, const char* label, const std::string& value) {
-  char head[32];
-  std::snprintf(head, sizeof head, "  %-18s", label);
-  out += head;
-  out += value;
-  out += '\n';
-}
-
-std::string RawRational(const std::optional<Rational>& v) {
-  if (!v) return {};
-  return std::to_string(v->num) + "/" + std::to_string(v->den);
-}
-
-// The display text, with the stored value behind it when there is one.
-std::string TextAndRaw(const std::optional<std::string>& text, const std::string& raw) {
-  if (text && !raw.empty()) return *text + "  (" + raw + ")";
-  if (text) return *text;
-  if (!raw.empty()) return "(" + raw + ")";
-  return "-";
-}
-
-std::string Text(const std::optional<std::string>& text) { return text ? *text : "-"; }
-
-// A text without the blanks some formats end with, so that what follows
-// it lines up the same for every row.
-std::optional<std::string> Trimmed(const std::optional<std::string>& text) {
-  if (!text) return text;
-  std::string s = *text;
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-// The display text of an EXIFSTR_ id.
-const std::optional<std::string>& T(const InfoRecord& r, unsigned id) { return r.texts[id - EXIFSTR_DATE]; }
-
-std::string Table(const InfoRecord& r) {
-  std::string out = r.file + "\n";
-  if (!r.exif) {
-    Row(out, "Exif", std::string("none (") + kNoExif + ")");
-    return out;
-  }
-  Row(out, "Make", Text(r.make));
-  Row(out, "Model", Text(r.model));
-  Row(out, "Date", Text(T(r, EXIFSTR_DATE)));
-  Row(out, "Time", Text(T(r, EXIFSTR_TIME)));
-  Row(out, "Flash", Text(T(r, EXIFSTR_FLASH)));
-  Row(out, "Exposure time", TextAndRaw(T(r, EXIFSTR_EXPOSURE_TIME), RawRational(r.exposureTime)));
-  Row(out, "Shutter speed", TextAndRaw(Trimmed(T(r, EXIFSTR_SHUTTER_SPEED)), RawRational(r.shutterSpeed)));
-  Row(out, "Aperture", TextAndRaw(T(r, EXIFSTR_APERTURE), RawRational(r.aperture)));
-  Row(out, "F-number", TextAndRaw(T(r, EXIFSTR_FNUMBER), RawRational(r.fNumber)));
-  Row(out, "Focal length", TextAndRaw(T(r, EXIFSTR_FOCAL_LENGTH), RawRational(r.focalLength)));
-  std::string source;
-  if (r.focal35mm) source = r.focal35mmDetected ? "camera table factor" : "user-wide factor";
-  Row(out, "35 mm equivalent", TextAndRaw(T(r, EXIFSTR_FOCAL_35MM), source));
-  Row(out, "Exposure bias", Text(T(r, EXIFSTR_EXPOSURE_BIAS)));
-  const std::optional<std::string>& size = T(r, EXIFSTR_DIMENSION);
-  if (size)
-    Row(out, "Dimensions", *size);
+std::string JsonLine(const InfoRecord& r) {
+  std::string line;
+  JsonWriter w(line);
+  w.BeginObject();
+  if (r.error)
+    VisitError(r.file, *r.error, w);
   else
-    Row(out, "Dimensions", r.width ? std::to_string(*r.width) + " x ?" : "-");
-  Row(out, "Thumbnail", r.thumbnail ? "yes" : "no");
-  Row(out, "Sound clip", r.audio ? "yes" : "no");
-  return out;
+    VisitInfo(r, w);
+  w.EndObject();
+  line += '\n';
+  return line;
 }
 
-// --- The run ----------------------------------------------------------------
+// The library's queries run one at a time until every one of them may run
+// on several threads at once; the rest of the work on a file (copying a
+// stream in, writing its lines) runs in parallel meanwhile.
+std::mutex g_libraryLock;
 
-int RunInfo(const InfoOptions& o) {
-  const bool stdoutTerminal = ::isatty(STDOUT_FILENO) == 1;
-  // Counting takes a walk of its own; only a run that may show progress
-  // needs the total.
-  const size_t total = Progress::OnTerminal() ? CountItems(o.inputs, o.recursive) : 0;
-  Progress progress(total);
-
-  int status = kExitOk;
-  bool first = true;
-  FileWalk walk(o.inputs, o.recursive);
-  WalkItem item;
-  while (walk.Next(item)) {
-    InfoRecord r;
-    if (item.failure) {
+// Reads one walked item. A file found in a directory that is no JPEG file
+// is skipped; a named one is reported.
+FileResult InfoFor(const WalkItem& item, const InfoOptions& o) {
+  FileResult out;
+  InfoRecord r;
+  if (item.failure) {
+    r.file = item.path;
+    r.error = item.failure;
+  } else {
+    std::string path = item.path;
+    std::string why;
+    if (!item.fromDirectory && IsStreamInput(path) && !SpoolStream(path, why)) {
       r.file = item.path;
-      r.error = item.failure;
+      r.error = Failure{TSK_ERR_FILE_IO, why};
     } else {
-      r = ReadInfo(item.path);
+      {
+        std::lock_guard<std::mutex> lock(g_libraryLock);
+        r = ReadInfo(path);
+      }
+      r.file = item.path;
+      if (r.error && item.fromDirectory && r.error->code == TSK_ERR_NOT_JPEG) {
+        out.skipped = true;
+        return out;
+      }
     }
-    const bool failed = r.error || r.queryFailure;
-    if (failed) status = kExitFailed;
-    // Nothing else may write into the progress line's place on the terminal.
-    if (stdoutTerminal || failed) progress.Hide();
+  }
+  out.failed = r.error || r.queryFailure;
+  if (!o.quiet) {
+    if (r.error) out.err = FailureLine(r.file, *r.error);
     if (r.queryFailure) {
       Failure f = *r.queryFailure;
       f.message = "some values could not be read: " + f.message;
-      PrintFailure(r.file, f);
+      out.err += FailureLine(r.file, f);
     }
-    if (o.json) {
-      PrintJsonLine(r.error ? ErrorObject(r.file, *r.error) : InfoObject(r));
-    } else if (r.error) {
-      PrintFailure(r.file, *r.error);
-    } else {
-      std::string block = Table(r);
-      if (!first) block.insert(0, "\n");
-      first = false;
-      std::fwrite(block.data(), 1, block.size(), stdout);
-    }
-    if (progress.enabled() && stdoutTerminal) std::fflush(stdout);
-    progress.Done();
   }
+  switch (o.format()) {
+    case Format::kJson: out.out = JsonLine(r); break;
+    case Format::kCsv: out.out = r.error ? CsvErrorRow(r.file, *r.error) : CsvRow(r); break;
+    case Format::kTable:
+      if (!r.error) out.out = InfoTable(r);
+      break;
+  }
+  return out;
+}
+
+int RunInfo(const InfoOptions& o) {
+  const bool stdoutTerminal = ::isatty(STDOUT_FILENO) == 1;
+  WalkOptions walkOptions;
+  walkOptions.recursive = o.recursive;
+  walkOptions.extensions = o.extensions;
+  // Counting takes a walk of its own; only a run that may show progress
+  // needs the total.
+  const size_t total = Progress::OnTerminal() ? CountItems(o.inputs, walkOptions) : 0;
+  Progress progress(total);
+
+  if (o.format() == Format::kCsv) {
+    const std::string header = CsvHeader();
+    std::fwrite(header.data(), 1, header.size(), stdout);
+  }
+  int status = kExitOk;
+  bool first = true;
+  FileWalk walk(o.inputs, walkOptions);
+  RunOrdered(
+      walk, o.jobs ? o.jobs : DefaultJobs(), [&o](const WalkItem& item) { return InfoFor(item, o); },
+      [&](const FileResult& r) {
+        if (r.failed) status = kExitFailed;
+        if (!r.skipped) {
+          // Nothing else may write into the progress line's place on the terminal.
+          if (stdoutTerminal || !r.err.empty()) progress.Hide();
+          std::fwrite(r.err.data(), 1, r.err.size(), stderr);
+          if (o.format() == Format::kTable && !r.out.empty() && !first) std::fputc('\n', stdout);
+          if (!r.out.empty()) first = false;
+          std::fwrite(r.out.data(), 1, r.out.size(), stdout);
+          if (progress.enabled() && stdoutTerminal) std::fflush(stdout);
+        }
+        progress.Done();
+      });
   progress.Finish();
   return status;
 }
@@ -184,14 +143,31 @@ void AddInfoCommand(CLI::App& app, int& status) {
   auto o = std::make_shared<InfoOptions>();
   CLI::App* cmd = app.add_subcommand("info", "Show the Exif metadata of JPEG files");
   cmd->footer(
-      "Directories stand for the JPEG files in them (judged by content, not by name),\n"
-      "in sorted order. A file that fails is reported and the run goes on.\n"
+      "FILE - reads one image from standard input. Directories stand for the JPEG\n"
+      "files in them (judged by content, or by name with --ext), in sorted order.\n"
+      "A file that fails is reported on standard error and the run goes on.\n"
       "Examples:\n"
       "  tessark info photo.jpg\n"
-      "  tessark info --json -r ~/Pictures > metadata.jsonl");
-  cmd->add_flag("--json", o->json, "One JSON object per file, one per line (JSON Lines)");
+      "  cat photo.jpg | tessark info -\n"
+      "  tessark info --json -r ~/Pictures > metadata.jsonl\n"
+      "  tessark info --csv -r --ext jpg,jpeg DCIM > metadata.csv");
+  CLI::Option* json = cmd->add_flag("--json", o->json, "One JSON object per file, one per line (JSON Lines)");
+  CLI::Option* csv = cmd->add_flag("--csv", o->csv, "A CSV table: a header line, then one line per file");
+  json->excludes(csv);
   cmd->add_flag("-r,--recursive", o->recursive, "Walk directories recursively");
-  cmd->add_option("FILE", o->inputs, "JPEG files and directories")->required()->type_name("");
+  cmd->add_option("--ext", o->extensions, "In directories, take only files with these extensions (any case)")
+      ->delimiter(',')
+      ->type_name("EXT,...")
+      ->transform([](std::string e) {
+        if (!e.empty() && e[0] == '.') e.erase(0, 1);
+        for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return e;
+      });
+  cmd->add_option("-j,--jobs", o->jobs, "Files read at once (default: one per processor)")
+      ->type_name("N")
+      ->check(CLI::Range(1u, 1024u));
+  cmd->add_flag("-q,--quiet", o->quiet, "No failure lines on standard error (the exit status still tells)");
+  cmd->add_option("FILE", o->inputs, "JPEG files and directories; - for standard input")->required()->type_name("");
   cmd->callback([o, &status] { status = RunInfo(*o); });
 }
 

@@ -1,11 +1,15 @@
 #include "error_text.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "tessark/neskcomm.h"
 #include "tessark/tessark.h"
+#include "utf8.h"
 
 namespace tessark_cli {
 
@@ -31,26 +35,53 @@ std::optional<Failure> ReportedFailure() {
   f.message = ErrorWords(info.code);
   // The record's text is fixed-size; never read past it.
   std::string own(info.message, strnlen(info.message, sizeof info.message));
-  if (info.hasMessage && !own.empty()) f.message += " (" + own + ")";
+  if (info.hasMessage && !own.empty()) f.message += " (library message: " + own + ")";
   return f;
 }
 
-void AddOpenReason(Failure& failure) {
+void ExplainReadFailure(Failure& failure) {
+  if (failure.code != TSK_ERR_FILE_IO) return;
+  // What the OS said, as the error service kept it with the report. A read
+  // that found no more data has no OS error: the file is cut short.
   const int err = NeskGetLastOsError();
-  if (err == EWOULDBLOCK) {
+  if (err == EWOULDBLOCK)
     failure.message = kBusy;
-  } else if (err != 0) {
-    failure.message += ": ";
-    failure.message += std::strerror(err);
+  else if (err != 0)
+    failure.message = std::strerror(err);
+  else
+    failure.message = "truncated JPEG data";
+}
+
+std::string OutputReason(const std::string& output, const std::string& input) {
+  struct stat out, in;
+  if (::stat(output.c_str(), &out) == 0) {
+    if (S_ISDIR(out.st_mode)) return std::strerror(EISDIR);
+    if (::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+      return "it is the input file itself";
+    if (::access(output.c_str(), W_OK) != 0) return std::string("the file is write-protected: ") + std::strerror(errno);
   }
+  const size_t slash = output.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : output.substr(0, slash);
+  struct stat d;
+  if (::stat(dir.c_str(), &d) != 0) return "folder " + dir + ": " + std::strerror(errno);
+  if (!S_ISDIR(d.st_mode)) return "folder " + dir + ": " + std::strerror(ENOTDIR);
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) return "folder " + dir + ": " + std::strerror(errno);
+  return {};
+}
+
+std::string FailureLine(const std::string& path, const Failure& failure) {
+  return "tessark: " + TerminalSafe(path) + ": error " + std::to_string(failure.code) + ": " +
+         TerminalSafe(failure.message) + "\n";
 }
 
 void PrintFailure(const std::string& path, const Failure& failure) {
-  std::fprintf(stderr, "tessark: %s: error %d: %s\n", path.c_str(), failure.code, failure.message.c_str());
+  const std::string line = FailureLine(path, failure);
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 void PrintProblem(const std::string& path, const std::string& message) {
-  std::fprintf(stderr, "tessark: %s: %s\n", path.c_str(), message.c_str());
+  const std::string line = "tessark: " + TerminalSafe(path) + ": " + TerminalSafe(message) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 }  // namespace tessark_cli

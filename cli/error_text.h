@@ -25,16 +25,25 @@ void ClearError();
 // reported (an expected absence).
 std::optional<Failure> ReportedFailure();
 
-// Adds what the OS said when the library's open failed, as the error
-// service kept it with the report (e.g. "No such file or directory"). A file
-// that another open holds (another program reading or changing it) gives
-// kBusy in place of the general words. To be called right after the report.
-void AddOpenReason(Failure& failure);
-
 // The words for an open refused because another open holds the file.
 inline constexpr const char* kBusy = "busy: held by another open";
 
-// Writes "tessark: PATH: error N: MESSAGE" to stderr.
+// Replaces the words of a TSK_ERR_FILE_IO failure of reading a file by the
+// reason the error service kept with the report: the OS's words ("No such
+// file or directory", "Permission denied", "Is a directory"), kBusy for a
+// file another open holds, "truncated JPEG data" when the data ran out.
+// Other codes stay as they are. To be called right after the report.
+void ExplainReadFailure(Failure& failure);
+
+// Why output (a file to be written for the input file) could not be
+// written: a missing or unwritable folder, a directory in its place, a
+// write-protected file, the input itself. Empty when none of these holds.
+std::string OutputReason(const std::string& output, const std::string& input);
+
+// "tessark: PATH: error N: MESSAGE\n", made terminal-safe.
+std::string FailureLine(const std::string& path, const Failure& failure);
+
+// Writes FailureLine to stderr.
 void PrintFailure(const std::string& path, const Failure& failure);
 
 // Writes "tessark: PATH: MESSAGE" to stderr (a failure that has no code).

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -33,8 +34,16 @@ Content JpegContent(const std::string& path) {
   return n == 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF ? Content::kJpeg : Content::kNotJpeg;
 }
 
-FileWalk::FileWalk(std::vector<std::string> inputs, bool recursive)
-    : inputs_(std::move(inputs)), recursive_(recursive) {}
+bool HasExtension(const std::string& name, const std::vector<std::string>& extensions) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  std::string ext = name.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
+}
+
+FileWalk::FileWalk(std::vector<std::string> inputs, WalkOptions options)
+    : inputs_(std::move(inputs)), options_(std::move(options)) {}
 
 bool FileWalk::EnterDirectory(const std::string& path, WalkItem& failed) {
   Dir dir;
@@ -54,6 +63,7 @@ bool FileWalk::EnterDirectory(const std::string& path, WalkItem& failed) {
 bool FileWalk::Next(WalkItem& item) {
   item.path.clear();
   item.failure.reset();
+  item.fromDirectory = false;
   for (;;) {
     if (!stack_.empty()) {
       Dir& top = stack_.back();
@@ -61,19 +71,20 @@ bool FileWalk::Next(WalkItem& item) {
         stack_.pop_back();
         continue;
       }
-      std::string path = Join(top.path, top.names[top.next++]);
+      const std::string& name = top.names[top.next++];
+      std::string path = Join(top.path, name);
       std::error_code ec;
       fs::file_status own = fs::symlink_status(path, ec);
       if (ec) continue;  // gone since it was listed
       if (fs::is_directory(own)) {
-        if (recursive_ && !EnterDirectory(path, item)) return true;
+        if (options_.recursive && !EnterDirectory(path, item)) return true;
         continue;
       }
+      if (!options_.extensions.empty() && !HasExtension(name, options_.extensions)) continue;
       fs::file_status target = fs::is_symlink(own) ? fs::status(path, ec) : own;
       if (ec || !fs::is_regular_file(target)) continue;
-      // An unreadable file is yielded: its failure is for the caller to report.
-      if (JpegContent(path) == Content::kNotJpeg) continue;
       item.path = std::move(path);
+      item.fromDirectory = true;
       return true;
     }
     if (nextInput_ == inputs_.size()) return false;
@@ -86,15 +97,18 @@ bool FileWalk::Next(WalkItem& item) {
     }
     item.path = input;
     // A missing path goes to the caller as it is, to fail the way any
-    // unopenable file does; a FIFO or device is never opened (reading one
-    // may never end).
-    if (!ec && fs::exists(st) && !fs::is_regular_file(st)) item.failure = FileFailure("not a regular file");
+    // unopenable file does, and so does a stream (a pipe, a terminal), which
+    // the caller reads as the user asked; a block device or other special
+    // file is refused.
+    if (!ec && fs::exists(st) && !fs::is_regular_file(st) && !fs::is_fifo(st) && !fs::is_character_file(st) &&
+        !fs::is_socket(st))
+      item.failure = FileFailure("not a regular file");
     return true;
   }
 }
 
-size_t CountItems(const std::vector<std::string>& inputs, bool recursive) {
-  FileWalk walk(inputs, recursive);
+size_t CountItems(const std::vector<std::string>& inputs, const WalkOptions& options) {
+  FileWalk walk(inputs, options);
   WalkItem item;
   size_t n = 0;
   while (walk.Next(item)) ++n;

@@ -20,14 +20,31 @@ Content JpegContent(const std::string& path);
 
 struct WalkItem {
   std::string path;
+  // Found in a directory rather than named: a file that turns out not to be
+  // a JPEG file is passed over in silence.
+  bool fromDirectory = false;
   // Set when the path cannot be worked on at all (a directory that cannot
   // be read, a path that is neither a file nor a directory).
   std::optional<Failure> failure;
 };
 
+// What a walk takes from directories.
+struct WalkOptions {
+  bool recursive = false;
+  // File name extensions to take, lower case without the dot ("jpg");
+  // compared without regard to case. Empty: every regular file is a
+  // candidate, to be judged by its content by the caller.
+  std::vector<std::string> extensions;
+};
+
+// Whether name ends in "." and one of the extensions (any case).
+bool HasExtension(const std::string& name, const std::vector<std::string>& extensions);
+
 // Yields, in order: each given file as it is (whatever its content, so that
-// its own failure is reported), and for each given directory the JPEG files
-// in it, judged by content, not by name. With recursive set, subdirectories
+// its own failure is reported), and for each given directory the regular
+// files in it (those with the extensions asked for, when some are): the
+// caller opens each once and passes over those that are no JPEG files
+// (fromDirectory). With recursive set, subdirectories
 // are walked too; symbolic links to directories are not followed, so a walk
 // always ends. Names are sorted byte by byte within each directory and a
 // subdirectory is walked at its place in that order, so the order is stable
@@ -35,7 +52,7 @@ struct WalkItem {
 // are held, never the whole tree.
 class FileWalk {
  public:
-  FileWalk(std::vector<std::string> inputs, bool recursive);
+  FileWalk(std::vector<std::string> inputs, WalkOptions options);
   // The next item; false at the end.
   bool Next(WalkItem& item);
 
@@ -49,13 +66,13 @@ class FileWalk {
 
   std::vector<std::string> inputs_;
   size_t nextInput_ = 0;
-  bool recursive_;
+  WalkOptions options_;
   std::vector<Dir> stack_;
 };
 
 // Number of items a FileWalk over the same inputs yields (a walk of its
 // own: nothing is kept).
-size_t CountItems(const std::vector<std::string>& inputs, bool recursive);
+size_t CountItems(const std::vector<std::string>& inputs, const WalkOptions& options);
 
 }  // namespace tessark_cli
 

@@ -1,12 +1,23 @@
 #include "info_record.h"
 
+#include <cmath>
 #include <ctime>
 
 #include "exif_handle.h"
 #include "open_failure.h"
+#include "tessark/extra.h"
 #include "tessark/tessark.h"
 
 namespace tessark_cli {
+
+const char* FocalSourceName(FocalSource s) {
+  switch (s) {
+    case FocalSource::kFile: return "file";
+    case FocalSource::kCameraTable: return "camera table";
+    case FocalSource::kUserFactor: return "user factor";
+  }
+  return "";
+}
 
 const char* const kTextKeys[kTextCount] = {
     "date",          "time",         "flash",     "shutter_speed", "aperture",      "focal_length",
@@ -62,6 +73,124 @@ void ReadTexts(void* h, InfoRecord& r) {
   }
 }
 
+std::optional<int64_t> Integer(void* h, int dir, unsigned tag) {
+  long long v = 0;
+  if (!tskExifGetTagInteger(h, dir, tag, 0, &v)) return std::nullopt;
+  return v;
+}
+
+std::optional<double> Number(void* h, int dir, unsigned tag, unsigned index = 0) {
+  double v = 0;
+  if (!tskExifGetTagNumber(h, dir, tag, index, &v) || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::optional<std::string> Text(void* h, int dir, unsigned tag) {
+  char small[128];
+  size_t length = 0;
+  if (!tskExifGetTagText(h, dir, tag, small, sizeof small, &length)) return std::nullopt;
+  if (length < sizeof small) return std::string(small, length);
+  std::string text(length + 1, '\0');
+  if (!tskExifGetTagText(h, dir, tag, text.data(), text.size(), &length)) return std::nullopt;
+  text.resize(length);
+  return text;
+}
+
+// Whether text[at .. at + n) holds digits only.
+bool Digits(const std::string& text, size_t at, size_t n) {
+  if (text.size() < at + n) return false;
+  for (size_t i = at; i < at + n; ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
+}
+
+// "YYYY:MM:DD HH:MM:SS" as "YYYY-MM-DDTHH:MM:SS", followed by the offset
+// when it is "+HH:MM" or "-HH:MM". Empty for a date that is not filled in
+// (cameras without a clock write blanks or zeros).
+std::optional<std::string> IsoDateTime(const std::optional<std::string>& date, const std::optional<std::string>& offset) {
+  if (!date) return std::nullopt;
+  const std::string& d = *date;
+  if (!(Digits(d, 0, 4) && d[4] == ':' && Digits(d, 5, 2) && d[7] == ':' && Digits(d, 8, 2) && d[10] == ' ' &&
+        Digits(d, 11, 2) && d[13] == ':' && Digits(d, 14, 2) && d[16] == ':' && Digits(d, 17, 2)))
+    return std::nullopt;
+  if (d.compare(0, 10, "0000:00:00") == 0) return std::nullopt;
+  std::string iso = d.substr(0, 4) + "-" + d.substr(5, 2) + "-" + d.substr(8, 2) + "T" + d.substr(11, 8);
+  if (offset && offset->size() >= 6 && ((*offset)[0] == '+' || (*offset)[0] == '-') && Digits(*offset, 1, 2) &&
+      (*offset)[3] == ':' && Digits(*offset, 4, 2))
+    iso += offset->substr(0, 6);
+  return iso;
+}
+
+// GPS tags (the GPS directory's numbers).
+enum : unsigned {
+  kGpsLatitudeRef = 1, kGpsLatitude = 2, kGpsLongitudeRef = 3, kGpsLongitude = 4,
+  kGpsAltitudeRef = 5, kGpsAltitude = 6,
+};
+
+// Degrees, minutes and seconds as decimal degrees, negative when the
+// reference is the one given (S or W). Absent when a part is missing.
+std::optional<double> Degrees(void* h, unsigned tag, unsigned refTag, char negative) {
+  double total = 0, scale = 1;
+  unsigned type = 0, count = 0;
+  if (!tskExifGetTagInfo(h, TSK_DIR_GPS, tag, &type, &count) || count == 0) return std::nullopt;
+  for (unsigned i = 0; i < 3 && i < count; ++i, scale *= 60) {
+    std::optional<double> part = Number(h, TSK_DIR_GPS, tag, i);
+    if (!part) return std::nullopt;
+    total += *part / scale;
+  }
+  std::optional<std::string> ref = Text(h, TSK_DIR_GPS, refTag);
+  if (ref && !ref->empty() && ((*ref)[0] == negative || (*ref)[0] == negative + ('a' - 'A'))) total = -total;
+  return total;
+}
+
+void ReadGps(void* h, GpsPosition& g) {
+  g.latitude = Degrees(h, kGpsLatitude, kGpsLatitudeRef, 'S');
+  g.longitude = Degrees(h, kGpsLongitude, kGpsLongitudeRef, 'W');
+  g.altitude = Number(h, TSK_DIR_GPS, kGpsAltitude);
+  if (g.altitude && Integer(h, TSK_DIR_GPS, kGpsAltitudeRef).value_or(0) == 1) g.altitude = -*g.altitude;
+}
+
+// Exif tags read by number.
+enum : unsigned {
+  kTagOrientation = 274, kTagExposureProgram = 34850, kTagIso = 34855, kTagDateTimeOriginal = 36867,
+  kTagOffsetTimeOriginal = 36881, kTagExposureBias = 37380, kTagMeteringMode = 37383, kTagFlash = 37385,
+  kTagWhiteBalance = 41987, kTagFocalLength35mmFilm = 41989, kTagLensModel = 42036,
+};
+
+void ReadTaggedValues(void* h, InfoRecord& r) {
+  r.orientation = Integer(h, TSK_DIR_IFD0, kTagOrientation);
+  r.iso = Integer(h, TSK_DIR_EXIF, kTagIso);
+  r.lensModel = Text(h, TSK_DIR_EXIF, kTagLensModel);
+  r.exposureProgram = Integer(h, TSK_DIR_EXIF, kTagExposureProgram);
+  r.whiteBalance = Integer(h, TSK_DIR_EXIF, kTagWhiteBalance);
+  r.meteringMode = Integer(h, TSK_DIR_EXIF, kTagMeteringMode);
+  r.flashValue = Integer(h, TSK_DIR_EXIF, kTagFlash);
+  r.exposureBias = Number(h, TSK_DIR_EXIF, kTagExposureBias);
+  r.focalLength35mmFilm = Integer(h, TSK_DIR_EXIF, kTagFocalLength35mmFilm);
+  r.dateTimeOriginal =
+      IsoDateTime(Text(h, TSK_DIR_EXIF, kTagDateTimeOriginal), Text(h, TSK_DIR_EXIF, kTagOffsetTimeOriginal));
+  ReadGps(h, r.gps);
+}
+
+// Millimetres to show: a product of two decimals, rounded to hundredths so
+// that 5.1 x 5.5 is 28.05 rather than 28.049999999999997.
+double RoundedMm(double mm) { return std::round(mm * 100.0) / 100.0; }
+
+void ReadFocal35mm(void* h, InfoRecord& r) {
+  if (r.focalLength35mmFilm && *r.focalLength35mmFilm > 0) {
+    r.focal35mm = static_cast<double>(*r.focalLength35mmFilm);
+    r.focal35mmSource = FocalSource::kFile;
+    return;
+  }
+  double mm = 0;
+  int detected = 0;
+  if (tskExifGetE35mmFocalLength(h, mm, detected) && std::isfinite(mm)) {
+    r.focal35mm = RoundedMm(mm);
+    r.focal35mmDetected = detected != 0;
+    r.focal35mmSource = detected ? FocalSource::kCameraTable : FocalSource::kUserFactor;
+  }
+}
+
 }  // namespace
 
 InfoRecord ReadInfo(const std::string& path) {
@@ -73,7 +202,11 @@ InfoRecord ReadInfo(const std::string& path) {
     r.error = OpenFailure(path);  // none: a JPEG file without Exif data, no fault
     return r;
   }
-  void* h = handle.get();
+  ReadInfoFromHandle(handle.get(), r);
+  return r;
+}
+
+void ReadInfoFromHandle(void* h, InfoRecord& r) {
   r.exif = true;
 
   CString text;
@@ -94,18 +227,13 @@ InfoRecord ReadInfo(const std::string& path) {
   r.focalLength = UnsignedRational(h, tskExifGetFocalLength);
   ReadDimensions(h, r);
 
-  double mm = 0;
-  int detected = 0;
-  if (tskExifGetE35mmFocalLength(h, mm, detected)) {
-    r.focal35mm = mm;
-    r.focal35mmDetected = detected != 0;
-  }
+  ReadTaggedValues(h, r);
+  ReadFocal35mm(h, r);
   ReadTexts(h, r);
 
   r.thumbnail = tskExifHasDCFThumb(h) != 0;
   r.audio = tskExifHasAudio(h) != 0;
   r.queryFailure = ReportedFailure();
-  return r;
 }
 
 }  // namespace tessark_cli

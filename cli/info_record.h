@@ -21,6 +21,16 @@ struct Rational {
 enum { kTextCount = 11 };
 extern const char* const kTextKeys[kTextCount];
 
+// Where the 35 mm equivalent focal length comes from.
+enum class FocalSource { kFile, kCameraTable, kUserFactor };
+const char* FocalSourceName(FocalSource s);  // "file", "camera table", "user factor"
+
+// The decimal degrees and metres of the GPS directory, signed by their
+// reference tags (S, W and below sea level negative).
+struct GpsPosition {
+  std::optional<double> latitude, longitude, altitude;
+};
+
 struct InfoRecord {
   std::string file;
   // Set when the file could not be opened (then nothing else is set).
@@ -31,8 +41,22 @@ struct InfoRecord {
   std::optional<bool> flash;
   std::optional<Rational> aperture, shutterSpeed, exposureTime, fNumber, focalLength;
   std::optional<uint32_t> width, height;
+  // The file's own FocalLengthIn35mmFilm when it has one (not 0), else the
+  // library's focal length times its factor.
   std::optional<double> focal35mm;
-  bool focal35mmDetected = false;  // the camera table gave the factor
+  FocalSource focal35mmSource = FocalSource::kUserFactor;
+  bool focal35mmDetected = false;  // the library's value used the camera table
+  // Values read by tag, by their stored type (tessark/extra.h).
+  std::optional<int64_t> orientation;     // IFD0 274
+  std::optional<int64_t> iso;             // ISOSpeedRatings / PhotographicSensitivity, first value
+  std::optional<std::string> lensModel;   // LensModel
+  std::optional<int64_t> exposureProgram, whiteBalance, meteringMode;
+  std::optional<int64_t> flashValue;      // Flash as stored; bit 0: fired
+  std::optional<double> exposureBias;     // ExposureBiasValue in EV
+  std::optional<int64_t> focalLength35mmFilm;  // FocalLengthIn35mmFilm as stored (0 = unknown)
+  std::optional<std::string> dateTimeOriginal;  // YYYY-MM-DDTHH:MM:SS, +HH:MM appended from OffsetTimeOriginal
+  GpsPosition gps;
+  // The display texts of the library, unchanged.
   std::array<std::optional<std::string>, kTextCount> texts;
   bool thumbnail = false;
   bool audio = false;
@@ -41,8 +65,12 @@ struct InfoRecord {
   std::optional<Failure> queryFailure;
 };
 
-// Opens path with its TIFF directories loaded and asks every query.
+// Opens path with its TIFF directories loaded and asks every query. Safe to
+// call from several threads at once on different paths.
 InfoRecord ReadInfo(const std::string& path);
+
+// The same on a handle already open and loaded (r.file is left as it is).
+void ReadInfoFromHandle(void* handle, InfoRecord& r);
 
 }  // namespace tessark_cli
 

@@ -7,7 +7,7 @@ namespace tessark_cli {
 
 std::optional<Failure> OpenFailure(const std::string& path) {
   if (std::optional<Failure> f = ReportedFailure()) {
-    if (f->code == TSK_ERR_FILE_IO) AddOpenReason(*f);
+    ExplainReadFailure(*f);
     return f;
   }
   // The library refuses a file without the start-of-image marker silently;

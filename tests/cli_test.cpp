@@ -21,9 +21,8 @@
 #include "builder/jpeg_builder.h"
 #include "builder/sample.h"
 #include "builder/tiff_builder.h"
+#include "support/cli_host.h"
 #include "support/test_util.h"
-
-extern char** environ;
 
 namespace tsk::test {
 namespace {
@@ -31,125 +30,12 @@ namespace {
 using build::Order;
 using json = nlohmann::ordered_json;  // parsed keeping the host's key order
 
-struct Result {
-  int status = -1;  // exit status; -1 when the host did not exit normally
-  std::string out;
-  std::string err;
-};
-
-std::string Slurp(const std::string& path) {
-  Bytes b = ReadFile(path);
-  return std::string(b.begin(), b.end());
-}
-
-// Runs the host with a private configuration and temporary directory (never
-// the real user's profile or camera data file). With terminal set, stderr is
-// the slave side of a pseudo-terminal and err holds what appeared on it.
-class Host {
- public:
-  Host() {
-    std::filesystem::create_directories(dir_.File("config"));
-    std::filesystem::create_directories(dir_.File("tmp"));
-  }
-
-  Result Run(const std::vector<std::string>& args, bool terminal = false) const {
-    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + dir_.File("config"), "TMPDIR=" + dir_.File("tmp"),
-                                    "TZ=UTC", "LC_ALL=C.UTF-8"};
-    for (char** e = environ; *e; ++e) {
-      std::string s(*e);
-      bool overridden = false;
-      for (const std::string& mine : env) overridden |= s.compare(0, s.find('=') + 1, mine, 0, mine.find('=') + 1) == 0;
-      if (!overridden) env.push_back(s);
-    }
-    std::vector<std::string> argv = {TSK_CLI_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv, cenv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    for (auto& e : env) cenv.push_back(e.data());
-    cenv.push_back(nullptr);
-
-    const std::string outPath = dir_.File("stdout"), errPath = dir_.File("stderr");
-    int master = -1, slave = -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (terminal) {
-      EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-      posix_spawn_file_actions_adddup2(&actions, slave, 2);
-      posix_spawn_file_actions_addclose(&actions, slave);
-      posix_spawn_file_actions_addclose(&actions, master);
-    } else {
-      posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    }
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
-    posix_spawn_file_actions_destroy(&actions);
-    Result r;
-    if (rc != 0) {
-      ADD_FAILURE() << "cannot start " << cargv[0];
-      return r;
-    }
-    if (terminal) {
-      close(slave);
-      // Read until the host's end closes the terminal (EIO), so that it
-      // never blocks on a full terminal buffer.
-      char buf[4096];
-      for (;;) {
-        ssize_t n = read(master, buf, sizeof buf);
-        if (n > 0) r.err.append(buf, n);
-        else if (n < 0 && errno == EINTR) continue;
-        else break;
-      }
-      close(master);
-    }
-    int ws = 0;
-    waitpid(pid, &ws, 0);
-    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
-    r.out = Slurp(outPath);
-    if (!terminal) r.err = Slurp(errPath);
-    return r;
-  }
-
-  const TempDir& dir() const { return dir_; }
-
- private:
-  TempDir dir_;
-};
-
-// Whether this machine hands out pseudo-terminals (some sandboxes do not).
-bool HaveTerminal() {
-  int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
-  close(master);
-  close(slave);
-  return true;
-}
-
-// The JSON objects of a run's stdout, one per line; every line must parse.
-std::vector<json> Lines(const std::string& out) {
-  std::vector<json> v;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    json j = json::parse(line, nullptr, false);
-    EXPECT_FALSE(j.is_discarded()) << line;
-    v.push_back(j);
-  }
-  return v;
-}
-
-std::vector<std::string> Keys(const json& j) {
-  std::vector<std::string> k;
-  for (auto it = j.begin(); it != j.end(); ++it) k.push_back(it.key());
-  return k;
-}
-
 const std::vector<std::string> kInfoKeys = {
     "file",     "exif",          "make",          "model",    "date_taken",   "flash",
     "aperture", "shutter_speed", "exposure_time", "f_number", "focal_length", "width",
-    "height",   "focal_35mm",    "texts",         "thumbnail", "audio"};
+    "height",   "focal_35mm",    "date_time_original", "orientation", "iso", "lens_model",
+    "exposure_program", "white_balance", "metering_mode", "flash_value", "flash_fired", "exposure_bias",
+    "focal_length_35mm_film", "gps", "texts", "thumbnail", "audio"};
 const std::vector<std::string> kTextKeys = {"date",          "time",         "flash",      "shutter_speed",
                                             "aperture",      "focal_length", "focal_35mm", "dimension",
                                             "exposure_time", "f_number",     "exposure_bias"};
@@ -188,7 +74,7 @@ TEST(CliInfoJson, KeysAndValuesOfACameraFileInEachByteOrder) {
     EXPECT_EQ(j["width"], 640);
     EXPECT_EQ(j["height"], 480);
     // No camera data file: the default factor 5.5 times 6 mm.
-    EXPECT_EQ(j["focal_35mm"], json({{"mm", 33.0}, {"detected", false}}));
+    EXPECT_EQ(j["focal_35mm"], json({{"mm", 33}, {"source", "user factor"}, {"detected", false}}));
     ASSERT_TRUE(j["texts"].is_object());
     EXPECT_EQ(Keys(j["texts"]), kTextKeys);
     const json& t = j["texts"];

@@ -1,0 +1,37 @@
+// Work on many files at once, output in the order of the files: the
+// results of a run with N workers are byte-identical to those of a run with
+// one.
+#ifndef TESSARK_CLI_ORDERED_RUN_H
+#define TESSARK_CLI_ORDERED_RUN_H
+
+#include <functional>
+#include <string>
+
+#include "file_walk.h"
+
+namespace tessark_cli {
+
+// What working on one file gave: text for stdout and for stderr, and
+// whether it failed.
+struct FileResult {
+  std::string out;
+  std::string err;
+  bool failed = false;
+  bool skipped = false;  // nothing to say (a file of a directory that is no JPEG)
+};
+
+// Calls work on each item the walk yields, on `jobs` threads (1: on this
+// thread, no others), and emit on this thread with each result in walk
+// order. At most a few results per worker wait for their turn, so memory
+// does not grow with the number of files. work must be safe to call from
+// several threads at once.
+void RunOrdered(FileWalk& walk, unsigned jobs, const std::function<FileResult(const WalkItem&)>& work,
+                const std::function<void(const FileResult&)>& emit);
+
+// The number of workers -j gets by default: the processors this process may
+// run on.
+unsigned DefaultJobs();
+
+}  // namespace tessark_cli
+
+#endif  // TESSARK_CLI_ORDERED_RUN_H
