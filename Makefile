@@ -2,10 +2,11 @@
 # (missing Debian packages, configure, build) on a fresh Debian 12 machine.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup setup-test configure build demo test test-asan fuzz bench install clean
+.PHONY: all setup setup-test configure build demo test test-asan test-tsan fuzz bench install clean
 
 all: build
 
@@ -37,6 +38,15 @@ test-asan: setup-test
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
+# The suite under ThreadSanitizer, in a tree of its own: the many-threads
+# test and every other test of the library (what runs programs outside the
+# library, like the install test and the exiv2 comparison, is left out).
+test-tsan: setup-test
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARK_TSAN=ON $(CMAKE_FLAGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS)
+	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp \
+	  ctest --output-on-failure -j $(JOBS) -E '^(install_and_build_example|exiv2_compare_.*)$$'
+
 # Benchmarks, in a tree of their own: the side-by-side table of the cost per
 # file (tessark beside the I/O floor, libexif and exiv2), the counts per file
 # and the hot paths. See bench/README.md.
@@ -52,4 +62,4 @@ fuzz: setup-test
 	fuzz/run.sh
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-bench
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-fuzz build-bench

@@ -12,5 +12,5 @@ __attribute__((destructor)) void Detach() { g_hInstance = nullptr; }
 }  // namespace
 
 HINSTANCE g_hInstance = nullptr;
-BOOL g_bAutoDetectFactor = 1;
-char g_szText[260] = "";
+std::atomic<BOOL> g_bAutoDetectFactor{1};
+thread_local char g_szText[260] = "";

@@ -1,7 +1,9 @@
-// Process-wide state of the library: one copy per loaded module, no locks
-// (the library is called from one thread at a time).
+// State of the library: one copy per loaded module, safe to use from many
+// threads at once (different handles on different threads).
 #ifndef TSK_BASE_MODULE_H
 #define TSK_BASE_MODULE_H
+
+#include <atomic>
 
 #include "tessark/types.h"
 
@@ -13,9 +15,11 @@ typedef const TSK_MODULE* HINSTANCE;
 
 // Set when the library is attached to the process, null before.
 extern HINSTANCE g_hInstance;
-// Whether the camera data file is consulted for the 35 mm factor.
-extern BOOL g_bAutoDetectFactor;
-// Receives resource strings for the display texts.
-extern char g_szText[260];
+// Whether the camera data file is consulted for the 35 mm factor. Set and
+// read from any thread.
+extern std::atomic<BOOL> g_bAutoDetectFactor;
+// Receives resource strings for the display texts; one per thread, so that
+// texts made on different threads at once never mix.
+extern thread_local char g_szText[260];
 
 #endif  // TSK_BASE_MODULE_H

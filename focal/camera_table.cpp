@@ -43,7 +43,11 @@ std::vector<int> CameraSections(const tsk::Profile& profile, int count) {
 }  // namespace
 
 BOOL CCameraTable::Load(const char* path) {
-  m_bLoaded = 1;
+  // Marked loaded on every way out, once the records stand.
+  struct MarkLoaded {
+    std::atomic<BOOL>& flag;
+    ~MarkLoaded() { flag.store(1, std::memory_order_release); }
+  } mark{m_bLoaded};
   try {
     Clear();
     tsk::Profile profile = tsk::Profile::Read(path ? path : "");

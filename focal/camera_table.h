@@ -20,8 +20,10 @@
 #ifndef TSK_FOCAL_CAMERA_TABLE_H
 #define TSK_FOCAL_CAMERA_TABLE_H
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "tessark/types.h"
@@ -56,18 +58,32 @@ class CCameraTable {
   // Frees the records; the table stays marked as loaded or not.
   void Clear();
 
-  BOOL IsLoaded() const { return m_bLoaded; }
+  // Runs load (which calls Load) unless a load has been attempted; callable
+  // from many threads at once: one runs load while the others wait, and
+  // each returns with the records complete. After that the table is only
+  // read, without a lock.
+  template <class LoadFn>
+  void LoadOnce(LoadFn load) {
+    if (m_bLoaded.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> lock(m_loadMutex);
+    if (!m_bLoaded.load(std::memory_order_relaxed)) load();
+  }
+
+  BOOL IsLoaded() const { return m_bLoaded.load(std::memory_order_acquire); }
   int GetCount() const { return static_cast<int>(m_records.size()); }
   const CAMERA_INFO& GetAt(int i) const { return *m_records[static_cast<size_t>(i)]; }
 
   // Tests only: forgets the records and that a load was attempted.
   void ResetForTesting() {
     Clear();
-    m_bLoaded = 0;
+    m_bLoaded.store(0, std::memory_order_release);
   }
 
  private:
-  BOOL m_bLoaded = 0;
+  // Set once Load has finished, whatever its outcome: a reader that sees it
+  // sees every record.
+  std::atomic<BOOL> m_bLoaded{0};
+  std::mutex m_loadMutex;
   std::vector<std::unique_ptr<CAMERA_INFO>> m_records;  // file order
 };
 

@@ -1,6 +1,8 @@
 // The exports that name the profile file and read and write the factor.
 #include "focal/convert_factor.h"
 
+#include <atomic>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -37,19 +39,20 @@ constexpr const char* kProfileFile = "varneo32.ini";
 // another Env it says nothing about what a read would see. Reads under
 // another Env neither use nor fill the cache.
 //
-// Process-wide, like the rest of the library's state, which is called from
-// one thread at a time.
+// Process-wide and shared by all threads: the lock is held while the cache
+// is looked at or changed, never while the file is read.
 struct FactorCache {
   bool valid = false;
   std::string path;
   FileIdentity identity;
   double factor = kDefaultConvertFactor;
 };
-FactorCache g_factorCache;
-uint64_t g_factorFileReads = 0;
+std::mutex g_factorCacheMutex;
+FactorCache g_factorCache;  // guarded by g_factorCacheMutex
+std::atomic<uint64_t> g_factorFileReads{0};
 
 double ReadFactorFile(const CString& path, bool* complete) {
-  ++g_factorFileReads;
+  g_factorFileReads.fetch_add(1, std::memory_order_relaxed);
   char text[260];
   if (Profile::Read(path.str(), complete).GetString(kSection, kKey, "", text, sizeof text) == 0)
     return kDefaultConvertFactor;
@@ -76,10 +79,14 @@ double ReadConvertFactor(const CString& path) {
   bool settled = false;
   const bool known = StatFile(path.str(), &identity, &settled);
   FactorCache& cache = g_factorCache;
-  if (known && cache.valid && cache.identity == identity && cache.path == path.str()) return cache.factor;
+  {
+    std::lock_guard<std::mutex> lock(g_factorCacheMutex);
+    if (known && cache.valid && cache.identity == identity && cache.path == path.str()) return cache.factor;
+  }
 
   bool complete = false;
   const double factor = ReadFactorFile(path, &complete);
+  std::lock_guard<std::mutex> lock(g_factorCacheMutex);
   cache.valid = false;
   if (known && settled && complete) {
     try {
@@ -94,9 +101,12 @@ double ReadConvertFactor(const CString& path) {
   return factor;
 }
 
-void DropConvertFactorCache() { g_factorCache.valid = false; }
+void DropConvertFactorCache() {
+  std::lock_guard<std::mutex> lock(g_factorCacheMutex);
+  g_factorCache.valid = false;
+}
 
-uint64_t ConvertFactorFileReads() { return g_factorFileReads; }
+uint64_t ConvertFactorFileReads() { return g_factorFileReads.load(std::memory_order_relaxed); }
 
 }  // namespace tsk
 

@@ -43,7 +43,7 @@ BOOL Focal35mm(CExifImage& image, double& millimetres, int& detected) {
 
     if (g_bAutoDetectFactor) {
       // Read at most once per process, even when the load failed.
-      if (!g_cameraTable.IsLoaded()) LoadCameraTable();
+      g_cameraTable.LoadOnce(LoadCameraTable);
       CString make, model;
       if (ReadCachedMakeOrModel(image, make, TRUE) && ReadCachedMakeOrModel(image, model, FALSE)) {
         make.MakeLower();

@@ -8,8 +8,10 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace tsk {
 namespace {
@@ -19,15 +21,24 @@ struct Formatters {
   std::unique_ptr<icu::DateFormat> time;
 };
 
-struct State {
-  std::string localeOverride;  // "" = the user's locale
-  std::unique_ptr<Formatters> formatters;
+// The locale the texts are made in. ICU's formatters keep working state
+// while they format, so each thread makes its own, once, and makes them
+// again when the locale was changed since (the generation moved on).
+struct LocaleChoice {
+  std::mutex mutex;
+  std::string localeOverride;  // "" = the user's locale; guarded by mutex
+  std::atomic<unsigned> generation{1};
 };
 
-State& TheState() {
-  static State state;
-  return state;
+LocaleChoice& TheChoice() {
+  static LocaleChoice choice;
+  return choice;
 }
+
+struct ThreadFormatters {
+  unsigned generation = 0;  // of the locale they were made in; 0 = none yet
+  std::unique_ptr<Formatters> formatters;
+};
 
 // The fields arrive as local time already. Formatting them as a GMT instant
 // in a GMT formatter shows them unchanged: no second zone conversion, no
@@ -84,12 +95,20 @@ std::unique_ptr<Formatters> MakeFormatters(const icu::Locale& locale) {
 }
 
 Formatters& TheFormatters() {
-  State& s = TheState();
-  if (!s.formatters) {
-    s.formatters = s.localeOverride.empty() ? MakeFormatters(icu::Locale::getDefault())
-                                            : MakeFormatters(icu::Locale(s.localeOverride.c_str()));
+  thread_local ThreadFormatters mine;
+  LocaleChoice& choice = TheChoice();
+  const unsigned generation = choice.generation.load(std::memory_order_acquire);
+  if (mine.generation != generation || !mine.formatters) {
+    std::string localeId;
+    {
+      std::lock_guard<std::mutex> lock(choice.mutex);
+      localeId = choice.localeOverride;
+    }
+    mine.formatters = localeId.empty() ? MakeFormatters(icu::Locale::getDefault())
+                                       : MakeFormatters(icu::Locale(localeId.c_str()));
+    mine.generation = generation;
   }
-  return *s.formatters;
+  return *mine.formatters;
 }
 
 // Days from 1970-01-01 to the first of month (1..12) of year, proleptic
@@ -135,9 +154,10 @@ std::string FormatLongDate(const struct tm& tm) { return Format(TheFormatters().
 std::string FormatShortTime(const struct tm& tm) { return Format(TheFormatters().time.get(), tm); }
 
 void SetDateFormatLocale(const char* localeId) {
-  State& s = TheState();
-  s.localeOverride = localeId ? localeId : "";
-  s.formatters.reset();
+  LocaleChoice& choice = TheChoice();
+  std::lock_guard<std::mutex> lock(choice.mutex);
+  choice.localeOverride = localeId ? localeId : "";
+  choice.generation.fetch_add(1, std::memory_order_release);
 }
 
 }  // namespace tsk

@@ -5,7 +5,8 @@
 // is made: on Linux the locale the process set for LC_MESSAGES with
 // setlocale, else the first of $LC_ALL, $LC_MESSAGES and $LANG that is set,
 // with "C" and "POSIX" read as American English (en_US_POSIX). $LC_TIME is
-// not consulted. The formatters are made once and reused.
+// not consulted. The formatters are made once per thread and reused; every
+// function here may be called from any thread.
 #ifndef TSK_PLATFORM_DATE_FORMAT_H
 #define TSK_PLATFORM_DATE_FORMAT_H
 

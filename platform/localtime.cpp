@@ -8,6 +8,8 @@
 // a day before and after the answer. Both give the same result wherever the
 // fast answer is taken. The zone is refreshed when TZ changes and otherwise
 // at most once a second, so a changed system zone is seen within a second.
+// What is remembered between calls is per thread, so calls on different
+// threads never share it (the C library serialises its zone itself).
 #include "platform/localtime.h"
 
 #include <climits>
@@ -31,9 +33,9 @@ int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
 
 // Brings the process's zone up to date when TZ changed or a second passed.
 void RefreshZone() {
-  static std::string lastTz;
-  static bool haveTz = false, loaded = false;
-  static time_t lastCheck = 0;
+  thread_local std::string lastTz;
+  thread_local bool haveTz = false, loaded = false;
+  thread_local time_t lastCheck = 0;
   const char* tz = getenv("TZ");
   const time_t now = time(nullptr);
   const bool tzChanged = (tz != nullptr) != haveTz || (tz && lastTz != tz);
@@ -86,7 +88,7 @@ int64_t MakeLocalTime(int year, int month, int day, int hour, int minute, int se
     return SlowMakeLocalTime(year, month, day, hour, minute, second);
   // The offset is first guessed as the last one found (dates of one
   // collection share a zone and mostly a season), then from the time itself.
-  static long lastOffset = 0;
+  thread_local long lastOffset = 0;
   long offset = lastOffset, at, before, after;
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (attempt == 1) {

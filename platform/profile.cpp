@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -69,7 +70,7 @@ bool EnsureDirectory(const std::string& dir) {
 // Writes text to a new file next to path, flushes it to the device and
 // renames it over path. Nothing of the new file is left on failure.
 bool ReplaceFile(const std::string& path, const std::string& text) {
-  static unsigned s_counter = 0;
+  static std::atomic<unsigned> s_counter{0};
   size_t slash = path.find_last_of('/');
   std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);

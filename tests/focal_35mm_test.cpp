@@ -227,7 +227,7 @@ TEST_F(Focal35mmTest, NoUsableFocalLengthFailsWithoutTouchingTheOutputs) {
 
 TEST_F(Focal35mmTest, AutoDetectionSwitchIsStoredAsGiven) {
   tskEnableAutoDetectConversionFactor(5);
-  EXPECT_EQ(g_bAutoDetectFactor, 5);
+  EXPECT_EQ(g_bAutoDetectFactor.load(), 5);
   WriteCameraData(kAcmeTable);
   void* h = OpenCamera(Fields("ACME Optical", "ACME X200", 60, 10));
   double mm = 0;
@@ -236,7 +236,7 @@ TEST_F(Focal35mmTest, AutoDetectionSwitchIsStoredAsGiven) {
   EXPECT_DOUBLE_EQ(mm, 600 * 0.01 * 6.0);
   EXPECT_EQ(detected, 1);
   tskEnableAutoDetectConversionFactor(0);
-  EXPECT_EQ(g_bAutoDetectFactor, 0);
+  EXPECT_EQ(g_bAutoDetectFactor.load(), 0);
 }
 
 }  // namespace

@@ -8,8 +8,12 @@
 // below; an expected absence (a tag, thumbnail or clip that is not there)
 // returns 0 without a report.
 //
-// One thread at a time: the library keeps process-wide state without locks.
-// A host calls it from one thread, and never uses one handle from two.
+// Threads: any function may be called from any thread, and different handles
+// may be used on different threads at the same time. One handle belongs to
+// one thread at a time: it may pass from thread to thread, but two threads
+// must not use it at once. Each thread has its own error report and its own
+// text buffer; the camera table, the 35 mm factor and the auto-detection
+// switch are shared by all threads (a change on one is seen by the others).
 //
 // While a handle is open its file is held for exclusive access: no other
 // handle, process, or output of this library can open it until it is released.
