@@ -16,6 +16,7 @@ void AddAudioCommand(CLI::App& app, int& status);
 void AddFactorCommand(CLI::App& app, int& status);
 void AddFlipCommands(CLI::App& app, int& status);  // flip and rotate
 void AddSampleCommand(CLI::App& app, int& status);
+void AddReportCommand(CLI::App& app, int& status);
 
 }  // namespace tessark_cli
 

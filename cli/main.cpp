@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
   AddFactorCommand(app, status);
   AddFlipCommands(app, status);
   AddSampleCommand(app, status);
+  AddReportCommand(app, status);
 
   try {
     app.parse(argc, argv);

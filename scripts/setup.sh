@@ -16,7 +16,9 @@ case "${1:-}" in
     # locales: the locale sources localedef needs to build the decimal-comma
     # locales of the tests; tzdata: the named zones the tests switch to.
     pkgs+=(clang libclang-rt-14-dev exiv2 libimage-exiftool-perl libjpeg-turbo-progs python3
-           locales tzdata) ;;
+           locales tzdata)
+    # The report page is opened in a real browser, driven through WebDriver.
+    pkgs+=(chromium chromium-driver) ;;
   --bench)
     pkgs+=(libbenchmark-dev libexif-dev libexiv2-dev valgrind strace) ;;
   *)

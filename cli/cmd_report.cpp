@@ -1,0 +1,112 @@
+// tessark report: a self-contained HTML page of a photo folder (charts of
+// focal lengths, apertures, exposure times, ISO, cameras, lenses and months,
+// a thumbnail grid, the failures), or the same numbers as JSON.
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "file_walk.h"
+#include "info_record.h"
+#include "json_line.h"
+#include "output_file.h"
+#include "progress.h"
+#include "report_model.h"
+#include "report_page.h"
+#include "report_record.h"
+#include "report_summary.h"
+#include "thumbnail_bytes.h"
+
+namespace tessark_cli {
+namespace {
+
+struct ReportOptions {
+  std::vector<std::string> inputs;
+  std::string output;
+  bool jsonSummary = false;
+  size_t thumbnails = 200;
+};
+
+std::string UtcNow() {
+  const time_t now = std::time(nullptr);
+  struct tm fields;
+  char text[32] = "";
+  if (gmtime_r(&now, &fields)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &fields);
+  return text;
+}
+
+int RunReport(const ReportOptions& o) {
+  if (o.output.empty() && !o.jsonSummary) {
+    std::fprintf(stderr, "tessark report: say where the page goes (-o report.html) or ask for --json-summary\n");
+    return kExitUsage;
+  }
+  const size_t total = Progress::OnTerminal() ? CountItems(o.inputs, true) : 0;
+  Progress progress(total);
+  int status = kExitOk;
+  ReportBuilder builder;
+  FileWalk walk(o.inputs, true);
+  WalkItem item;
+  while (walk.Next(item)) {
+    InfoRecord info;
+    if (item.failure) {
+      info.file = item.path;
+      info.error = item.failure;
+    } else {
+      info = ReadInfo(item.path);
+    }
+    if (info.error || info.queryFailure) {
+      status = kExitFailed;
+      progress.Hide();
+      PrintFailure(info.file, info.error ? *info.error : *info.queryFailure);
+    }
+    builder.Add(ToReportRecord(info));
+    progress.Done();
+  }
+  progress.Finish();
+
+  Report report = builder.Finish(o.thumbnails);
+  ThumbnailReader thumbnails;
+  for (size_t row : report.grid)
+    report.gridThumbnails.push_back(report.rows[row].thumbnail ? thumbnails.Read(report.rows[row].file) : std::string());
+
+  if (!o.output.empty()) {
+    const std::string reason = WriteWholeFile(o.output, ReportPage(report, PageInfo{o.inputs, UtcNow()}));
+    if (!reason.empty()) {
+      PrintProblem(o.output, "the report was not written: " + reason);
+      return kExitFailed;
+    }
+  }
+  if (o.jsonSummary) {
+    std::string text = SummaryJson(report).dump(2, ' ', false, Json::error_handler_t::replace);
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stdout);
+  }
+  return status;
+}
+
+}  // namespace
+
+void AddReportCommand(CLI::App& app, int& status) {
+  auto o = std::make_shared<ReportOptions>();
+  CLI::App* cmd = app.add_subcommand("report", "Make an HTML page of charts and thumbnails of photo folders");
+  cmd->footer(
+      "Directories are walked recursively for JPEG files (judged by content). The\n"
+      "page holds everything it shows and loads nothing: histograms of 35 mm focal\n"
+      "length, f-number, exposure time, ISO and exposure bias; photos per camera,\n"
+      "lens and month; focal length against exposure time; GPS positions; a grid of\n"
+      "thumbnails; the files that failed. Camera and date filters work in the page.\n"
+      "Examples:\n"
+      "  tessark report ~/Pictures -o pictures.html\n"
+      "  tessark report ~/Pictures --json-summary > summary.json");
+  cmd->add_option("DIR", o->inputs, "Directories and JPEG files")->required()->type_name("");
+  cmd->add_option("-o,--output", o->output, "The HTML file to write ('-': standard output)")->type_name("FILE");
+  cmd->add_flag("--json-summary", o->jsonSummary, "Print the numbers of the charts (bins and counts) as JSON");
+  cmd->add_option("--thumbnails", o->thumbnails, "Most thumbnails in the grid")
+      ->type_name("N")
+      ->default_val(200)
+      ->check(CLI::Range(0, 1000));
+  cmd->callback([o, &status] { status = RunReport(*o); });
+}
+
+}  // namespace tessark_cli

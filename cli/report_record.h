@@ -1,0 +1,50 @@
+// What `tessark report` keeps of one file: the numbers its charts and
+// filters use, taken from what `tessark info` reads (InfoRecord), so that
+// both commands always agree on every value.
+#ifndef TESSARK_CLI_REPORT_RECORD_H
+#define TESSARK_CLI_REPORT_RECORD_H
+
+#include <optional>
+#include <string>
+
+#include "error_text.h"
+#include "info_record.h"
+
+namespace tessark_cli {
+
+// Where the 35 mm equivalent focal length came from.
+enum class Focal35Source { kFile, kCameraTable, kUserFactor };
+const char* SourceName(Focal35Source source);  // "file", "camera table", "user factor"
+
+struct ReportRecord {
+  std::string file;
+  std::optional<Failure> error;         // the file could not be read at all
+  std::optional<Failure> queryFailure;  // read, but some values are missing because of a fault
+  bool exif = false;
+  // Make and model as stored, without the blanks cameras pad them with.
+  std::optional<std::string> make, model;
+  std::optional<std::string> lens;
+  // DateTimeOriginal as local time: days since 1970-01-01 and the text.
+  std::optional<int> day;
+  std::optional<std::string> dateTaken;
+  std::optional<double> focal35;
+  Focal35Source focal35Source = Focal35Source::kUserFactor;
+  std::optional<double> fNumber, exposureTime, iso, exposureBias;
+  std::optional<double> latitude, longitude;  // decimal degrees, north and east positive
+  std::optional<uint32_t> width, height;
+  bool thumbnail = false;
+};
+
+// The camera as people name it: the model alone when it already names the
+// maker ("Canon EOS 40D", "NIKON D70" for NIKON CORPORATION), else make and
+// model; "unknown camera" when neither is stored.
+std::string CameraName(const ReportRecord& r);
+
+ReportRecord ToReportRecord(const InfoRecord& info);
+
+// Days since 1970-01-01 of the date in an ISO text "YYYY-MM-DD...".
+std::optional<int> DayNumber(const std::string& isoDate);
+
+}  // namespace tessark_cli
+
+#endif  // TESSARK_CLI_REPORT_RECORD_H
