@@ -49,16 +49,6 @@ void SortEntries(Ifd& ifd) {
                    [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
 }
 
-Bytes Rationals(const Ifd& ifd, std::initializer_list<std::pair<uint32_t, uint32_t>> values) {
-  Bytes out;
-  for (auto [num, den] : values) {
-    Bytes n = ifd.U32(num), d = ifd.U32(den);
-    out.insert(out.end(), n.begin(), n.end());
-    out.insert(out.end(), d.begin(), d.end());
-  }
-  return out;
-}
-
 Bytes ExifTiff(const SampleOptions& o, const Bytes& thumbnail) {
   TiffBuilder tiff(o.order);
   CameraFields fields = o.fields;

@@ -46,6 +46,16 @@ Ifd& Ifd::Raw(uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
   return *this;
 }
 
+Bytes Rationals(const Ifd& ifd, std::initializer_list<std::pair<uint32_t, uint32_t>> values) {
+  Bytes out;
+  for (auto [num, den] : values) {
+    Bytes n = ifd.U32(num), d = ifd.U32(den);
+    out.insert(out.end(), n.begin(), n.end());
+    out.insert(out.end(), d.begin(), d.end());
+  }
+  return out;
+}
+
 TiffBuilder::TiffBuilder(Order order)
     : order_(order), ifd0_(order), exif_(order), gps_(order), ifd1_(order), interop_(order) {}
 

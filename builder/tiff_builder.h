@@ -6,8 +6,10 @@
 #define TSK_BUILDER_TIFF_BUILDER_H
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tsk::build {
@@ -61,6 +63,10 @@ class Ifd {
   Order order_;
   std::vector<Entry> entries_;
 };
+
+// RATIONAL values (numerator, denominator pairs) as the directory's byte
+// order stores them, for Data(tag, kRational, count, ...).
+Bytes Rationals(const Ifd& ifd, std::initializer_list<std::pair<uint32_t, uint32_t>> values);
 
 // Where Build put things, as offsets from the TIFF header.
 struct TiffLayout {

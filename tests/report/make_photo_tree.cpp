@@ -50,16 +50,6 @@ const int kTimes[] = {4000, 2000, 1000, 500, 250, 200, 160, 125, 100, 80, 60, 50
 const int kIsos[] = {100, 100, 100, 200, 200, 400, 800, 1600, 3200, 6400};
 const int kBiasThirds[] = {0, 0, 0, 0, -1, -2, 1, 2, -3};
 
-std::vector<uint8_t> Rationals(const Ifd& ifd, std::initializer_list<std::pair<uint32_t, uint32_t>> values) {
-  Bytes out;
-  for (auto [n, d] : values) {
-    Bytes a = ifd.U32(n), b = ifd.U32(d);
-    out.insert(out.end(), a.begin(), a.end());
-    out.insert(out.end(), b.begin(), b.end());
-  }
-  return out;
-}
-
 // Degrees, minutes and hundredths of seconds, as GPS tags store them.
 Bytes Dms(const Ifd& ifd, double degrees) {
   degrees = std::abs(degrees);
