@@ -23,16 +23,12 @@ void CloseQuietly(std::unique_ptr<FileHandle>& file) {
 
 }  // namespace
 
-BOOL CopyToFile(CFile& src, uint64_t n, const char* outputPath) {
+BOOL CopyToFile(ByteSource& src, uint64_t offset, uint64_t n, const char* outputPath) {
   // A run that goes past the end of the image is refused before the output
   // is touched, so an existing output is not replaced for nothing; it is
   // reported as the short read it would be.
-  try {
-    const uint64_t at = src.GetPosition(), length = src.GetLength();
-    if (at > length || n > length - at) return ReportError(ERR_FILE_IO);
-  } catch (const CException&) {
-    return ReportError(ERR_FILE_IO);
-  }
+  uint64_t length;
+  if (!src.Length(&length) || offset > length || n > length - offset) return ReportError(ERR_FILE_IO);
   std::unique_ptr<uint8_t[]> buffer;
   try {
     buffer = NewArray<uint8_t>(kCopyBlock);
@@ -68,8 +64,10 @@ BOOL CopyToFile(CFile& src, uint64_t n, const char* outputPath) {
   const auto rest = static_cast<unsigned>(n - fullBlocks * kCopyBlock);
   bool ok = true;
   try {
+    uint64_t at = offset;
     auto block = [&](unsigned size) {
-      if (src.Read(buffer.get(), size) != size) return false;
+      if (src.ReadAt(at, buffer.get(), size) != ReadStatus::kOk) return false;
+      at += size;
       out->Write(buffer.get(), size);
       return true;
     };

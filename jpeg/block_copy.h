@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/cfile.h"
+#include "base/byte_source.h"
 #include "tessark/types.h"
 
 namespace tsk {
@@ -12,7 +12,7 @@ namespace tsk {
 // Bytes moved per read and per write.
 constexpr unsigned kCopyBlock = 64000;
 
-// Copies n bytes from the current position of src to outputPath with
+// Copies the n bytes at offset of src to outputPath with
 // exclusive access: (n - 1) / kCopyBlock full blocks, then the rest, through
 // one buffer. The bytes are written to a new file beside the output and
 // renamed over it once complete, so the output path only ever holds a whole
@@ -25,7 +25,7 @@ constexpr unsigned kCopyBlock = 64000;
 // output is touched, and a read that comes back short, or a read, write,
 // close or rename that fails, reports ERR_FILE_IO and gives 0, with the
 // output as it was.
-BOOL CopyToFile(CFile& src, uint64_t n, const char* outputPath);
+BOOL CopyToFile(ByteSource& src, uint64_t offset, uint64_t n, const char* outputPath);
 
 }  // namespace tsk
 

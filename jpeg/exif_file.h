@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/byte_source.h"
 #include "platform/cfile.h"
 #include "tessark/types.h"
 
@@ -29,18 +30,22 @@ class CExifFile {
   // (EWOULDBLOCK: another open holds the file); a file that is not an Exif
   // JPEG returns 0 without a report, closed again.
   BOOL Open(const char* path, BOOL readOnly);
-  // Walks the marker segments from the start of the file; see exif_file.cpp.
+  // Works on size bytes at data instead of a file: the caller keeps them
+  // alive and unchanged until Close. Scans and checks as Open does; such an
+  // image cannot be written in place.
+  BOOL OpenMemory(const void* data, size_t size);
+  // Walks the marker segments from the start of the image; see
+  // exif_file.cpp.
   BOOL Scan();
   // Closes the file and empties the segment list. Closing a closed file
   // returns 1; a failing close reports ERR_FILE_IO and returns 0.
   BOOL Close();
-  // Seeks the file; a file exception is reported as ERR_FILE_IO and gives 0.
-  BOOL SafeSeek(int64_t offset, CFile::SeekPosition from);
 
   BOOL IsOpen() const { return m_bOpen; }
   BOOL IsExif() const { return m_bExif; }
   const std::vector<SEGMENT_INFO>& Segments() const { return m_segments; }
-  CFile& File() { return m_file; }
+  // The bytes of the open image.
+  tsk::ByteSource& Source() { return *m_source; }
 
   // Most segments the list keeps. Only the first few are ever used; the cap
   // keeps a file made of empty segments from costing memory beyond its size.
@@ -48,6 +53,9 @@ class CExifFile {
 
  private:
   CFile m_file;
+  tsk::FileSource m_fileSource{m_file};
+  tsk::MemorySource m_memorySource{nullptr, 0};
+  tsk::ByteSource* m_source = &m_fileSource;
   BOOL m_bOpen = 0;
   BOOL m_bExif = 0;
   std::vector<SEGMENT_INFO> m_segments;

@@ -2,22 +2,21 @@
 
 #include <cstring>
 
-bool CFpxrHeader::Read(CFile& file) {
-  return CJpegSegHeader::Read(file) && ReadPart(file, ident, 5) && ReadPart(file, &version, 1) &&
-         ReadPart(file, &type, 1);
+void CFpxrHeader::Parse(const uint8_t* raw) {
+  CJpegSegHeader::Parse(raw);
+  std::memcpy(ident, raw + 4, 5);
+  version = raw[9];
+  type = raw[10];
 }
 
-bool CFpxrListHeader::Read(CFile& file) {
-  if (!CFpxrHeader::Read(file)) return false;
-  // Read into a local pair so that a short read keeps the previous number.
-  uint8_t be[2] = {uint8_t(count >> 8), uint8_t(count)};
-  const bool ok = ReadPart(file, be, 2);
-  count = static_cast<uint16_t>((be[0] << 8) | be[1]);
-  return ok;
+void CFpxrListHeader::Parse(const uint8_t* raw) {
+  CFpxrHeader::Parse(raw);
+  count = static_cast<uint16_t>((raw[11] << 8) | raw[12]);
 }
 
-bool CFpxrStreamHeader::Read(CFile& file) {
-  return CFpxrListHeader::Read(file) && ReadPart(file, data, sizeof data);
+void CFpxrStreamHeader::Parse(const uint8_t* raw) {
+  CFpxrListHeader::Parse(raw);
+  std::memcpy(data, raw + 13, sizeof data);
 }
 
 bool CFpxrStreamHeader::HasRiffTag() const { return std::memcmp(data + 32, "RIFF", 4) == 0; }

@@ -1,7 +1,7 @@
 // Records read from the head of a FlashPix extension APP2 segment ("FPXR"):
 // the extension header, the 16-bit entry count or stream index, and the first
-// 40 bytes of stream data. Each record extends the previous one's Read and
-// Size, so SkipToNext works from any of them.
+// 40 bytes of stream data. Each record extends the previous one's fields and
+// Size, so Next works from any of them.
 #ifndef TSK_JPEG_FPXR_HEADER_H
 #define TSK_JPEG_FPXR_HEADER_H
 
@@ -15,22 +15,26 @@ class CFpxrHeader : public CJpegSegHeader {
  public:
   enum : uint8_t { kContentsList = 1, kStreamData = 2 };
 
-  bool Read(CFile& file) override;
   int Size() const override { return 11; }
 
   uint8_t ident[5] = {0, 0, 0, 0, 0};
   uint8_t version = 0;
   uint8_t type = 0;
+
+ protected:
+  void Parse(const uint8_t* raw) override;
 };
 
 // Adds the big-endian 16-bit number after the type byte: the entry count of
 // a contents list, or the contents-list index of a stream-data segment.
 class CFpxrListHeader : public CFpxrHeader {
  public:
-  bool Read(CFile& file) override;
   int Size() const override { return 13; }
 
   uint16_t count = 0;
+
+ protected:
+  void Parse(const uint8_t* raw) override;
 };
 
 // Adds 40 bytes of a stream-data segment: the 32-bit stream offset and the
@@ -41,7 +45,6 @@ class CFpxrStreamHeader : public CFpxrListHeader {
  public:
   static constexpr int kRiffTagOffset = 45;
 
-  bool Read(CFile& file) override;
   int Size() const override { return 53; }
 
   // Bytes 32 to 35 read "RIFF".
@@ -50,6 +53,9 @@ class CFpxrStreamHeader : public CFpxrListHeader {
   uint32_t RiffSize() const;
 
   uint8_t data[40] = {};
+
+ protected:
+  void Parse(const uint8_t* raw) override;
 };
 
 #endif  // TSK_JPEG_FPXR_HEADER_H

@@ -2,18 +2,14 @@
 
 #include <cstring>
 
-bool CJpegSegHeader::ReadPart(CFile& file, void* dst, unsigned n) {
-  uint8_t tmp[64];
-  // A short read must leave the previous bytes in place, so read aside first.
-  unsigned got = file.Read(tmp, n);
-  std::memcpy(dst, tmp, got);
-  return got == n;
+tsk::ReadStatus CJpegSegHeader::Read(tsk::ByteSource& source, uint64_t pos) {
+  uint8_t raw[kMaxSize];
+  const tsk::ReadStatus status = source.ReadAt(pos, raw, static_cast<size_t>(Size()));
+  if (status == tsk::ReadStatus::kOk) Parse(raw);
+  return status;
 }
 
-bool CJpegSegHeader::Read(CFile& file) {
-  return ReadPart(file, marker, 2) && ReadPart(file, length, 2);
-}
-
-void CJpegSegHeader::SkipToNext(CFile& file) const {
-  file.Seek(static_cast<int64_t>(Length()) + 2 - Size(), CFile::current);
+void CJpegSegHeader::Parse(const uint8_t* raw) {
+  std::memcpy(marker, raw, 2);
+  std::memcpy(length, raw + 2, 2);
 }

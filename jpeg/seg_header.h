@@ -4,17 +4,17 @@
 
 #include <cstdint>
 
-#include "platform/cfile.h"
+#include "base/byte_source.h"
 
 // The 2 marker bytes and the 2 big-endian length bytes of a segment, as they
 // stand in the file. Derived records read further bytes after these.
 class CJpegSegHeader {
  public:
   virtual ~CJpegSegHeader() = default;
-  // Reads the record at the current position. Returns false when the file
-  // ended first; the bytes not read keep their previous values. File errors
-  // throw CFileException.
-  virtual bool Read(CFile& file);
+  // Reads the record at pos, all Size() bytes in one read. kShort when the
+  // source ended first and kError when the read failed; the fields then
+  // hold nothing to go by.
+  tsk::ReadStatus Read(tsk::ByteSource& source, uint64_t pos);
   // Bytes the record occupies in the file.
   virtual int Size() const { return 4; }
 
@@ -22,16 +22,18 @@ class CJpegSegHeader {
   int AppNumber() const { return marker[1] ^ 0xE0; }
   // The segment length: high byte first.
   unsigned Length() const { return (unsigned(length[0]) << 8) | length[1]; }
-  // Positions the file on the next segment's marker, assuming it stands
-  // right after this record: back by Size(), forward by Length() + 2.
-  void SkipToNext(CFile& file) const;
+  // Where the next segment's marker stands when this record's segment
+  // starts at pos: 2 marker bytes and Length() bytes on.
+  uint64_t Next(uint64_t pos) const { return pos + Length() + 2; }
 
   uint8_t marker[2] = {0, 0};
   uint8_t length[2] = {0, 0};
 
  protected:
-  // Reads n bytes into dst; false when fewer were there.
-  static bool ReadPart(CFile& file, void* dst, unsigned n);
+  // Fills the fields from the Size() bytes of the record.
+  virtual void Parse(const uint8_t* raw);
+  // Longest record of any kind.
+  static constexpr int kMaxSize = 64;
 };
 
 #endif  // TSK_JPEG_SEG_HEADER_H

@@ -199,13 +199,24 @@ TEST(ExifFileFaults, FailuresInsideOpenAndClose) {
     Fault fault;
     unsigned reports;
   };
+  // The open reads the start-of-image marker, one header per segment up to
+  // the compressed data, then the Exif signature: the last read.
+  int reads;
+  {
+    FaultEnv env;
+    ScopedEnv scoped(&env);
+    Handle clean;
+    ASSERT_EQ(clean.Open(path, 0), 1);
+    reads = env.Count(Op::kRead);
+  }
   const Case cases[] = {
       {"seek to start throws", Op::kSeek, 0, Fault::kFileError, 1},
       {"first read short", Op::kRead, 0, Fault::kShort, 0},
+      {"first read throws", Op::kRead, 0, Fault::kFileError, 1},
       {"header read throws", Op::kRead, 1, Fault::kFileError, 0},
       {"skip to next throws", Op::kSeek, 1, Fault::kFileError, 0},
-      {"length read of the scan header throws", Op::kRead, 12, Fault::kFileError, 0},
-      {"signature read throws", Op::kRead, 17, Fault::kFileError, 0},
+      {"scan header read throws", Op::kRead, reads - 2, Fault::kFileError, 0},
+      {"signature read throws", Op::kRead, reads - 1, Fault::kFileError, 1},
       {"memory for the handle", Op::kAlloc, 0, Fault::kMemoryError, 1},
   };
   for (const Case& c : cases) {

@@ -34,16 +34,13 @@
 #include <vector>
 
 #include "builder/sample.h"
-#include "exif/field_readers.h"
 #include "focal/camera_table.h"
 #include "base/errors.h"
-#include "tiff/exif_image.h"
 #include "platform/env.h"
 #include "support/exif_fixture.h"
 #include "support/fault_env.h"
 #include "support/test_util.h"
 #include "tessark/neskcomm.h"
-#include "tessark/orthik.h"
 #include "tessark/tessark.h"
 
 namespace tsk::test {
@@ -149,6 +146,13 @@ class World {
   const std::string& cameras() const { return cameras_; }
   const std::string& config() const { return config_; }
   const build::Sample& sample() const { return sample_; }
+  // Where the image's Exif APP1 segment starts: its marker, 4 bytes before
+  // the signature.
+  uint64_t ExifSegment() const {
+    static const uint8_t kSignature[] = {'E', 'x', 'i', 'f', 0, 0};
+    auto it = std::search(sample_.jpeg.begin(), sample_.jpeg.end(), std::begin(kSignature), std::end(kSignature));
+    return static_cast<uint64_t>(it - sample_.jpeg.begin()) - 4;
+  }
 
   static constexpr const char* kProfile = "; user settings\n[Tessark]\nE35mmConvertFactor=1.60\n[Other]\nKeep=me\n";
   static constexpr const char* kCameras =
@@ -208,8 +212,8 @@ struct Run {
   CString text;   // an output parameter that must stay as it was on some failures
 };
 
-// Operation counts at the end of each step of a case, as measured by the
-// case's own step-by-step replay of what the export does.
+// Operation counts at the end of each step of a case, as the clean run's
+// trace shows the steps (see Step).
 struct Phases {
   std::vector<std::pair<std::string, std::map<Op, int>>> marks;
   // The step in which operation n of kind op falls.
@@ -263,15 +267,40 @@ const Want kSucceedsSilently{Want::kSucceeds, false, {}, {}};
 const Want kEitherSilently{Want::kEither, false, {}, {}};
 Want Gives(int value, bool report) { return Want{Want::kFails, report, value, {}}; }
 
+// A step of an export as the seam shows it: the step begins at the first
+// operation of the clean run after the one that began the previous step for
+// which `starts` holds. A case's first step begins with the run.
+using Trace = std::vector<FaultEnv::TraceEntry>;
+using Starts = std::function<bool(const World&, const Trace&, size_t)>;
+struct Step {
+  std::string name;
+  Starts starts;
+};
+
+// Operation op on the file that the table names `file`.
+Starts OpOn(Op op, const std::string& file) {
+  return [op, file](const World& w, const Trace& t, size_t i) { return t[i].op == op && w.Role(t[i].path) == file; };
+}
+// The operation after one for which s holds.
+Starts Following(Starts s) {
+  return [s](const World& w, const Trace& t, size_t i) { return i > 0 && s(w, t, i - 1); };
+}
+// The read of an image's Exif signature, the last read of its segment
+// walk: the segment's marker, length and signature, 8 bytes.
+Starts SignatureRead(const std::string& file) {
+  return [file](const World& w, const Trace& t, size_t i) {
+    return t[i].op == Op::kRead && t[i].bytes == 8 && t[i].at == w.ExifSegment() && w.Role(t[i].path) == file;
+  };
+}
+
 struct Case {
   std::string name;
   std::function<void(Run&)> prepare = [](Run&) {};  // before the window
   std::function<int(Run&)> act;                     // the window
   int failValue = 0;
   unsigned cleanReports = 0;  // reports the run without faults makes
-  // The export's steps again, each followed by mark(name), for cases whose
-  // sites behave differently by step; the counts must add up to the act's.
-  std::function<void(Run&, const std::function<void(const char*)>&)> steps;
+  // The export's steps, for cases whose sites behave differently by step.
+  std::vector<Step> steps;
   std::function<Want(const Site&, const Phases&)> expect;
   // Checks what is left behind after a run; site is null for the clean run.
   std::function<void(Run&, int result, const Site* site)> check = [](Run&, int, const Site*) {};
@@ -335,26 +364,24 @@ void Sweep(World& world, const Case& c) {
   ASSERT_NE(clean, c.failValue) << "the clean run fails";
 
   Phases phases;
-  if (c.steps) {
-    world.Reset();
-    Run run(world);
-    ScopedEnv scoped(&run.env);
-    c.prepare(run);
-    std::map<Op, int> base;
-    for (Op op : kOps) base[op] = run.env.Count(op);
-    c.steps(run, [&](const char* name) {
-      std::map<Op, int> now;
-      for (Op op : kOps) now[op] = run.env.Count(op) - base[op];
-      phases.marks.emplace_back(name, now);
-    });
-    for (Op op : kOps) {
-      const int total = static_cast<int>(
-          std::count_if(trace.begin(), trace.end(), [op](const FaultEnv::TraceEntry& e) { return e.op == op; }));
-      EXPECT_EQ(phases.marks.back().second[op], total) << "the steps do not add up to the export for " << OpName(op);
+  {
+    // Each operation of the clean run in its step; the marks hold the
+    // counts at the end of each step.
+    std::map<Op, int> now;
+    size_t step = 0, begun = 0;
+    phases.marks.emplace_back(c.steps.empty() ? "" : c.steps[0].name, now);
+    for (size_t i = 0; i < trace.size(); ++i) {
+      if (i > begun && step + 1 < c.steps.size() && c.steps[step + 1].starts(world, trace, i)) {
+        ++step;
+        begun = i;
+        phases.marks.emplace_back(c.steps[step].name, now);
+      }
+      now[trace[i].op] = trace[i].index - offset[trace[i].op] + 1;
+      phases.marks.back().second = now;
     }
-  } else {
-    phases.marks.emplace_back("", std::map<Op, int>{});
-    for (const auto& e : trace) phases.marks.back().second[e.op] = e.index - offset[e.op] + 1;
+    if (!c.steps.empty()) {
+      EXPECT_EQ(step + 1, c.steps.size()) << "the clean run does not show every step";
+    }
   }
 
   std::vector<Row> rows;
@@ -419,24 +446,27 @@ void Sweep(World& world, const Case& c) {
 
 void OpenLoaded(Run& r) { ASSERT_EQ(r.handle.Open(r.world.image(), 1), 1); }
 
-// Sites inside the segment walk of an open: only the two seeks the walk
-// makes on its own account (to the start, and to the first APP1 segment)
-// report; a read or step that fails ends the walk without a report. A
-// header read that comes back short ends the walk where it is: in these
-// files the Exif APP1 segment comes first, so that fails the open only
-// while that segment's own header is read (the start-of-image marker and
-// the first header, then the first APP1 segment's header and signature
-// again at the end); later, the open goes on with the segments found so
-// far, and the result is `cutShort`.
+// Sites inside the segment walk of an open. The walk reads the
+// start-of-image marker, then one header per segment, each after a seek to
+// it, then seeks back to the Exif segment and reads its signature. The
+// walk's own reads, the first and the last, and the seeks that lead to them
+// report a failure; a read or seek that fails in between fails the open
+// without a report. A header read that comes back short ends the walk where
+// it is: in these files the Exif APP1 segment comes first, so that fails the
+// open only while that segment's own header is read (the first header,
+// right after the marker); later, the open goes on with the segments found
+// so far, and the result is `cutShort`. A short read of the marker or the
+// signature fails the open without a report.
 Want ScanSite(const Site& s, const Phases& p, const std::string& phase, Want cutShort) {
   if (s.op == Op::kOpen) return kFailsReported;
   if (s.op == Op::kSeek) {
     const int first = p.Begin(phase, Op::kSeek), last = p.End(phase, Op::kSeek) - 1;
     return s.n == first || s.n == last ? kFailsReported : kFailsSilently;
   }
-  if (s.op == Op::kRead && s.fault != Fault::kFileError) {
-    const int first = p.Begin(phase, Op::kRead), end = p.End(phase, Op::kRead);
-    if (s.n >= first + 3 && s.n < end - 3) return cutShort;
+  if (s.op == Op::kRead) {
+    const int first = p.Begin(phase, Op::kRead), last = p.End(phase, Op::kRead) - 1;
+    if (s.n == first || s.n == last) return s.fault == Fault::kFileError ? kFailsReported : kFailsSilently;
+    if (s.fault != Fault::kFileError && s.n >= first + 2) return cutShort;
   }
   return kFailsSilently;
 }
@@ -486,17 +516,11 @@ std::vector<Case> Cases() {
       }
       return result;
     };
-    // The steps: allocate the handle, open and walk, load.
-    c.steps = [](Run& r, const std::function<void(const char*)>& mark) {
-      std::unique_ptr<CExifImage> f = tsk::NewObject<CExifImage>();
-      mark("handle");
-      ASSERT_TRUE(f->Open(r.world.image().c_str(), TRUE));
-      mark("walk");
-      ASSERT_TRUE(f->LoadData());
-      mark("load");
-      f->Close();
-      mark("release");
-    };
+    // The steps: allocate the handle, open and walk, load, release.
+    c.steps = {{"handle", {}},
+               {"walk", OpOn(Op::kOpen, "image.jpg")},
+               {"load", Following(SignatureRead("image.jpg"))},
+               {"release", OpOn(Op::kClose, "image.jpg")}};
     c.expect = [](const Site& s, const Phases& p) {
       if (s.phase == "walk") return ScanSite(s, p, "walk", kSucceedsSilently);
       // A close that fails when the handle is released is reported; the
@@ -521,13 +545,7 @@ std::vector<Case> Cases() {
       r.handle.Adopt(h);
       return result;
     };
-    c.steps = [](Run& r, const std::function<void(const char*)>& mark) {
-      std::unique_ptr<CExifImage> f = tsk::NewObject<CExifImage>();
-      mark("handle");
-      ASSERT_TRUE(f->Open(r.world.image().c_str(), TRUE));
-      mark("walk");
-      r.handle.Adopt(f.release());
-    };
+    c.steps = {{"handle", {}}, {"walk", OpOn(Op::kOpen, "image.jpg")}};
     c.expect = [](const Site& s, const Phases& p) {
       return s.phase == "walk" ? ScanSite(s, p, "walk", kSucceedsSilently) : kFailsReported;
     };
@@ -605,18 +623,14 @@ std::vector<Case> Cases() {
   // and the make and model only choose the factor. A camera table that
   // cannot be read is an empty one (silently); a make or model that cannot
   // be read falls back to the user-wide factor (the read reported it).
-  auto focal35Steps = [](Run& r, const std::function<void(const char*)>& mark) {
-    CExifImage& f = *static_cast<CExifImage*>(r.handle.get());
-    uint32_t n, d;
-    ASSERT_TRUE(tsk::ReadRational(f, tsk::kTagFocalLength, n, d));
-    mark("focal length");
-    g_cameraTable.Load(r.world.cameras().c_str());
-    mark("camera table");
-    CString make, model;
-    ASSERT_TRUE(tsk::ReadCachedMakeOrModel(f, make, TRUE));
-    ASSERT_TRUE(tsk::ReadCachedMakeOrModel(f, model, FALSE));
-    mark("make, model");
-  };
+  // The make and model reads begin with the allocation of the first value,
+  // right before the image is read again.
+  const std::vector<Step> focal35Steps = {
+      {"focal length", {}},
+      {"camera table", OpOn(Op::kOpen, "Camera.dat")},
+      {"make, model", [](const World& w, const Trace& t, size_t i) {
+         return t[i].op == Op::kAlloc && i + 1 < t.size() && w.Role(t[i + 1].path) == "image.jpg";
+       }}};
   auto focal35Expect = [](const Site& s, const Phases&) {
     if (s.phase == "focal length") return kFailsReported;
     if (s.phase == "camera table") return kSucceedsSilently;
@@ -698,17 +712,7 @@ std::vector<Case> Cases() {
     Case c;
     c.name = "tskEnableDCFThumb(hide)";
     c.act = [](Run& r) { return tskEnableDCFThumb(r.world.image().c_str(), 0); };
-    c.steps = [](Run& r, const std::function<void(const char*)>& mark) {
-      CExifImage f;
-      ASSERT_TRUE(f.Open(r.world.image().c_str(), FALSE));
-      mark("walk");
-      ASSERT_TRUE(f.LoadData());
-      mark("load");
-      ASSERT_TRUE(f.SwitchThumbnail(FALSE));
-      mark("switch");
-      ASSERT_TRUE(f.Close());
-      mark("close");
-    };
+    c.steps = {{"walk", {}}, {"load, switch, close", Following(SignatureRead("image.jpg"))}};
     c.expect = [](const Site& s, const Phases& p) {
       if (s.phase == "walk") return ScanSite(s, p, "walk", kSucceedsSilently);
       return kFailsReported;
@@ -770,20 +774,21 @@ std::vector<Case> Cases() {
     c.name = "tskGetExifAudioData";
     c.act = [](Run& r) { return tskGetExifAudioData(r.world.image().c_str(), r.world.output().c_str()); };
     c.failValue = -1;
-    c.steps = [](Run& r, const std::function<void(const char*)>& mark) {
-      void* h = nullptr;
-      std::unique_ptr<CExifImage> f = tsk::NewObject<CExifImage>();
-      mark("handle");
-      ASSERT_TRUE(f->Open(r.world.image().c_str(), TRUE));
-      mark("walk");
-      h = f.get();
-      ASSERT_EQ(tskExifHasAudio(h), 1);
-      mark("detect");
-      ASSERT_EQ(tskExifGetAudio(h, r.world.output().c_str()), 1);
-      mark("copy");
-      f->Close();
-      mark("release");
-    };
+    // The copy walks the clip's records again: it begins where the
+    // detection did, at the contents list (the first read after the
+    // signature), with a seek there or the read itself.
+    c.steps = {{"handle", {}},
+               {"walk", OpOn(Op::kOpen, "image.jpg")},
+               {"detect", Following(SignatureRead("image.jpg"))},
+               {"copy", [](const World& w, const Trace& t, size_t i) {
+                  size_t list = 0;
+                  while (list < i && !SignatureRead("image.jpg")(w, t, list)) ++list;
+                  do ++list;
+                  while (list < i && t[list].op != Op::kRead);
+                  return list < i && (t[i].op == Op::kRead || t[i].op == Op::kSeek) && t[i].at == t[list].at &&
+                         t[i].path == t[list].path;
+                }},
+               {"release", OpOn(Op::kClose, "image.jpg")}};
     c.expect = [clipWalk](const Site& s, const Phases& p) {
       // -1: not an Exif file or no clip; 0: a clip that was not written;
       // a failing close of the image after the copy leaves the result 1.
@@ -808,17 +813,10 @@ std::vector<Case> Cases() {
   // destination; a short read still gets the whole source, and the
   // destination is opened only to see that no other open holds it, so that
   // open failing otherwise leaves the choice to the rename.
-  auto transform = [](const std::string& name, std::function<int(const char*, const char*)> run, int operation) {
+  auto transform = [](const std::string& name, std::function<int(const char*, const char*)> run) {
     Case c;
     c.name = name;
     c.act = [run](Run& r) { return run(r.world.image().c_str(), r.world.destination().c_str()); };
-    c.steps = [operation](Run& r, const std::function<void(const char*)>& mark) {
-      ORTHIK_REQUEST rq = {};
-      rq.operation = operation;
-      rq.flags = ORTHIK_HIDE_THUMBNAIL;
-      ASSERT_EQ(OrthikTransform(r.world.image().c_str(), r.world.destination().c_str(), &rq, nullptr), 1);
-      mark("transform");
-    };
     c.expect = [](const Site& s, const Phases&) {
       const bool shortRead = s.op == Op::kRead && s.fault == Fault::kShort;
       if (shortRead || (s.file == "turned.jpg" && (s.op == Op::kOpen || s.op == Op::kClose))) return kSucceedsSilently;
@@ -845,11 +843,9 @@ std::vector<Case> Cases() {
     return c;
   };
   cases.push_back(transform(
-      "tskExifJpgRotate(90)", [](const char* s, const char* d) { return tskExifJpgRotate(s, d, 90); },
-      ORTHIK_OP_ROTATE90));
+      "tskExifJpgRotate(90)", [](const char* s, const char* d) { return tskExifJpgRotate(s, d, 90); }));
   cases.push_back(transform(
-      "tskExifJpgFlip(vertical)", [](const char* s, const char* d) { return tskExifJpgFlip(s, d, 1); },
-      ORTHIK_OP_VFLIP));
+      "tskExifJpgFlip(vertical)", [](const char* s, const char* d) { return tskExifJpgFlip(s, d, 1); }));
 
   // The user-wide factor. Reading never reports: a profile that cannot be
   // read gives the default 5.5. Writing never reports either; the profile is

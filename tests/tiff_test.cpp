@@ -61,7 +61,7 @@ TEST(TiffHeader, ByteOrderMagicAndShortBlocks) {
     ASSERT_TRUE(f.Open(files.Write(jpeg).c_str(), TRUE)) << c.name;
     ErrorCapture errors;
     CTiffStream& s = f.Reader().m_stream;
-    s.Attach(&f.Jpeg().File(), f.Segments()[0].pos + 10);
+    s.Attach(&f.Jpeg().Source(), f.Segments()[0].pos + 10);
     TIFF_HEADER h;
     EXPECT_EQ(s.ReadHeader(h), c.result) << c.name;
     EXPECT_EQ(s.IsLittleEndian(), c.littleEndian) << c.name;
@@ -78,7 +78,7 @@ TEST(TiffStream, SeekModesAndReads) {
   OpenFile f(t.Build());
   ASSERT_TRUE(f.ok());
   CTiffStream& s = f->Reader().m_stream;
-  s.Attach(&f->Jpeg().File(), f->Segments()[0].pos + 10);
+  s.Attach(&f->Jpeg().Source(), f->Segments()[0].pos + 10);
   ErrorCapture errors;
   EXPECT_EQ(s.Seek(0, 2), 0);
   EXPECT_EQ(errors.Count(), 0u) << "an unknown seek mode is no fault";

@@ -5,7 +5,7 @@
 
 BOOL CExifImage::LoadData() {
   if (!m_jpeg.IsOpen() || m_jpeg.Segments().empty()) return 0;
-  m_reader.m_stream.Attach(&m_jpeg.File(), m_jpeg.Segments()[0].pos + 10);
+  m_reader.m_stream.Attach(&m_jpeg.Source(), m_jpeg.Segments()[0].pos + 10);
   if (!m_reader.m_stream.ReadHeader(m_reader.m_header)) return 0;
   return m_reader.Load();
 }

@@ -14,8 +14,8 @@ constexpr uint16_t kTagHiddenThumbnail = 10;   // what a hidden pointer is renam
 // The copy refuses a run that does not lie inside the file before it
 // touches the output.
 BOOL CTiffReader::WriteRange(uint32_t offset, uint32_t length, const char* path) {
-  if (!m_stream.Seek(offset, 0)) return 0;
-  return tsk::CopyToFile(*m_stream.File(), length, path);
+  if (!m_stream.Seek(offset, 0) || !m_stream.Source()) return 0;
+  return tsk::CopyToFile(*m_stream.Source(), m_stream.Position(), length, path);
 }
 
 BOOL CExifImage::SwitchThumbnail(BOOL enable) {
@@ -29,12 +29,8 @@ BOOL CExifImage::SwitchThumbnail(BOOL enable) {
   if (!m_reader.SeekToDirectory(1)) return 0;
   if (!m_reader.m_stream.Seek(position, 1)) return 0;
   if (!m_reader.m_stream.IsLittleEndian()) Swap2(&newTag);
-  try {
-    // Exactly the entry's two tag bytes change; type, count and value stay.
-    m_jpeg.File().Write(&newTag, 2);
-  } catch (const CException&) {
-    return tsk::ReportError(ERR_FILE_IO);
-  }
+  // Exactly the entry's two tag bytes change; type, count and value stay.
+  if (!m_jpeg.Source().WriteAt(m_reader.m_stream.Position(), &newTag, 2)) return tsk::ReportError(ERR_FILE_IO);
   return 1;
 }
 

@@ -16,40 +16,32 @@ void Swap4(void* p) {
   std::swap(b[1], b[2]);
 }
 
-void CTiffStream::Attach(CFile* file, int64_t base) {
-  m_file = file;
+void CTiffStream::Attach(tsk::ByteSource* source, int64_t base) {
+  m_source = source;
   m_base = base;
-  try {
-    m_fileLength = file ? file->GetLength() : 0;
-  } catch (const CException&) {
-    m_fileLength = 0;  // every range check fails and reports
-  }
+  m_pos = 0;
+  if (!source || !source->Length(&m_fileLength)) m_fileLength = 0;  // every range check fails and reports
   ResetDirectoryBudget();
 }
 
 BOOL CTiffStream::Seek(int64_t offset, int mode) {
-  if (mode != 0 && mode != 1) return 0;
-  try {
-    if (!m_file) throw CFileException(CFileException::generic, 0);
-    // TIFF offsets are 32-bit unsigned; added to the base in 64 bits they
-    // cannot wrap around to an earlier position.
-    if (mode == 0)
-      m_file->Seek(m_base + offset, CFile::begin);
-    else
-      m_file->Seek(offset, CFile::current);
-  } catch (const CException&) {
-    return tsk::ReportError(ERR_FILE_IO);
-  }
+  // TIFF offsets are 32-bit unsigned; added to the base in 64 bits they
+  // cannot wrap around to an earlier position.
+  int64_t to;
+  if (mode == 0)
+    to = m_base + offset;
+  else if (mode == 1)
+    to = static_cast<int64_t>(m_pos) + offset;
+  else
+    return 0;
+  if (to < 0) return tsk::ReportError(ERR_FILE_IO);  // as the file would refuse it
+  m_pos = static_cast<uint64_t>(to);
   return 1;
 }
 
 BOOL CTiffStream::ReadBytes(void* buffer, uint32_t n) {
-  try {
-    if (!m_file) throw CFileException(CFileException::generic, 0);
-    if (m_file->Read(buffer, n) != n) return tsk::ReportError(ERR_FILE_IO);
-  } catch (const CException&) {
-    return tsk::ReportError(ERR_FILE_IO);
-  }
+  if (!m_source || m_source->ReadAt(m_pos, buffer, n) != tsk::ReadStatus::kOk) return tsk::ReportError(ERR_FILE_IO);
+  m_pos += n;
   return 1;
 }
 

@@ -1,12 +1,13 @@
-// CTiffStream reads the TIFF block of an Exif segment in place: TIFF offsets
-// count from the first byte of the TIFF header and are turned into file
-// positions here. Every file failure is reported here, once, as ERR_FILE_IO.
+// CTiffStream reads the TIFF block of an Exif segment in place, from the
+// image's byte source: TIFF offsets count from the first byte of the TIFF
+// header and are turned into source positions here. Every read failure is
+// reported here, once, as ERR_FILE_IO.
 #ifndef TSK_TIFF_TIFF_STREAM_H
 #define TSK_TIFF_TIFF_STREAM_H
 
 #include <cstdint>
 
-#include "platform/cfile.h"
+#include "base/byte_source.h"
 #include "tessark/types.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "numbers are read in little-endian host order");
@@ -27,15 +28,19 @@ static_assert(sizeof(TIFF_HEADER) == 8);
 
 class CTiffStream {
  public:
-  // Sets the file and the position of the TIFF header. The little-endian
-  // flag keeps its value.
-  void Attach(CFile* file, int64_t base);
+  // Sets the source and the position of the TIFF header, and takes the
+  // source's length (a source whose length cannot be told has none: every
+  // range check fails). The little-endian flag keeps its value.
+  void Attach(tsk::ByteSource* source, int64_t base);
 
-  // Mode 0: to base + offset. Mode 1: by offset from the current position.
-  // Any other mode returns 0 without a report.
+  // Moves the stream's position. Mode 0: to base + offset. Mode 1: by
+  // offset from the current position. Any other mode returns 0 without a
+  // report; a position before the start of the source reports ERR_FILE_IO.
+  // Nothing is read until a read asks for the bytes.
   BOOL Seek(int64_t offset, int mode);
-  // 2 or 4 bytes, exchanged or reversed when littleEndian is 0. A short read
-  // or a file exception reports ERR_FILE_IO and gives 0.
+  // 2 or 4 bytes at the position, which moves past them, exchanged or
+  // reversed when littleEndian is 0. A short or failing read (or no source)
+  // reports ERR_FILE_IO and gives 0.
   BOOL ReadUInt16(BOOL littleEndian, uint16_t& out);
   BOOL ReadUInt32(BOOL littleEndian, uint32_t& out);
   BOOL ReadBytes(void* buffer, uint32_t n);
@@ -56,14 +61,17 @@ class CTiffStream {
 
   BOOL IsLittleEndian() const { return m_bLittleEndian; }
   int64_t Base() const { return m_base; }
-  CFile* File() const { return m_file; }
+  // The source position of the next read.
+  uint64_t Position() const { return m_pos; }
+  tsk::ByteSource* Source() const { return m_source; }
 
   // Extra allowance of the directory budget beyond the file's length.
   static constexpr uint64_t kBudgetSlack = 64 * 1024;
 
  private:
-  CFile* m_file = nullptr;
+  tsk::ByteSource* m_source = nullptr;
   int64_t m_base = 0;
+  uint64_t m_pos = 0;
   BOOL m_bLittleEndian = 1;
   uint64_t m_fileLength = 0;
   uint64_t m_budget = 0;

@@ -19,7 +19,7 @@ class FaultFile final : public FileHandle {
   size_t Read(void* buf, size_t n) override {
     Fault f;
     size_t got;
-    if (env_->Take(Op::kRead, path_, n, &f)) {
+    if (env_->Take(Op::kRead, path_, n, &f, base_->Position())) {
       if (f == Fault::kShort)
         got = base_->Read(buf, n / 2);
       else if (f == Fault::kEmpty)
@@ -35,7 +35,7 @@ class FaultFile final : public FileHandle {
   void Write(const void* buf, size_t n) override {
     env_->BeforeWrite(path_, n);
     Fault f;
-    if (env_->Take(Op::kWrite, path_, n, &f)) {
+    if (env_->Take(Op::kWrite, path_, n, &f, base_->Position())) {
       // A short write reaches the disk in part before the failure shows.
       if (f == Fault::kShort) {
         base_->Write(buf, env_->AdmitWrite(n / 2));
@@ -49,7 +49,8 @@ class FaultFile final : public FileHandle {
   }
   uint64_t Seek(int64_t offset, int from) override {
     Fault f;
-    if (env_->Take(Op::kSeek, path_, 0, &f)) Throw(f == Fault::kMemoryError ? f : Fault::kFileError);
+    const uint64_t to = from == 0 && offset >= 0 ? static_cast<uint64_t>(offset) : 0;
+    if (env_->Take(Op::kSeek, path_, 0, &f, to)) Throw(f == Fault::kMemoryError ? f : Fault::kFileError);
     return base_->Seek(offset, from);
   }
   uint64_t Position() const override { return base_->Position(); }
@@ -78,9 +79,9 @@ class FaultFile final : public FileHandle {
 
 }  // namespace
 
-bool FaultEnv::Take(Op op, const std::string& path, uint64_t bytes, Fault* fault) {
+bool FaultEnv::Take(Op op, const std::string& path, uint64_t bytes, Fault* fault, uint64_t at) {
   int n = counts_[op]++;
-  if (record_) trace_.push_back({op, n, path, bytes});
+  if (record_) trace_.push_back({op, n, path, bytes, at});
   auto a = always_.find(op);
   if (a != always_.end()) {
     *fault = a->second;

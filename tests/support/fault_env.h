@@ -50,12 +50,15 @@ class FaultEnv : public EnvWrapper {
   // One operation as recorded while Record(true) is in effect: its kind, its
   // 0-based number among the operations of that kind (as FailAt counts),
   // the file it acted on (the new name for a rename; empty for an
-  // allocation) and the bytes asked for (reads, writes, allocations).
+  // allocation), the bytes asked for (reads, writes, allocations) and the
+  // file position it acted at (reads and writes: where they start; seeks
+  // from the start: where they go; 0 otherwise).
   struct TraceEntry {
     Op op;
     int index;
     std::string path;
     uint64_t bytes;
+    uint64_t at = 0;
   };
   void Record(bool on) { record_ = on; }
   const std::vector<TraceEntry>& Trace() const { return trace_; }
@@ -80,7 +83,7 @@ class FaultEnv : public EnvWrapper {
 
   // Counts op and returns the fault to inject now, if any.
   bool Take(Op op, Fault* fault) { return Take(op, std::string(), 0, fault); }
-  bool Take(Op op, const std::string& path, uint64_t bytes, Fault* fault);
+  bool Take(Op op, const std::string& path, uint64_t bytes, Fault* fault, uint64_t at = 0);
   // Called by the files around their writes: the bytes of a write of n that
   // may reach the file before the limit of ExitAfterBytesWritten, counted as
   // written; and the exit once the limit is reached.

@@ -1,0 +1,82 @@
+// ByteSource: the bytes an image is read from. The segment walk, the TIFF
+// structure and the field readers read through it, so that they work the
+// same on an open file and on a buffer in memory; a container of another
+// kind plugs in by handing its Exif block to the same readers.
+//
+// Reads are positional and return a status; nothing here reports an error.
+// The caller decides whether a short read is a fault (a value that should
+// be there) or an end (a walk that ran out of file).
+#ifndef TSK_BASE_BYTE_SOURCE_H
+#define TSK_BASE_BYTE_SOURCE_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/cfile.h"
+
+namespace tsk {
+
+enum class ReadStatus {
+  kOk,     // all the bytes asked for
+  kShort,  // the source ended first
+  kError,  // the read failed
+};
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+
+  // Reads n bytes at offset into dst. *got (when given) receives the number
+  // of bytes placed in dst, fewer than n only with kShort; bytes of dst past
+  // them keep what they held.
+  virtual ReadStatus ReadAt(uint64_t offset, void* dst, size_t n, size_t* got = nullptr) = 0;
+  // The number of bytes in the source; false when it cannot be told.
+  virtual bool Length(uint64_t* length) = 0;
+  // Writes n bytes at offset in place. False when the write failed or the
+  // source cannot be written.
+  virtual bool WriteAt(uint64_t offset, const void* src, size_t n);
+  // The n bytes at offset when the source holds them in memory, so that a
+  // reader may look at them without a copy; null otherwise.
+  virtual const uint8_t* View(uint64_t offset, size_t n);
+};
+
+// An open file, read and written through the current Env. The file's own
+// position is moved only when a read or write asks for another one, so a
+// run of reads that follow each other costs no seek.
+class FileSource : public ByteSource {
+ public:
+  explicit FileSource(CFile& file) : file_(file) {}
+  ReadStatus ReadAt(uint64_t offset, void* dst, size_t n, size_t* got = nullptr) override;
+  bool Length(uint64_t* length) override;
+  bool WriteAt(uint64_t offset, const void* src, size_t n) override;
+  // Where the file stands after the last read or write, or where it was
+  // found when it stood elsewhere.
+  void Resync();
+
+ private:
+  bool MoveTo(uint64_t offset);
+
+  CFile& file_;
+  uint64_t position_ = 0;
+  bool known_ = false;  // position_ is where the file stands
+};
+
+// Bytes the caller keeps alive and unchanged while the source is in use.
+class MemorySource : public ByteSource {
+ public:
+  MemorySource(const void* data, size_t size) : data_(static_cast<const uint8_t*>(data)), size_(size) {}
+  ReadStatus ReadAt(uint64_t offset, void* dst, size_t n, size_t* got = nullptr) override;
+  bool Length(uint64_t* length) override {
+    *length = size_;
+    return true;
+  }
+  const uint8_t* View(uint64_t offset, size_t n) override;
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+};
+
+}  // namespace tsk
+
+#endif  // TSK_BASE_BYTE_SOURCE_H
