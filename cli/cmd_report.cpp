@@ -41,11 +41,11 @@ int RunReport(const ReportOptions& o) {
     std::fprintf(stderr, "tessark report: say where the page goes (-o report.html) or ask for --json-summary\n");
     return kExitUsage;
   }
-  const size_t total = Progress::OnTerminal() ? CountItems(o.inputs, true) : 0;
+  const size_t total = Progress::OnTerminal() ? CountItems(o.inputs, WalkOptions{true, {}}) : 0;
   Progress progress(total);
   int status = kExitOk;
   ReportBuilder builder;
-  FileWalk walk(o.inputs, true);
+  FileWalk walk(o.inputs, WalkOptions{true, {}});
   WalkItem item;
   while (walk.Next(item)) {
     InfoRecord info;
