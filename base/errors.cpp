@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <exception>
+#include <string>
 
+#include "platform/atomic_file.h"
 #include "platform/exceptions.h"
 #include "tessark/neskcomm.h"
 
@@ -41,5 +43,10 @@ int ReportError(const char* message, int code) { return Report(message, code, Ha
 int ReportError(int code) { return Report(nullptr, code, HandledOsError()); }
 
 int ReportOsError(int code, int osError) { return Report(nullptr, code, osError); }
+
+int ReportReplaceError(int error) {
+  const std::string text = ReplaceErrorText(error);
+  return Report(text.c_str(), ERR_FILE_IO, error < kErrNotRegularFile ? error : 0);
+}
 
 }  // namespace tsk

@@ -29,6 +29,11 @@ int ReportError(int code);
 int ReportError(const char* message, int code);
 // Reports code for an OS call that failed with errno value osError.
 int ReportOsError(int code, int osError);
+// Reports ERR_FILE_IO for an output that could not be written or replaced,
+// with the reason (an errno value or a platform/atomic_file.h result) as
+// the message, so that a full disk, a read-only mount, a protected file and
+// a destination that is no regular file read differently.
+int ReportReplaceError(int error);
 
 }  // namespace tsk
 

@@ -143,11 +143,13 @@ void StoreConvertFactor(double factor) {
     // The value is stored as given: one that is not above 0 reads back as
     // the default. The next read takes it from the file.
     DropConvertFactorCache();
+    // A name that was reported too long is not written to: a call that
+    // reports a failure stores nothing.
     CString name;
-    GetProfileName(name);
-    if (name.IsEmpty()) return;
+    if (!GetProfileName(name)) return;
     std::string text = FormatFixed(factor, 2);
-    WriteProfileString(kSection, kKey, text.c_str(), name);
+    int err = 0;
+    if (!WriteProfileString(kSection, kKey, text.c_str(), name, &err)) ReportReplaceError(err);
   } catch (const std::bad_alloc&) {
     ReportError(ERR_MEMORY);
   } catch (const CMemoryException&) {

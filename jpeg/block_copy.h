@@ -12,19 +12,21 @@ namespace tsk {
 // Bytes moved per read and per write.
 constexpr unsigned kCopyBlock = 64000;
 
-// Copies the n bytes at offset of src to outputPath with
-// exclusive access: (n - 1) / kCopyBlock full blocks, then the rest, through
-// one buffer. The bytes are written to a new file beside the output and
-// renamed over it once complete, so the output path only ever holds a whole
-// copy or what it held before.
+// Copies the n bytes at offset of src to outputPath: (n - 1) / kCopyBlock
+// full blocks, then the rest, through one buffer. The output is written
+// through the one file-replacement routine (platform/atomic_file.h), so the
+// output path only ever holds a whole copy or what it held before, and a
+// destination that may not be replaced (a directory, FIFO, device, a
+// write-protected file, one another open holds such as the image itself) is
+// left untouched.
 //
 // Returns 1 once all n bytes were read and written and the copy is in place.
-// An output that cannot be opened (a missing directory, a file another
-// handle holds, the image itself) gives 0 without a report and is left
-// untouched. A run that goes past the end of the image is refused before the
-// output is touched, and a read that comes back short, or a read, write,
-// close or rename that fails, reports ERR_FILE_IO and gives 0, with the
-// output as it was.
+// Every failure reports ERR_FILE_IO and gives 0, with the output as it was:
+// an output refused or not written carries the reason as its message (see
+// ReportReplaceError); a run that goes past the end of the image is refused
+// before the output is touched; a read that comes back short or fails is
+// reported as such. A null outputPath is a bad argument, reported the same
+// way.
 BOOL CopyToFile(ByteSource& src, uint64_t offset, uint64_t n, const char* outputPath);
 
 }  // namespace tsk

@@ -7,20 +7,12 @@
 
 #include "platform/cfile.h"
 #include "platform/env.h"
-#include "platform/temp_file.h"
+#include "platform/atomic_file.h"
 
 namespace orthik {
 namespace {
 
 constexpr size_t kChunk = size_t(1) << 24;
-
-void WriteAll(tsk::FileHandle& file, const uint8_t* data, size_t size) {
-  for (size_t done = 0; done < size;) {
-    const size_t n = std::min(kChunk, size - done);
-    file.Write(data + done, n);
-    done += n;
-  }
-}
 
 }  // namespace
 
@@ -61,57 +53,8 @@ bool ReadWholeFile(const char* path, FileBytes* out, int* osError) {
 }
 
 bool ReplaceFile(const char* destination, const uint8_t* data, size_t size) {
-  tsk::Env* env = tsk::Env::Current();
-  std::string temp;
-  int err = 0;
-  std::unique_ptr<tsk::FileHandle> file = tsk::CreateTempFileBeside(destination, "orthik", &temp, &err);
-  if (!file) return false;
-
-  bool ok = false;
-  try {
-    WriteAll(*file, data, size);
-    file->Sync();
-    file->Close();
-    ok = true;
-  } catch (const CException&) {
-  }
-  file.reset();
-
-  if (ok) {
-    // Honour the platform's exclusive opens: a destination that another
-    // open holds (a metadata handle on it, say) is not replaced under it.
-    // Any other reason the open fails (no such file yet, no read access)
-    // leaves the decision to the rename.
-    std::unique_ptr<tsk::FileHandle> guard;
-    err = 0;
-    try {
-      guard = env->Open(destination, tsk::kOpenReadExclusive, &err);
-    } catch (const CException&) {
-      guard.reset();
-    }
-    if (!guard && err == EWOULDBLOCK) {
-      ok = false;
-    } else {
-      try {
-        ok = env->Rename(temp, destination) == 0;
-      } catch (const CException&) {
-        ok = false;
-      }
-    }
-    if (guard) {
-      try {
-        guard->Close();
-      } catch (const CException&) {
-      }
-    }
-  }
-  if (!ok) {
-    try {
-      env->Remove(temp);
-    } catch (const CException&) {
-    }
-  }
-  return ok;
+  if (!destination) return false;
+  return tsk::ReplaceFileContents(destination, data, size) == 0;
 }
 
 }  // namespace orthik

@@ -25,11 +25,12 @@ struct FileBytes {
 // an empty or changing file.
 bool ReadWholeFile(const char* path, FileBytes* out, int* osError = nullptr);
 
-// Writes data to a new temporary file beside destination, flushes it to
-// the disk and renames it onto destination. On any failure the temporary
-// file is removed, destination is left as it was, and the result is false.
-// Fails without touching destination while another open of the platform
-// layer holds it.
+// Replaces destination with data through the platform's one replacement
+// routine (platform/atomic_file.h): a symbolic link is followed and its file
+// replaced, keeping its mode; a destination that is no regular file, is
+// write-protected or held by another open is refused. On any failure
+// destination is left as it was, nothing is left beside it, and the result
+// is false.
 bool ReplaceFile(const char* destination, const uint8_t* data, size_t size);
 
 }  // namespace orthik

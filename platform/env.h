@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "platform/exceptions.h"
 
@@ -35,18 +36,42 @@ class FileHandle {
   // Closes the file and releases its lock. Throws on failure; the handle is
   // closed afterwards either way.
   virtual void Close() = 0;
+
+  // --- For the file-replacement routine (platform/atomic_file.h) ----------
+  // Each returns 0 or an errno value; the defaults report ENOTSUP.
+  // Sets the permission bits of the open file.
+  virtual int SetMode(unsigned mode);
+  // Sets owner and group of the open file.
+  virtual int SetOwner(uint32_t uid, uint32_t gid);
+  // Gives a file from Env::OpenUnnamed the name path, which must not exist
+  // yet (EEXIST otherwise).
+  virtual int LinkAs(const std::string& path);
 };
 
-// How a file is opened. Every open takes a whole-file lock, held until it is
-// closed: kOpenRead a shared one, every other mode an exclusive one. Readers
-// never block each other, in this process or another; an exclusive open
-// fails while any other open holds the file, and a shared one while an
-// exclusive open holds it. A create never truncates before the lock is held.
+// What Stat and Lstat tell about a file.
+struct FileStatus {
+  unsigned mode = 0;  // type and permission bits (st_mode)
+  uint32_t uid = 0;
+  uint32_t gid = 0;
+  uint64_t size = 0;
+  int64_t mtimeSec = 0;
+};
+
+// How a file is opened. Every open but kOpenReadUnlocked takes a whole-file
+// lock, held until it is closed: kOpenRead a shared one, every other mode an
+// exclusive one. Readers never block each other, in this process or
+// another; an exclusive open fails while any other open holds the file, and
+// a shared one while an exclusive open holds it. A create never truncates
+// before the lock is held.
 enum OpenMode : unsigned {
   kOpenRead = 0,         // existing file, read only, shared lock
   kOpenReadWrite = 1,    // existing file, read and write
   kOpenCreateWrite = 2,  // create or truncate, write only
   kOpenCreateNew = 3,    // create a file that must not exist yet, write only
+  // Existing file, read only, without the lock: for files that writers only
+  // ever replace whole by rename (profiles), so a reader sees the old or the
+  // new file and never waits for a writer.
+  kOpenReadUnlocked = 4,
   // Existing file, read only, exclusive lock: holds a file that is about to
   // be replaced, so that no reader or writer has it open meanwhile.
   kOpenReadExclusive = 5,
@@ -66,6 +91,32 @@ class Env {
   // Called before the library allocates a buffer whose size comes from a
   // file. Throws CMemoryException to refuse it. The default refuses nothing.
   virtual void CheckAllocation(size_t bytes);
+
+  // --- For the file-replacement routine (platform/atomic_file.h) ----------
+  // Each int result is 0 or an errno value.
+  // The status of path, following symbolic links (Stat) or not (Lstat).
+  virtual int Stat(const std::string& path, FileStatus* out) = 0;
+  virtual int Lstat(const std::string& path, FileStatus* out) = 0;
+  // The text of the symbolic link at path.
+  virtual int ReadLink(const std::string& path, std::string* target) = 0;
+  // Opens a new file in directory dir that has no name yet (write only,
+  // permission bits 0666 less the umask, not locked): nothing of it is
+  // left if the process dies before FileHandle::LinkAs names it. Fails with
+  // EOPNOTSUPP (or EISDIR) where the file system cannot make such files.
+  virtual std::unique_ptr<FileHandle> OpenUnnamed(const std::string& dir, int* osError) = 0;
+  // Creates a hard link to an existing file (from must exist, to must not).
+  virtual int Link(const std::string& from, const std::string& to) = 0;
+  // Flushes a directory's entries to the storage device.
+  virtual int SyncDirectory(const std::string& dir) = 0;
+  // The names in dir, without "." and "..".
+  virtual int ListDirectory(const std::string& dir, std::vector<std::string>* names) = 0;
+  // Creates one directory; removes one empty directory.
+  virtual int MakeDirectory(const std::string& path, unsigned mode) = 0;
+  virtual int RemoveDirectory(const std::string& path) = 0;
+  // The process's effective user id.
+  virtual uint32_t EffectiveUid() = 0;
+  // Seconds since 1970 (wall clock).
+  virtual int64_t WallSeconds() = 0;
 
   // The Env that the library uses now: the POSIX one unless a test installed
   // another with SetCurrent (null restores the default).
@@ -104,6 +155,21 @@ class EnvWrapper : public Env {
   int Rename(const std::string& from, const std::string& to) override { return target_->Rename(from, to); }
   int Remove(const std::string& path) override { return target_->Remove(path); }
   void CheckAllocation(size_t bytes) override { target_->CheckAllocation(bytes); }
+  int Stat(const std::string& path, FileStatus* out) override { return target_->Stat(path, out); }
+  int Lstat(const std::string& path, FileStatus* out) override { return target_->Lstat(path, out); }
+  int ReadLink(const std::string& path, std::string* t) override { return target_->ReadLink(path, t); }
+  std::unique_ptr<FileHandle> OpenUnnamed(const std::string& dir, int* osError) override {
+    return target_->OpenUnnamed(dir, osError);
+  }
+  int Link(const std::string& from, const std::string& to) override { return target_->Link(from, to); }
+  int SyncDirectory(const std::string& dir) override { return target_->SyncDirectory(dir); }
+  int ListDirectory(const std::string& dir, std::vector<std::string>* names) override {
+    return target_->ListDirectory(dir, names);
+  }
+  int MakeDirectory(const std::string& path, unsigned mode) override { return target_->MakeDirectory(path, mode); }
+  int RemoveDirectory(const std::string& path) override { return target_->RemoveDirectory(path); }
+  uint32_t EffectiveUid() override { return target_->EffectiveUid(); }
+  int64_t WallSeconds() override { return target_->WallSeconds(); }
   Env* target() const { return target_; }
 
  private:

@@ -18,7 +18,9 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <dirent.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -124,6 +126,24 @@ class PosixFile final : public FileHandle {
   void Sync() override {
     CheckOpen();
     if (::fsync(fd_) != 0) throw ErrnoException(errno);
+  }
+
+  int SetMode(unsigned mode) override {
+    if (fd_ < 0) return EBADF;
+    return ::fchmod(fd_, static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+  }
+
+  int SetOwner(uint32_t uid, uint32_t gid) override {
+    if (fd_ < 0) return EBADF;
+    return ::fchown(fd_, static_cast<uid_t>(uid), static_cast<gid_t>(gid)) == 0 ? 0 : errno;
+  }
+
+  // Through /proc/self/fd, which needs no privilege (AT_EMPTY_PATH would).
+  int LinkAs(const std::string& path) override {
+    if (fd_ < 0) return EBADF;
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+    return ::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
   }
 
   void Close() override {
@@ -264,6 +284,7 @@ class PosixEnv final : public Env {
       case kOpenReadWrite: flags |= O_RDWR; break;
       case kOpenCreateWrite: flags |= O_WRONLY | O_CREAT; break;
       case kOpenCreateNew: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
+      case kOpenReadUnlocked: flags |= O_RDONLY; break;
     }
     int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) {
@@ -278,7 +299,7 @@ class PosixEnv final : public Env {
     }
     // The lock is taken before anything is changed, so an open that loses
     // the race for a held file leaves it untouched.
-    if (::flock(fd, (mode == kOpenRead ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+    if (mode != kOpenReadUnlocked && ::flock(fd, (mode == kOpenRead ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
       *osError = errno;
       ::close(fd);
       return nullptr;
@@ -299,6 +320,94 @@ class PosixEnv final : public Env {
   int Remove(const std::string& path) override {
     return ::unlink(path.c_str()) == 0 ? 0 : errno;
   }
+
+  int Stat(const std::string& path, FileStatus* out) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return errno;
+    Fill(st, out);
+    return 0;
+  }
+
+  int Lstat(const std::string& path, FileStatus* out) override {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return errno;
+    Fill(st, out);
+    return 0;
+  }
+
+  int ReadLink(const std::string& path, std::string* target) override {
+    std::string buf(256, '\0');
+    for (;;) {
+      const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+      if (n < 0) return errno;
+      if (static_cast<size_t>(n) < buf.size()) {
+        buf.resize(static_cast<size_t>(n));
+        *target = std::move(buf);
+        return 0;
+      }
+      if (buf.size() >= 65536) return ENAMETOOLONG;
+      buf.resize(buf.size() * 2);
+    }
+  }
+
+  std::unique_ptr<FileHandle> OpenUnnamed(const std::string& dir, int* osError) override {
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      *osError = errno;
+      return nullptr;
+    }
+    return std::make_unique<PosixFile>(fd, 0);
+  }
+
+  int Link(const std::string& from, const std::string& to) override {
+    return ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  }
+
+  int SyncDirectory(const std::string& dir) override {
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int err = ::fsync(fd) == 0 ? 0 : errno;
+    // Some file systems cannot flush a directory; their entries are as safe
+    // as the file system makes them.
+    if (err == EINVAL || err == ENOTSUP) err = 0;
+    ::close(fd);
+    return err;
+  }
+
+  int ListDirectory(const std::string& dir, std::vector<std::string>* names) override {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return errno;
+    names->clear();
+    errno = 0;
+    while (struct dirent* e = ::readdir(d)) {
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names->push_back(e->d_name);
+      errno = 0;
+    }
+    const int err = errno;
+    ::closedir(d);
+    return err;
+  }
+
+  int MakeDirectory(const std::string& path, unsigned mode) override {
+    return ::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+  }
+
+  int RemoveDirectory(const std::string& path) override {
+    return ::rmdir(path.c_str()) == 0 ? 0 : errno;
+  }
+
+  uint32_t EffectiveUid() override { return static_cast<uint32_t>(::geteuid()); }
+
+  int64_t WallSeconds() override { return static_cast<int64_t>(::time(nullptr)); }
+
+ private:
+  static void Fill(const struct stat& st, FileStatus* out) {
+    out->mode = st.st_mode;
+    out->uid = st.st_uid;
+    out->gid = st.st_gid;
+    out->size = static_cast<uint64_t>(st.st_size);
+    out->mtimeSec = st.st_mtim.tv_sec;
+  }
 };
 
 Env* g_current = nullptr;
@@ -309,6 +418,10 @@ constinit PosixEnv g_posixEnv;
 }  // namespace
 
 void Env::CheckAllocation(size_t) {}
+
+int FileHandle::SetMode(unsigned) { return ENOTSUP; }
+int FileHandle::SetOwner(uint32_t, uint32_t) { return ENOTSUP; }
+int FileHandle::LinkAs(const std::string&) { return ENOTSUP; }
 
 Env* Env::Default() { return &g_posixEnv; }
 

@@ -2,15 +2,13 @@
 
 #include <errno.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "platform/cfile.h"
+#include "platform/atomic_file.h"
 #include "platform/env.h"
 
 namespace tsk {
@@ -36,72 +34,70 @@ std::string TrimmedName(const char* name) {
 
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
-// Reads the whole of an open file into *out. False when a read fails or the
-// file is larger than kMaxProfileBytes. A read returns fewer bytes than asked
-// only at the end of the file, so the first short read is the last: a small
-// file costs one read, not a second one to find the end.
-bool ReadAll(CFile& file, std::string* out) {
+// Reads the whole of an open file into *out. Returns 0, EFBIG for a file
+// larger than kMaxProfileBytes, or the error of a failed read. A read
+// returns fewer bytes than asked only at the end of the file, so the first
+// short read is the last: a small file costs one read, not a second one to
+// find the end.
+int ReadAll(FileHandle& file, std::string* out) {
   out->clear();
   char chunk[16 * 1024];
   try {
     for (;;) {
-      unsigned got = file.Read(chunk, sizeof chunk);
-      if (out->size() + got > kMaxProfileBytes) return false;
+      const size_t got = file.Read(chunk, sizeof chunk);
+      if (out->size() + got > kMaxProfileBytes) return EFBIG;
       out->append(chunk, got);
-      if (got < sizeof chunk) return true;
+      if (got < sizeof chunk) return 0;
     }
-  } catch (const CFileException&) {
-    return false;
+  } catch (const CFileException& e) {
+    return e.GetOsError() ? e.GetOsError() : EIO;
   }
 }
 
-// Makes sure dir exists, creating it and any missing parents with mode 0700.
-bool EnsureDirectory(const std::string& dir) {
-  if (dir.empty()) return true;
-  struct stat st;
-  if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-  if (errno != ENOENT) return false;
-  size_t slash = dir.find_last_of('/');
-  if (slash != std::string::npos && slash > 0 && !EnsureDirectory(dir.substr(0, slash))) return false;
-  if (::mkdir(dir.c_str(), 0700) == 0) return true;
-  return errno == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+// Makes sure dir exists, creating it and any missing parents with mode 0700;
+// the directories it made are appended to *made, parents first.
+int EnsureDirectory(Env* env, const std::string& dir, std::vector<std::string>* made) {
+  if (dir.empty()) return 0;
+  FileStatus st;
+  int err = env->Stat(dir, &st);
+  if (err == 0) return S_ISDIR(st.mode) ? 0 : ENOTDIR;
+  if (err != ENOENT) return err;
+  const size_t slash = dir.find_last_of('/');
+  if (slash != std::string::npos && slash > 0)
+    if ((err = EnsureDirectory(env, dir.substr(0, slash), made))) return err;
+  err = env->MakeDirectory(dir, 0700);
+  if (err == 0) {
+    made->push_back(dir);
+    return 0;
+  }
+  if (err == EEXIST && env->Stat(dir, &st) == 0 && S_ISDIR(st.mode)) return 0;
+  return err;
 }
 
-// Writes text to a new file next to path, flushes it to the device and
-// renames it over path. Nothing of the new file is left on failure.
-bool ReplaceFile(const std::string& path, const std::string& text) {
-  static std::atomic<unsigned> s_counter{0};
-  size_t slash = path.find_last_of('/');
-  std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  Env* env = Env::Current();
+// Removes the directories a failed write made, deepest first.
+void RemoveMade(Env* env, const std::vector<std::string>& made) {
+  for (auto it = made.rbegin(); it != made.rend(); ++it) env->RemoveDirectory(*it);
+}
 
-  std::string temp;
-  std::unique_ptr<FileHandle> out;
-  for (int attempt = 0; attempt < 100 && !out; ++attempt) {
-    temp = dir + "." + base + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++s_counter);
-    int err = 0;
-    try {
-      out = env->Open(temp, kOpenCreateNew, &err);
-    } catch (const CException&) {
-      return false;
-    }
-    if (!out && err != EEXIST) return false;
-  }
-  if (!out) return false;
-
-  bool written = false;
+// Sets the key in the profile at path. Returns 0 or the reason it failed.
+int WriteText(const std::string& path, const char* section, const char* key, const char* value) {
+  int err = 0;
+  std::unique_ptr<FileReplacement> r = FileReplacement::Begin(path, &err);
+  if (!r) return err;
+  // The old file is held from its read until the new one has replaced it,
+  // so two writers never both build on the same old text.
+  std::string text;
+  if (r->old())
+    if (const int rerr = ReadAll(*r->old(), &text)) return rerr;
+  Profile profile = Profile::Parse(text);
+  if (!profile.Set(section, key, value)) return EINVAL;
+  if (r->old() && profile.Text() == text) return 0;  // stored already: nothing to write
   try {
-    out->Write(text.data(), text.size());
-    out->Sync();
-    out->Close();
-    written = true;
-  } catch (const CException&) {
+    r->out().Write(profile.Text().data(), profile.Text().size());
+  } catch (const CFileException& e) {
+    return e.GetOsError() ? e.GetOsError() : EIO;
   }
-  out.reset();
-  if (written && env->Rename(temp, path) == 0) return true;
-  env->Remove(temp);
-  return false;
+  return r->Commit();
 }
 
 }  // namespace
@@ -110,15 +106,26 @@ Profile Profile::Read(const std::string& path) { return Read(path, nullptr); }
 
 Profile Profile::Read(const std::string& path, bool* complete) {
   if (complete) *complete = false;
-  CFile file;
-  std::string text;
+  // Writers replace a profile whole, by rename, so a read needs no lock: it
+  // sees the old file or the new one, and never waits for a writer.
   int err = 0;
-  if (!file.Open(path.c_str(), CFile::modeRead, &err)) {
+  std::unique_ptr<FileHandle> file;
+  try {
+    file = Env::Current()->Open(path, kOpenReadUnlocked, &err);
+  } catch (const CException&) {
+    return Profile();
+  }
+  if (!file) {
     if (complete) *complete = err == ENOENT || err == ENOTDIR;
     return Profile();
   }
-  if (!ReadAll(file, &text)) return Profile();
-  file.Abort();
+  std::string text;
+  if (ReadAll(*file, &text) != 0) return Profile();
+  try {
+    file->Close();
+  } catch (const CException&) {
+    // Read to the end already; a failing close of a read changes nothing.
+  }
   if (complete) *complete = true;
   return Parse(std::move(text));
 }
@@ -318,26 +325,30 @@ int ReadProfileInt(const char* section, const char* key, int def, const char* pa
   return Profile::Read(path ? path : "").GetInt(section, key, def);
 }
 
-bool WriteProfileString(const char* section, const char* key, const char* value, const char* path) {
-  if (!path || !*path) return false;
-  std::string file = path;
-  size_t slash = file.find_last_of('/');
-  if (slash != std::string::npos && slash > 0 && !EnsureDirectory(file.substr(0, slash))) return false;
-
-  // The old file stays open, and so held, until the new one has replaced it.
-  CFile old;
-  int err = 0;
-  std::string text;
-  bool existed = old.Open(path, CFile::modeRead | CFile::shareExclusive, &err);
-  if (existed) {
-    if (!ReadAll(old, &text)) return false;
-  } else if (err != ENOENT) {
-    return false;
+bool WriteProfileString(const char* section, const char* key, const char* value, const char* path,
+                        int* error) {
+  int err = EINVAL;
+  if (path && *path) {
+    Env* env = Env::Current();
+    const std::string file = path;
+    std::vector<std::string> made;
+    const size_t slash = file.find_last_of('/');
+    err = slash != std::string::npos && slash > 0 ? EnsureDirectory(env, file.substr(0, slash), &made) : 0;
+    if (!err) {
+      try {
+        err = WriteText(file, section, key, value);
+      } catch (const std::bad_alloc&) {
+        RemoveMade(env, made);
+        throw;
+      } catch (const CMemoryException&) {
+        RemoveMade(env, made);
+        throw;
+      }
+    }
+    if (err) RemoveMade(env, made);
   }
-  Profile profile = Profile::Parse(text);
-  if (!profile.Set(section, key, value)) return false;
-  if (existed && profile.Text() == text) return true;
-  return ReplaceFile(file, profile.Text());
+  if (error) *error = err;
+  return err == 0;
 }
 
 }  // namespace tsk

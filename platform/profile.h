@@ -16,8 +16,9 @@
 // comments. A profile is shared with other programs and edited by hand, so a
 // write must keep every line it does not change exactly as it was.
 //
-// Every open goes through the current Env (CFile), which holds the file
-// exclusively while it is open: a file that is missing, held by another open, unreadable or larger
+// Every open goes through the current Env. Reads take no lock (writers
+// replace the file whole), so a read never waits for a writer and never
+// fails because one is at work. A file that is missing, unreadable or larger
 // than kMaxProfileBytes reads as an empty profile (every key takes its
 // default). Running out of memory throws CMemoryException or std::bad_alloc.
 #ifndef TSK_PLATFORM_PROFILE_H
@@ -40,8 +41,8 @@ class Profile {
   static Profile Read(const std::string& path);
   // The same, and *complete tells whether the result is what path holds:
   // true when the file was read to its end or path names no file, false
-  // when it could not be opened or read (held by another open, unreadable,
-  // too large), so that a later read may give another result.
+  // when it could not be opened or read (unreadable, too large), so that a
+  // later read may give another result.
   static Profile Read(const std::string& path, bool* complete);
   // Parses text as the contents of a profile file.
   static Profile Parse(std::string text);
@@ -99,14 +100,18 @@ int ReadProfileInt(const char* section, const char* key, int def, const char* pa
 
 // Sets key in section to value in the profile file at path (see Profile::Set).
 // Creates the file, and its directory with mode 0700 when missing. The file
-// is replaced as a whole: the new text goes to a temporary file in the same
-// directory, is flushed to the storage device and is then renamed over path,
-// so a reader sees the old or the new file, never a part. The old file is held
-// exclusively from its read until it is replaced. On any failure (the file
-// held by another open, unreadable, too large, a full disk) the old file is
-// left as it was, the temporary file is removed and false is returned. A value
-// already stored as given writes nothing and returns true.
-bool WriteProfileString(const char* section, const char* key, const char* value, const char* path);
+// is replaced as a whole through platform/atomic_file.h (a reader sees the
+// old or the new file, never a part; a symbolic link is followed and the
+// file it leads to keeps its mode). The old file is held exclusively from
+// its read until it is replaced. On any failure (the file held by another
+// writer, unreadable, too large, write-protected, a full disk) nothing is
+// stored: the old file is left as it was, no temporary file and no directory
+// this call made is left behind, false is returned and *error (when not
+// null) is set to the reason (an errno value or an atomic_file.h result;
+// EINVAL for a name or value Profile::Set refuses). A value already stored
+// as given writes nothing and returns true.
+bool WriteProfileString(const char* section, const char* key, const char* value, const char* path,
+                        int* error = nullptr);
 
 }  // namespace tsk
 

@@ -2,6 +2,8 @@
 // RIFF file and its block arithmetic, and the failures of the copy.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <filesystem>
 
 #include "builder/flashpix_builder.h"
@@ -152,7 +154,7 @@ TEST(SoundClip, CopiesRiffSizePlus8BytesForEveryBlockBoundary) {
 }
 
 // The output path is the image itself, or a file another handle holds: the
-// output cannot be opened, which is not reported, and neither file changes.
+// output is refused, with the reason reported, and neither file changes.
 TEST(SoundClip, OutputThatCannotBeOpenedIsLeftUntouched) {
   ExifFiles files;
   const std::string path = files.Write(WithApp2(build::FlashPixClip(build::MakeWave())));
@@ -165,7 +167,9 @@ TEST(SoundClip, OutputThatCannotBeOpenedIsLeftUntouched) {
     ErrorCapture errors;
     EXPECT_EQ(tskExifGetAudio(h.get(), path.c_str()), 0);
     EXPECT_EQ(tskExifGetAudio(h.get(), other.c_str()), 0);
-    EXPECT_EQ(errors.Count(), 0u);
+    EXPECT_EQ(errors.Count(), 2u);
+    EXPECT_EQ(errors.LastCode(), ERR_FILE_IO);
+    EXPECT_EQ(errors.LastMessage(), "in use by another open");
   }
   EXPECT_EQ(tskGetExifAudioData(path.c_str(), path.c_str()), 0);
   EXPECT_EQ(ReadFile(path), image);
@@ -265,11 +269,13 @@ TEST(SoundClip, FailedCopyLeavesTheOutputAsItWas) {
   const Case cases[] = {
       {"first write", Op::kWrite, 0, Fault::kFileError},
       {"second write cut short", Op::kWrite, 1, Fault::kShort},
-      {"close of the output", Op::kClose, 0, Fault::kFileError},
-      {"rename into place", Op::kRename, 0, Fault::kFileError},
+      {"flush of the output", Op::kSync, 0, Fault::kFileError},
+      {"naming the new file", Op::kLink, 0, Fault::kFileError},
+      {"rename over the old output", Op::kRename, 0, Fault::kFileError},
   };
   for (const Case& c : cases) {
     for (bool existing : {true, false}) {
+      if (c.op == Op::kRename && !existing) continue;  // a new output is named, not renamed
       TempDir outDir;
       const std::string out = outDir.File("clip.wav");
       if (existing) WriteFile(out, {9, 9, 9});
@@ -316,7 +322,9 @@ TEST(SoundClip, GetExifAudioDataResults) {
   EXPECT_EQ(ReadFile(out), wave);
   const std::string noDir = files.dir().File("missing/out.wav");
   EXPECT_EQ(tskGetExifAudioData(clip.c_str(), noDir.c_str()), 0);
-  EXPECT_EQ(errors.Count(), 0u) << "a failed output open is not reported";
+  EXPECT_EQ(errors.Count(), 1u) << "an output that cannot be made is reported";
+  EXPECT_EQ(errors.LastMessage(), std::strerror(ENOENT));
+  errors.Reset();
 
   EXPECT_EQ(tskGetExifAudioData(files.dir().File("absent.jpg").c_str(), nullptr), -1);
   EXPECT_EQ(errors.LastCode(), ERR_FILE_IO);

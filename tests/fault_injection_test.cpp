@@ -77,6 +77,11 @@ const char* OpName(Op op) {
     case Op::kAlloc: return "allocation";
     case Op::kRename: return "rename";
     case Op::kRemove: return "remove";
+    case Op::kLink: return "link";
+    case Op::kSetMode: return "set mode";
+    case Op::kSyncDir: return "dir flush";
+    case Op::kStat: return "stat";
+    case Op::kMkdir: return "mkdir";
   }
   return "?";
 }
@@ -101,8 +106,10 @@ std::vector<Fault> FaultsFor(Op op) {
   }
 }
 
-constexpr Op kOps[] = {Op::kOpen, Op::kLength, Op::kSeek, Op::kRead, Op::kWrite, Op::kSync,
-                       Op::kClose, Op::kRename, Op::kRemove, Op::kAlloc};
+constexpr Op kOps[] = {Op::kOpen,   Op::kLength, Op::kSeek,    Op::kRead,    Op::kWrite,
+                       Op::kSync,   Op::kClose,  Op::kRename,  Op::kRemove,  Op::kAlloc,
+                       Op::kLink,   Op::kSetMode, Op::kSyncDir, Op::kStat,   Op::kMkdir};
+
 
 // The files of the sweep: an image as a camera writes it (big-endian TIFF
 // block, thumbnail, GPS directory, a sound clip of two copy blocks), the
@@ -252,6 +259,13 @@ struct Site {
   uint64_t bytes;
   std::string phase;
 };
+
+// Sites in writing an output after which the output is in place whatever
+// they give: the flush of its directory, and the close of a file that has
+// its name already.
+bool AfterOutputPlaced(const Site& s) {
+  return s.op == Op::kSyncDir || (s.op == Op::kClose && s.file != "image.jpg" && s.file != "varneo32.ini");
+}
 
 // What a failure at a site must give.
 struct Want {
@@ -702,8 +716,8 @@ std::vector<Case> Cases() {
     c.prepare = OpenLoaded;
     c.act = [](Run& r) { return tskExifGetDCFThumb(r.handle.get(), r.world.output().c_str()); };
     c.expect = [](const Site& s, const Phases&) {
-      // An output that cannot be created is not reported.
-      return s.op == Op::kOpen ? kFailsSilently : kFailsReported;
+      // An output that cannot be written is reported, with its reason.
+      return AfterOutputPlaced(s) ? kSucceedsSilently : kFailsReported;
     };
     c.check = [](Run& r, int result, const Site*) { OutputWholeOrAbsent(r, result, r.world.sample().thumbnail); };
     cases.push_back(c);
@@ -763,7 +777,8 @@ std::vector<Case> Cases() {
     c.prepare = OpenLoaded;
     c.act = [](Run& r) { return tskExifGetAudio(r.handle.get(), r.world.output().c_str()); };
     c.expect = [clipWalk](const Site& s, const Phases&) {
-      if (s.op == Op::kOpen) return kFailsSilently;  // the output cannot be created
+      if (AfterOutputPlaced(s)) return kSucceedsSilently;
+      if (s.op != Op::kRead) return kFailsReported;  // the output cannot be written
       return clipWalk(s);
     };
     c.check = [](Run& r, int result, const Site*) { OutputWholeOrAbsent(r, result, r.world.sample().wave); };
@@ -799,8 +814,11 @@ std::vector<Case> Cases() {
         return w.result == Want::kEither ? w : Gives(-1, w.report);
       }
       if (s.phase == "detect") return Gives(-1, clipWalk(s).report);
-      // Opening the output (or the new file beside it) fails silently.
-      if (s.phase == "copy") return Gives(0, s.op == Op::kOpen ? false : clipWalk(s).report);
+      // An output that cannot be written is reported.
+      if (s.phase == "copy") {
+        if (AfterOutputPlaced(s)) return kSucceedsSilently;
+        return Gives(0, s.op == Op::kRead ? clipWalk(s).report : true);
+      }
       return kSucceedsReported;
     };
     c.check = [](Run& r, int result, const Site*) { OutputWholeOrAbsent(r, result, r.world.sample().wave); };
@@ -819,7 +837,7 @@ std::vector<Case> Cases() {
     c.act = [run](Run& r) { return run(r.world.image().c_str(), r.world.destination().c_str()); };
     c.expect = [](const Site& s, const Phases&) {
       const bool shortRead = s.op == Op::kRead && s.fault == Fault::kShort;
-      if (shortRead || (s.file == "turned.jpg" && (s.op == Op::kOpen || s.op == Op::kClose))) return kSucceedsSilently;
+      if (shortRead || AfterOutputPlaced(s)) return kSucceedsSilently;
       return kFailsReported;
     };
     c.check = [](Run& r, int result, const Site* site) {
@@ -848,8 +866,8 @@ std::vector<Case> Cases() {
       "tskExifJpgFlip(vertical)", [](const char* s, const char* d) { return tskExifJpgFlip(s, d, 1); }));
 
   // The user-wide factor. Reading never reports: a profile that cannot be
-  // read gives the default 5.5. Writing never reports either; the profile is
-  // replaced as a whole or not at all, and no temporary file stays.
+  // read gives the default 5.5. A write that fails is reported; the profile
+  // is replaced as a whole or not at all, and no temporary file stays.
   {
     Case c;
     c.name = "tskGetE35mmConvertFactor";
@@ -894,8 +912,8 @@ std::vector<Case> Cases() {
       // end), and the new profile holds the factor alone.
       if (s.file == "varneo32.ini" && s.op == Op::kRead && s.n == 0 && s.fault == Fault::kEmpty) return Gives(48, false);
       // The old file is closed after the new one has replaced it.
-      if (s.file == "varneo32.ini" && s.op == Op::kClose) return kSucceedsSilently;
-      return kFailsSilently;
+      if ((s.file == "varneo32.ini" && s.op == Op::kClose) || AfterOutputPlaced(s)) return Gives(480, false);
+      return kFailsReported;
     };
     c.check = [](Run& r, int, const Site*) {
       for (const auto& entry : std::filesystem::directory_iterator(r.world.config()))

@@ -128,13 +128,20 @@ TEST_F(CameraTableTest, UnreadableFileLoadsAnEmptyTable) {
   EXPECT_TRUE(table_.IsLoaded());
   EXPECT_EQ(table_.GetCount(), 0);
 
+  CCameraTable other;
+  EXPECT_EQ(other.Load(dir_.path().c_str()), 1) << "a directory";
+  EXPECT_EQ(other.GetCount(), 0);
+}
+
+// Writers replace the file whole, so a reader takes no lock: a file that
+// another open holds is read all the same.
+TEST_F(CameraTableTest, FileHeldByAnotherOpenIsRead) {
   std::string text = CameraFile({{"acme", "x100"}});
   tsk::test::WriteFile(path_, Bytes(text.begin(), text.end()));
   CFile holder;
   ASSERT_TRUE(holder.Open(path_.c_str(), CFile::modeReadWrite));  // a writer holds it
-  CCameraTable other;
-  EXPECT_EQ(other.Load(path_.c_str()), 1);
-  EXPECT_EQ(other.GetCount(), 0);
+  EXPECT_EQ(table_.Load(path_.c_str()), 1);
+  EXPECT_EQ(table_.GetCount(), 1);
 }
 
 TEST_F(CameraTableTest, RunningOutOfMemoryEmptiesTheTable) {

@@ -188,7 +188,7 @@ TEST_F(FactorTest, DecimalPointDoesNotFollowTheHostLocale) {
   EXPECT_EQ(dotted, 1.75);
 }
 
-TEST_F(FactorTest, ProfileNameLongerThan260IsReportedOnceAndStillUsed) {
+TEST_F(FactorTest, ProfileNameLongerThan260IsReportedOnceReadButNotWritten) {
   // The name is the directory plus "/varneo32.ini" (13 characters).
   auto dirOfLength = [&](size_t n) {
     std::string d = root_.File("");
@@ -219,11 +219,15 @@ TEST_F(FactorTest, ProfileNameLongerThan260IsReportedOnceAndStillUsed) {
   EXPECT_EQ(e.severity, 1);
   EXPECT_EQ(e.category, 8);
 
-  // The getter and the setter report it once each and use the long name.
+  // The setter reports it once and stores nothing: no file, and no
+  // directory made for it.
   errors.Reset();
   tskSetE35mmConvertFactor(2.5);
   EXPECT_EQ(errors.Count(), 1u);
-  EXPECT_EQ(ReadText(dir + "/varneo32.ini"), "[Tessark]\nE35mmConvertFactor=2.50\n");
+  EXPECT_FALSE(std::filesystem::exists(dir));
+  // The getter reports it once and still reads the long name.
+  std::filesystem::create_directories(dir);
+  WriteText(dir + "/varneo32.ini", "[Tessark]\nE35mmConvertFactor=2.50\n");
   errors.Reset();
   EXPECT_EQ(tskGetE35mmConvertFactor(), 2.5);
   EXPECT_EQ(errors.Count(), 1u);
@@ -266,20 +270,21 @@ TEST_F(FactorTest, UnchangedProfileIsNotReadAgain) {
   EXPECT_EQ(tskGetE35mmConvertFactor(), 1.6);
   EXPECT_EQ(tsk::ConvertFactorFileReads(), reads);
 
-  // A profile held by another open reads as the default, and is read again
-  // on every call until it is released; then its value is kept.
+  // A profile that another open holds (a writer at work) is read all the
+  // same: writers replace it whole, so a read takes no lock. Its value is
+  // then kept.
   {
     ScopedEnvVar x("XDG_CONFIG_HOME", other.c_str());
     CFile held;
     ASSERT_TRUE(held.Open((other + "/varneo32.ini").c_str(), CFile::modeReadWrite));  // a writer
-    EXPECT_EQ(tskGetE35mmConvertFactor(), 5.5);
-    EXPECT_EQ(tskGetE35mmConvertFactor(), 5.5);
-    EXPECT_EQ(tsk::ConvertFactorFileReads(), reads + 2);
+    EXPECT_EQ(tskGetE35mmConvertFactor(), 2.5);
+    EXPECT_EQ(tskGetE35mmConvertFactor(), 2.5);
+    EXPECT_EQ(tsk::ConvertFactorFileReads(), reads + 1);
     held.Close();
     EXPECT_EQ(tskGetE35mmConvertFactor(), 2.5);
-    EXPECT_EQ(tskGetE35mmConvertFactor(), 2.5);
-    EXPECT_EQ(tsk::ConvertFactorFileReads(), reads + 3);
+    EXPECT_EQ(tsk::ConvertFactorFileReads(), reads + 1);
   }
+  reads = tsk::ConvertFactorFileReads() - 3;
 
   // An over-long name is reported on every call, kept value or not.
   {

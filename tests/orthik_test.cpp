@@ -16,7 +16,6 @@
 #include "builder/jpeg_builder.h"
 #include "builder/tiff_builder.h"
 #include "platform/cfile.h"
-#include "platform/temp_file.h"
 #include "support/corpus.h"
 #include "support/test_util.h"
 #include "tessark/extra.h"
@@ -719,54 +718,6 @@ TEST(OrthikRotate, RefusesAnglesOtherThanQuarterTurns) {
     EXPECT_EQ(OrthikRotate(src.c_str(), dst.c_str(), angle), 0) << angle;
   }
   EXPECT_FALSE(FileExists(dst));
-}
-
-// ---------------------------------------------------------------------------
-
-TEST(OrthikTempFile, CreatesAHiddenUniqueFileBesideTheTarget) {
-  TempDir dir;
-  const std::string target = dir.File("image.jpg");
-  WriteFile(target, {1});
-  ASSERT_EQ(::chmod(target.c_str(), 0604), 0);
-  std::set<std::string> names;
-  for (int i = 0; i < 3; ++i) {
-    std::string temp;
-    int err = 0;
-    std::unique_ptr<FileHandle> f = CreateTempFileBeside(target, "orthik", &temp, &err);
-    ASSERT_TRUE(f) << err;
-    EXPECT_EQ(fs::path(temp).parent_path(), fs::path(dir.path()));
-    const std::string name = fs::path(temp).filename().string();
-    EXPECT_EQ(name.rfind(".image.jpg.orthik-", 0), 0u) << name;
-    EXPECT_EQ(name.size(), std::string(".image.jpg.orthik-").size() + 6);
-    EXPECT_EQ(ModeOf(temp), 0604);
-    names.insert(name);
-    f->Close();
-  }
-  EXPECT_EQ(names.size(), 3u);
-
-  // A name near the file system's limit still leaves room for the suffix.
-  const std::string longName = dir.File(std::string(250, 'n'));
-  std::string temp;
-  int err = 0;
-  std::unique_ptr<FileHandle> f = CreateTempFileBeside(longName, "orthik", &temp, &err);
-  ASSERT_TRUE(f) << err;
-  f->Close();
-  EXPECT_LE(fs::path(temp).filename().string().size(), 255u);
-}
-
-TEST(OrthikTempFile, RefusesTargetsThatNameNoFile) {
-  TempDir dir;
-  for (const std::string& t : {std::string(), dir.path() + "/", dir.path() + "/.", dir.path() + "/.."}) {
-    std::string temp;
-    int err = 0;
-    EXPECT_FALSE(CreateTempFileBeside(t, "orthik", &temp, &err)) << t;
-    EXPECT_EQ(err, EINVAL) << t;
-  }
-  std::string temp;
-  int err = 0;
-  EXPECT_FALSE(CreateTempFileBeside(dir.File("missing/x.jpg"), "orthik", &temp, &err));
-  EXPECT_EQ(err, ENOENT);
-  EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 }  // namespace

@@ -273,32 +273,44 @@ TEST_F(ProfileFileTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
       {"temporary file cannot be created", Op::kOpen, 1, Fault::kFileError},
       {"disk full half way", Op::kWrite, 0, Fault::kShort},
       {"flush to the device fails", Op::kSync, 0, Fault::kFileError},
-      {"closing the temporary file fails", Op::kClose, 0, Fault::kFileError},
+      {"mode of the new file cannot be set", Op::kSetMode, 0, Fault::kFileError},
+      {"new file cannot be named", Op::kLink, 0, Fault::kFileError},
       {"rename fails", Op::kRename, 0, Fault::kFileError},
+      {"the profile cannot be looked at", Op::kStat, 0, Fault::kFileError},
   };
-  for (const Case& c : cases) {
-    WriteText(Path(), before);
-    FaultEnv env;
-    env.FailAt(c.op, c.n, c.fault);
-    {
-      ScopedEnv scoped(&env);
-      EXPECT_FALSE(tsk::WriteProfileString("S", "k", "new", Path().c_str())) << c.name;
+  // With unnamed temporary files, and with named ones as on file systems
+  // that cannot make unnamed files.
+  for (bool named : {false, true}) {
+    for (const Case& c : cases) {
+      if (named && c.op == Op::kLink) continue;  // a named file is renamed into place
+      SCOPED_TRACE(testing::Message() << c.name << (named ? ", named temporary" : ""));
+      WriteText(Path(), before);
+      FaultEnv env;
+      env.NoUnnamedFiles(named);
+      env.FailAt(c.op, c.n, c.fault);
+      {
+        ScopedEnv scoped(&env);
+        EXPECT_FALSE(tsk::WriteProfileString("S", "k", "new", Path().c_str()));
+      }
+      EXPECT_EQ(env.Injected(), 1);
+      EXPECT_EQ(ReadText(Path()), before);
+      EXPECT_EQ(DirEntries(dir_.path()), std::vector<std::string>{"p.ini"});
     }
-    EXPECT_EQ(env.Injected(), 1) << c.name;
-    EXPECT_EQ(ReadText(Path()), before) << c.name;
-    EXPECT_EQ(DirEntries(dir_.path()), std::vector<std::string>{"p.ini"}) << c.name;
   }
 }
 
-TEST_F(ProfileFileTest, FileHeldByAnotherOpenReadsAsEmptyAndIsNotWritten) {
+// A writer holds the old file until it is replaced: another writer fails
+// meanwhile, but a reader takes no lock and reads the file as it stands.
+TEST_F(ProfileFileTest, FileHeldByAnotherOpenIsReadButNotWritten) {
   WriteText(Path(), "[S]\nk=stored\n");
   CFile holder;
   ASSERT_TRUE(holder.Open(Path().c_str(), CFile::modeReadWrite));  // a writer holds it
   char buf[16];
-  EXPECT_EQ(tsk::ReadProfileString("S", "k", "dflt", buf, sizeof buf, Path().c_str()), 4u);
-  EXPECT_STREQ(buf, "dflt");
-  EXPECT_EQ(tsk::ReadProfileInt("S", "k", 3, Path().c_str()), 3);
-  EXPECT_FALSE(tsk::WriteProfileString("S", "k", "new", Path().c_str()));
+  EXPECT_EQ(tsk::ReadProfileString("S", "k", "dflt", buf, sizeof buf, Path().c_str()), 6u);
+  EXPECT_STREQ(buf, "stored");
+  int err = 0;
+  EXPECT_FALSE(tsk::WriteProfileString("S", "k", "new", Path().c_str(), &err));
+  EXPECT_EQ(err, EBUSY);
   holder.Close();
   EXPECT_EQ(ReadText(Path()), "[S]\nk=stored\n");
   EXPECT_EQ(DirEntries(dir_.path()), std::vector<std::string>{"p.ini"});

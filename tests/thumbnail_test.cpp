@@ -136,7 +136,9 @@ TEST(Thumbnail, OutputHeldByAnotherHandleOrTheImageItselfIsUntouched) {
   ErrorCapture errors;
   EXPECT_EQ(tskExifGetDCFThumb(h.get(), path.c_str()), 0);
   EXPECT_EQ(tskExifGetDCFThumb(h.get(), other.c_str()), 0);
-  EXPECT_EQ(errors.Count(), 0u);
+  EXPECT_EQ(errors.Count(), 2u);
+  EXPECT_EQ(errors.LastCode(), ERR_FILE_IO);
+  EXPECT_EQ(errors.LastMessage(), "in use by another open");
   h.Release();
   holder.Release();
   EXPECT_EQ(ReadFile(path), image);

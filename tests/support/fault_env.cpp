@@ -64,6 +64,17 @@ class FaultFile final : public FileHandle {
     if (env_->Take(Op::kSync, path_, 0, &f)) Throw(f);
     base_->Sync();
   }
+  int SetMode(unsigned mode) override {
+    Fault f;
+    if (env_->Take(Op::kSetMode, path_, 0, &f)) return EIO;
+    return base_->SetMode(mode);
+  }
+  int SetOwner(uint32_t uid, uint32_t gid) override { return base_->SetOwner(uid, gid); }
+  int LinkAs(const std::string& path) override {
+    Fault f;
+    if (env_->Take(Op::kLink, path, 0, &f)) return EIO;
+    return base_->LinkAs(path);
+  }
   void Close() override {
     Fault f;
     const bool fail = env_->Take(Op::kClose, path_, 0, &f);
@@ -132,6 +143,64 @@ int FaultEnv::Remove(const std::string& path) {
   Fault f;
   if (Take(Op::kRemove, path, 0, &f)) return EIO;
   return EnvWrapper::Remove(path);
+}
+
+std::unique_ptr<FileHandle> FaultEnv::OpenUnnamed(const std::string& dir, int* osError) {
+  if (noUnnamed_) {
+    *osError = EOPNOTSUPP;
+    return nullptr;
+  }
+  Fault f;
+  if (Take(Op::kOpen, dir, 0, &f)) {
+    if (f == Fault::kMemoryError) throw CMemoryException();
+    *osError = EIO;
+    return nullptr;
+  }
+  auto base = EnvWrapper::OpenUnnamed(dir, osError);
+  if (!base) return nullptr;
+  return std::make_unique<FaultFile>(this, std::move(base), dir);
+}
+
+int FaultEnv::Link(const std::string& from, const std::string& to) {
+  Fault f;
+  if (Take(Op::kLink, to, 0, &f)) return EIO;
+  return EnvWrapper::Link(from, to);
+}
+
+int FaultEnv::SyncDirectory(const std::string& dir) {
+  Fault f;
+  if (Take(Op::kSyncDir, dir, 0, &f)) return EIO;
+  return EnvWrapper::SyncDirectory(dir);
+}
+
+int FaultEnv::Stat(const std::string& path, FileStatus* out) {
+  Fault f;
+  if (Take(Op::kStat, path, 0, &f)) return EIO;
+  return EnvWrapper::Stat(path, out);
+}
+
+int FaultEnv::Lstat(const std::string& path, FileStatus* out) {
+  Fault f;
+  if (Take(Op::kStat, path, 0, &f)) return EIO;
+  return EnvWrapper::Lstat(path, out);
+}
+
+int FaultEnv::ReadLink(const std::string& path, std::string* target) {
+  Fault f;
+  if (Take(Op::kStat, path, 0, &f)) return EIO;
+  return EnvWrapper::ReadLink(path, target);
+}
+
+int FaultEnv::MakeDirectory(const std::string& path, unsigned mode) {
+  Fault f;
+  if (Take(Op::kMkdir, path, 0, &f)) return EIO;
+  return EnvWrapper::MakeDirectory(path, mode);
+}
+
+int FaultEnv::RemoveDirectory(const std::string& path) {
+  Fault f;
+  if (Take(Op::kMkdir, path, 0, &f)) return EIO;
+  return EnvWrapper::RemoveDirectory(path);
 }
 
 void FaultEnv::CheckAllocation(size_t bytes) {

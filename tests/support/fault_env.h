@@ -13,7 +13,14 @@
 
 namespace tsk::test {
 
-enum class Op { kOpen, kRead, kWrite, kSeek, kLength, kSync, kClose, kAlloc, kRename, kRemove };
+// kLink: naming a file (FileHandle::LinkAs, Env::Link); kSetMode: setting a
+// new file's mode (its owner is set best-effort and not counted); kSyncDir:
+// flushing a directory; kStat: Stat, Lstat and ReadLink; kMkdir: making or
+// removing a directory. An unnamed open (Env::OpenUnnamed) counts as kOpen.
+enum class Op {
+  kOpen, kRead, kWrite, kSeek, kLength, kSync, kClose, kAlloc, kRename, kRemove,
+  kLink, kSetMode, kSyncDir, kStat, kMkdir,
+};
 enum class Fault {
   kShort,        // a read returns fewer bytes than asked (half, rounded down)
   kEmpty,        // a read returns nothing, as at the end of the file
@@ -95,6 +102,17 @@ class FaultEnv : public EnvWrapper {
   int Rename(const std::string& from, const std::string& to) override;
   int Remove(const std::string& path) override;
   void CheckAllocation(size_t bytes) override;
+  std::unique_ptr<FileHandle> OpenUnnamed(const std::string& dir, int* osError) override;
+  int Link(const std::string& from, const std::string& to) override;
+  int SyncDirectory(const std::string& dir) override;
+  int Stat(const std::string& path, FileStatus* out) override;
+  int Lstat(const std::string& path, FileStatus* out) override;
+  int ReadLink(const std::string& path, std::string* target) override;
+  int MakeDirectory(const std::string& path, unsigned mode) override;
+  int RemoveDirectory(const std::string& path) override;
+  // Makes OpenUnnamed fail with EOPNOTSUPP, as on a file system without
+  // unnamed files, so that named temporary files are used.
+  void NoUnnamedFiles(bool on) { noUnnamed_ = on; }
 
  private:
   std::map<Op, std::pair<int, Fault>> plan_;
@@ -110,6 +128,7 @@ class FaultEnv : public EnvWrapper {
   std::string injectedPath_;
   std::function<void(const std::string&, size_t)> writeHook_;
   uint64_t exitAfter_ = UINT64_MAX;
+  bool noUnnamed_ = false;
   int exitStatus_ = 1;
 };
 

@@ -61,6 +61,8 @@ class ErrorCapture {
   // Code of the last report, 0 when none.
   int LastCode() const;
   NESK_ERR_INFO Last() const;
+  // Message of the last report, "" when it had none.
+  std::string LastMessage() const { return Last().message; }
   void Reset() { NeskClearErrInfo(); }
 };
 

@@ -1,0 +1,338 @@
+#include "platform/atomic_file.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <random>
+
+namespace tsk {
+namespace {
+
+// Long names are shortened in the temporary name so that it stays within the
+// file system's name limit (255 bytes) with the dot, tag and suffix added.
+constexpr size_t kNameKept = 160;
+constexpr int kNameAttempts = 100;
+constexpr int kMaxLinks = 40;  // as the kernel's own limit on a path's links
+constexpr int64_t kStaleSeconds = 3600;
+constexpr size_t kWriteChunk = size_t(1) << 24;
+constexpr const char* kTag = ".tsk-";
+
+// "dir/" of path ("" for a bare name) and the name after it.
+void Split(const std::string& path, std::string* dir, std::string* name) {
+  const size_t slash = path.rfind('/');
+  *dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  *name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string RandomSuffix() {
+  static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937_64 rng = [] {
+    uint64_t seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    try {
+      std::random_device rd;
+      seed ^= (static_cast<uint64_t>(rd()) << 32) ^ rd();
+    } catch (...) {
+      // No random source: the clock alone still varies, and a name that
+      // exists already is simply retried.
+    }
+    return std::mt19937_64(seed);
+  }();
+  std::string s(6, ' ');
+  for (char& c : s) c = kChars[rng() % (sizeof kChars - 1)];
+  return s;
+}
+
+std::string TempName(const std::string& dir, std::string name) {
+  if (name.size() > kNameKept) name.resize(kNameKept);
+  return dir + "." + name + kTag + RandomSuffix();
+}
+
+bool IsAlnum(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
+
+bool EndsWithTagged(const std::string& n, const char* tag) {
+  const size_t t = std::strlen(tag);
+  if (n.size() < 1 + t + 6 || n[0] != '.') return false;
+  const size_t at = n.size() - 6 - t;
+  if (n.compare(at, t, tag) != 0) return false;
+  return std::all_of(n.end() - 6, n.end(), IsAlnum);
+}
+
+// ".NAME.tmp-<digits>-<digits>", as older profile writes named theirs.
+bool IsOldProfileTemp(const std::string& n) {
+  const size_t at = n.rfind(".tmp-");
+  if (n.empty() || n[0] != '.' || at == std::string::npos || at == 0) return false;
+  const std::string rest = n.substr(at + 5);
+  const size_t dash = rest.find('-');
+  auto digits = [](const std::string& s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+  };
+  return dash != std::string::npos && digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
+}
+
+bool IsOurTemporaryName(const std::string& n) {
+  return EndsWithTagged(n, kTag) || EndsWithTagged(n, ".orthik-") || EndsWithTagged(n, ".part-") ||
+         IsOldProfileTemp(n);
+}
+
+void CloseQuietly(std::unique_ptr<FileHandle>& file) {
+  if (!file) return;
+  try {
+    file->Close();
+  } catch (const CException&) {
+  }
+  file.reset();
+}
+
+// The file path leads to, its links followed. *exists tells whether it is
+// there; *st is its status then.
+int Resolve(Env* env, const std::string& path, std::string* target, bool* exists, FileStatus* st) {
+  std::string cur = path;
+  for (int hop = 0; hop <= kMaxLinks; ++hop) {
+    const int err = env->Lstat(cur, st);
+    if (err == ENOENT) {
+      // A new file is made only where the caller named it, never where a
+      // link points.
+      if (hop > 0) return kErrUnsafeLink;
+      *target = cur;
+      *exists = false;
+      return 0;
+    }
+    if (err) return err;
+    if (!S_ISLNK(st->mode)) {
+      if (S_ISDIR(st->mode)) return EISDIR;
+      if (!S_ISREG(st->mode)) return kErrNotRegularFile;
+      *target = cur;
+      *exists = true;
+      return 0;
+    }
+    std::string dir, name, link;
+    Split(cur, &dir, &name);
+    // The kernel's rule for links in sticky world-writable directories:
+    // follow only the caller's own, or the directory owner's.
+    FileStatus ds;
+    if (const int derr = env->Stat(dir.empty() ? "." : dir, &ds)) return derr;
+    if ((ds.mode & S_ISVTX) && (ds.mode & S_IWOTH) && st->uid != env->EffectiveUid() && st->uid != ds.uid)
+      return kErrUnsafeLink;
+    if (const int lerr = env->ReadLink(cur, &link)) return lerr;
+    if (link.empty()) return ENOENT;
+    cur = link[0] == '/' ? link : dir + link;
+  }
+  return ELOOP;
+}
+
+}  // namespace
+
+std::string ReplaceErrorText(int error) {
+  switch (error) {
+    case 0: return "no error";
+    case kErrNotRegularFile: return "not a regular file (a FIFO, device or socket is never replaced)";
+    case kErrUnsafeLink: return "a symbolic link to a missing file, or one in a shared directory that is not to be followed";
+    case EBUSY: return "in use by another open";
+    case EISDIR: return "is a directory";
+    case EACCES: return "permission denied (the file or its directory is write-protected)";
+    default: return std::strerror(error);
+  }
+}
+
+std::unique_ptr<FileReplacement> FileReplacement::Begin(const std::string& path, int* error) {
+  *error = 0;
+  Env* env = Env::Current();
+  std::unique_ptr<FileReplacement> r(new (std::nothrow) FileReplacement());
+  if (!r) {
+    *error = ENOMEM;
+    return nullptr;
+  }
+  std::string name;
+  Split(path, &r->dir_, &name);
+  if (name.empty() || name == "." || name == "..") {
+    *error = path.empty() ? ENOENT : EISDIR;
+    return nullptr;
+  }
+  try {
+    FileStatus st;
+    if ((*error = Resolve(env, path, &r->target_, &r->existed_, &st))) return nullptr;
+    Split(r->target_, &r->dir_, &name);
+
+    if (r->existed_) {
+      // Write-protected by its mode: what the user protected stays, even
+      // where the process could write it anyway.
+      if ((st.mode & 0222) == 0) {
+        *error = EACCES;
+        return nullptr;
+      }
+      // Opening for writing (nothing is written through it) asks the file
+      // system whether the file could be written in place, and holds it.
+      int err = 0;
+      r->old_ = env->Open(r->target_, kOpenReadWrite, &err);
+      if (!r->old_) {
+        *error = err == EWOULDBLOCK ? EBUSY : (err ? err : EIO);
+        return nullptr;
+      }
+    }
+
+    int err = 0;
+    r->out_ = env->OpenUnnamed(r->dir_, &err);
+    if (!r->out_) {
+      if (err != EOPNOTSUPP && err != EISDIR && err != EINVAL) {
+        *error = err ? err : EIO;
+        return nullptr;
+      }
+      RemoveStaleTemporaries(r->dir_);
+      for (int attempt = 0; attempt < kNameAttempts && !r->out_; ++attempt) {
+        const std::string temp = TempName(r->dir_, name);
+        err = 0;
+        r->out_ = env->Open(temp, kOpenCreateNew, &err);
+        if (r->out_) {
+          r->tempPath_ = temp;
+        } else if (err != EEXIST) {
+          break;
+        }
+      }
+      if (!r->out_) {
+        *error = err ? err : EEXIST;
+        return nullptr;
+      }
+    }
+
+    // Before any byte is written: the new file is never readable by more
+    // than the old one. A new destination keeps the creation mode (0666
+    // less the umask); a named temporary is first narrowed to 0600.
+    if (r->existed_) {
+      (void)r->out_->SetOwner(st.uid, st.gid);  // where the process may
+      err = r->out_->SetMode(st.mode & 01777);
+    } else if (!r->tempPath_.empty()) {
+      err = r->out_->SetMode(0600);
+    }
+    if (err) {
+      *error = err;
+      r->Discard();
+      return nullptr;
+    }
+  } catch (const CException&) {
+    *error = EIO;
+    r->Discard();
+    return nullptr;
+  }
+  return r;
+}
+
+FileReplacement::~FileReplacement() {
+  if (!committed_) Discard();
+  CloseQuietly(old_);
+}
+
+void FileReplacement::Discard() {
+  CloseQuietly(out_);  // an unnamed file goes with its last descriptor
+  if (!tempPath_.empty()) {
+    Env::Current()->Remove(tempPath_);
+    tempPath_.clear();
+  }
+}
+
+int FileReplacement::Commit() {
+  if (!out_) return EBADF;
+  int err;
+  try {
+    err = Place();
+  } catch (const CFileException& e) {
+    err = e.GetOsError() ? e.GetOsError() : EIO;
+  } catch (const CException&) {
+    err = EIO;
+  }
+  if (err) {
+    Discard();
+    CloseQuietly(old_);
+    return err;
+  }
+  committed_ = true;
+  // The entry is flushed as well, so that after a crash the directory names
+  // the new file. The new file is in place whatever this gives.
+  (void)Env::Current()->SyncDirectory(dir_);
+  CloseQuietly(old_);
+  return 0;
+}
+
+int FileReplacement::Place() {
+  Env* env = Env::Current();
+  out_->Sync();
+  std::string dir, base;
+  Split(target_, &dir, &base);
+  if (tempPath_.empty()) {
+    // The unnamed file gets its name: the destination itself when new (a
+    // file that appeared there meanwhile is not replaced), else a temporary
+    // one that is renamed over the old file at once.
+    if (!existed_) {
+      const int err = out_->LinkAs(target_);
+      if (err == 0) CloseQuietly(out_);  // flushed and named: in place (see below)
+      return err;
+    }
+    int err = EEXIST;
+    for (int attempt = 0; attempt < kNameAttempts && err == EEXIST; ++attempt) {
+      tempPath_ = TempName(dir_, base);
+      err = out_->LinkAs(tempPath_);
+    }
+    if (err) {
+      tempPath_.clear();
+      return err;
+    }
+  }
+  // Flushed already: what a close could still report has no bearing on
+  // the bytes.
+  CloseQuietly(out_);
+  if (!existed_) {
+    // A link puts the file in place only if nothing is there yet; a file
+    // system without hard links falls back to the rename.
+    int err = env->Link(tempPath_, target_);
+    if (err == EPERM || err == ENOTSUP || err == EMLINK) err = env->Rename(tempPath_, target_);
+    else if (err == 0) env->Remove(tempPath_);
+    if (err == 0) tempPath_.clear();
+    return err;
+  }
+  const int err = env->Rename(tempPath_, target_);
+  if (err == 0) tempPath_.clear();
+  return err;
+}
+
+int ReplaceFileContents(const std::string& path, const void* data, size_t size) {
+  int err = 0;
+  std::unique_ptr<FileReplacement> r = FileReplacement::Begin(path, &err);
+  if (!r) return err;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  try {
+    for (size_t done = 0; done < size;) {
+      const size_t n = std::min(kWriteChunk, size - done);
+      r->out().Write(bytes + done, n);
+      done += n;
+    }
+  } catch (const CFileException& e) {
+    return e.GetOsError() ? e.GetOsError() : EIO;
+  } catch (const CException&) {
+    return EIO;
+  }
+  return r->Commit();
+}
+
+void RemoveStaleTemporaries(const std::string& dir) {
+  Env* env = Env::Current();
+  std::vector<std::string> names;
+  try {
+    if (env->ListDirectory(dir.empty() ? "." : dir, &names) != 0) return;
+    const uint32_t me = env->EffectiveUid();
+    const int64_t now = env->WallSeconds();
+    for (const std::string& n : names) {
+      if (!IsOurTemporaryName(n)) continue;
+      FileStatus st;
+      const std::string path = dir + n;
+      if (env->Lstat(path, &st) != 0 || !S_ISREG(st.mode) || st.uid != me) continue;
+      if (now - st.mtimeSec < kStaleSeconds) continue;  // perhaps a writer at work
+      env->Remove(path);
+    }
+  } catch (...) {
+    // Cleaning is a courtesy: a failure leaves the files for the next write.
+  }
+}
+
+}  // namespace tsk
