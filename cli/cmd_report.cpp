@@ -1,8 +1,10 @@
 // tessark report: a self-contained HTML page of a photo folder (charts of
 // focal lengths, apertures, exposure times, ISO, cameras, lenses and months,
 // a thumbnail grid, the failures), or the same numbers as JSON.
+#include <any>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -10,12 +12,14 @@
 #include "file_walk.h"
 #include "info_record.h"
 #include "json_line.h"
+#include "ordered_run.h"
 #include "output_file.h"
 #include "progress.h"
 #include "report_model.h"
 #include "report_page.h"
 #include "report_record.h"
 #include "report_summary.h"
+#include "tessark/tessark.h"
 #include "thumbnail_bytes.h"
 
 namespace tessark_cli {
@@ -26,7 +30,42 @@ struct ReportOptions {
   std::string output;
   bool jsonSummary = false;
   size_t thumbnails = 200;
+  unsigned jobs = 0;  // 0: one per processor
 };
+
+// The library's queries run one at a time until every one of them may run
+// on several threads at once.
+std::mutex g_libraryLock;
+
+// Reads one walked item. A file found in a directory that is no JPEG file
+// is skipped, as `tessark info` skips it.
+FileResult ReadRecord(const WalkItem& item) {
+  FileResult out;
+  InfoRecord info;
+  if (item.failure) {
+    info.file = item.path;
+    info.error = item.failure;
+  } else {
+    {
+      std::lock_guard<std::mutex> lock(g_libraryLock);
+      info = ReadInfo(item.path);
+    }
+    info.file = item.path;
+    if (info.error && item.fromDirectory && info.error->code == TSK_ERR_NOT_JPEG) {
+      out.skipped = true;
+      return out;
+    }
+  }
+  out.failed = info.error || info.queryFailure;
+  if (info.error) out.err = FailureLine(info.file, *info.error);
+  if (info.queryFailure) {
+    Failure f = *info.queryFailure;
+    f.message = "some values could not be read: " + f.message;
+    out.err += FailureLine(info.file, f);
+  }
+  out.record = ToReportRecord(info);
+  return out;
+}
 
 std::string UtcNow() {
   const time_t now = std::time(nullptr);
@@ -41,28 +80,24 @@ int RunReport(const ReportOptions& o) {
     std::fprintf(stderr, "tessark report: say where the page goes (-o report.html) or ask for --json-summary\n");
     return kExitUsage;
   }
-  const size_t total = Progress::OnTerminal() ? CountItems(o.inputs, WalkOptions{true, {}}) : 0;
+  WalkOptions walkOptions;
+  walkOptions.recursive = true;
+  const size_t total = Progress::OnTerminal() ? CountItems(o.inputs, walkOptions) : 0;
   Progress progress(total);
   int status = kExitOk;
   ReportBuilder builder;
-  FileWalk walk(o.inputs, WalkOptions{true, {}});
-  WalkItem item;
-  while (walk.Next(item)) {
-    InfoRecord info;
-    if (item.failure) {
-      info.file = item.path;
-      info.error = item.failure;
-    } else {
-      info = ReadInfo(item.path);
-    }
-    if (info.error || info.queryFailure) {
-      status = kExitFailed;
-      progress.Hide();
-      PrintFailure(info.file, info.error ? *info.error : *info.queryFailure);
-    }
-    builder.Add(ToReportRecord(info));
-    progress.Done();
-  }
+  FileWalk walk(o.inputs, walkOptions);
+  RunOrdered(
+      walk, o.jobs ? o.jobs : DefaultJobs(), ReadRecord,
+      [&](const FileResult& r) {
+        if (r.failed) status = kExitFailed;
+        if (!r.skipped) {
+          if (!r.err.empty()) progress.Hide();
+          std::fwrite(r.err.data(), 1, r.err.size(), stderr);
+          builder.Add(std::any_cast<ReportRecord>(r.record));
+        }
+        progress.Done();
+      });
   progress.Finish();
 
   Report report = builder.Finish(o.thumbnails);
@@ -106,6 +141,9 @@ void AddReportCommand(CLI::App& app, int& status) {
       ->type_name("N")
       ->default_val(200)
       ->check(CLI::Range(0, 1000));
+  cmd->add_option("-j,--jobs", o->jobs, "Files read at once (default: one per processor)")
+      ->type_name("N")
+      ->check(CLI::Range(1u, 1024u));
   cmd->callback([o, &status] { status = RunReport(*o); });
 }
 

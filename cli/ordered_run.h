@@ -4,6 +4,7 @@
 #ifndef TESSARK_CLI_ORDERED_RUN_H
 #define TESSARK_CLI_ORDERED_RUN_H
 
+#include <any>
 #include <functional>
 #include <string>
 
@@ -18,6 +19,7 @@ struct FileResult {
   std::string err;
   bool failed = false;
   bool skipped = false;  // nothing to say (a file of a directory that is no JPEG)
+  std::any record;       // what else the command keeps of the file (a report's record)
 };
 
 // Calls work on each item the walk yields, on `jobs` threads (1: on this

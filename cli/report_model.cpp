@@ -311,8 +311,8 @@ Report ReportBuilder::Finish(size_t gridCap) {
   size_t bySource[3] = {0, 0, 0};
   for (size_t i = 0; i < rows.size(); ++i)
     if (focal.rowBin[i] >= 0) ++bySource[static_cast<int>(rows[i].focal35Source)];
-  for (Focal35Source s : {Focal35Source::kFile, Focal35Source::kCameraTable, Focal35Source::kUserFactor})
-    focal.sources.emplace_back(SourceName(s), bySource[static_cast<int>(s)]);
+  for (FocalSource s : {FocalSource::kFile, FocalSource::kCameraTable, FocalSource::kUserFactor})
+    focal.sources.emplace_back(FocalSourceName(s), bySource[static_cast<int>(s)]);
   r.charts.push_back(std::move(focal));
   r.charts.push_back(NumericChart(rows, "f_number", "F-number", "", ScaleKind::kFNumber,
                                   [](const ReportRecord& x) { return x.fNumber; }));

@@ -30,15 +30,6 @@ bool StartsWithWord(const std::string& text, const std::string& word) {
 
 }  // namespace
 
-const char* SourceName(Focal35Source source) {
-  switch (source) {
-    case Focal35Source::kFile: return "file";
-    case Focal35Source::kCameraTable: return "camera table";
-    case Focal35Source::kUserFactor: break;
-  }
-  return "user factor";
-}
-
 std::string CameraName(const ReportRecord& r) {
   if (!r.make && !r.model) return "unknown camera";
   if (!r.make) return *r.model;
@@ -78,12 +69,16 @@ ReportRecord ToReportRecord(const InfoRecord& info) {
     r.day = DayNumber(*info.dateTaken);
     if (r.day) r.dateTaken = info.dateTaken;
   }
-  if (info.focal35mm) {
-    r.focal35 = *info.focal35mm;
-    r.focal35Source = info.focal35mmDetected ? Focal35Source::kCameraTable : Focal35Source::kUserFactor;
-  }
+  // The file's own 35 mm focal length when it has one, else the library's.
+  r.focal35 = info.focal35mm;
+  r.focal35Source = info.focal35mmSource;
   r.fNumber = Quotient(info.fNumber);
   r.exposureTime = Quotient(info.exposureTime);
+  if (info.iso) r.iso = static_cast<double>(*info.iso);
+  r.exposureBias = info.exposureBias;
+  r.lens = Trimmed(info.lensModel);
+  r.latitude = info.gps.latitude;
+  r.longitude = info.gps.longitude;
   r.width = info.width;
   r.height = info.height;
   r.thumbnail = info.thumbnail;

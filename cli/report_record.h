@@ -12,10 +12,6 @@
 
 namespace tessark_cli {
 
-// Where the 35 mm equivalent focal length came from.
-enum class Focal35Source { kFile, kCameraTable, kUserFactor };
-const char* SourceName(Focal35Source source);  // "file", "camera table", "user factor"
-
 struct ReportRecord {
   std::string file;
   std::optional<Failure> error;         // the file could not be read at all
@@ -28,7 +24,7 @@ struct ReportRecord {
   std::optional<int> day;
   std::optional<std::string> dateTaken;
   std::optional<double> focal35;
-  Focal35Source focal35Source = Focal35Source::kUserFactor;
+  FocalSource focal35Source = FocalSource::kUserFactor;
   std::optional<double> fNumber, exposureTime, iso, exposureBias;
   std::optional<double> latitude, longitude;  // decimal degrees, north and east positive
   std::optional<uint32_t> width, height;
