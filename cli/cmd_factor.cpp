@@ -1,13 +1,18 @@
 // tessark factor: show or set the user-wide 35 mm conversion factor, and
-// where the profile and the camera data file are.
+// where the profile and the camera data files are.
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "commands.h"
 #include "error_text.h"
+#include "install_paths.h"
+#include "json_writer.h"
 #include "tessark/neskcomm.h"
 #include "tessark/tessark.h"
 
@@ -18,18 +23,52 @@ struct FactorOptions {
   std::optional<double> value;
 };
 
+// Factors real sensors have lie between medium format's (about 0.5) and
+// the smallest phone sensors' (under 10); beyond these bounds a number is a
+// typing error.
+constexpr double kMinFactor = 0.01;
+constexpr double kMaxFactor = 100;
+
 // The factor as the profile holds it: two decimals.
 double Stored(double factor) { return std::round(factor * 100.0) / 100.0; }
+
+std::string Number(double v) {
+  std::string s;
+  AppendNumber(s, v);
+  return s;
+}
+
+// Whether the profile holds a factor: a E35mmConvertFactor line in its
+// [Tessark] section. Without one the library uses its default.
+bool ProfileHoldsFactor(const std::string& profile) {
+  std::ifstream in(profile);
+  std::string line;
+  bool inSection = false;
+  while (std::getline(in, line)) {
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) continue;
+    if (line[start] == '[') {
+      inSection = line.compare(start, 9, "[Tessark]") == 0;
+      continue;
+    }
+    if (inSection && line.compare(start, 18, "E35mmConvertFactor") == 0 &&
+        line.find('=', start + 18) != std::string::npos)
+      return true;
+  }
+  return false;
+}
 
 int ShowFactor() {
   int status = kExitOk;
   ClearError();
   const double factor = tskGetE35mmConvertFactor();
-  std::printf("factor       %g\n", factor);
 
   ClearError();
   CString profile;
-  if (tskGetTessarkProfileName(profile)) {
+  const bool haveProfile = tskGetTessarkProfileName(profile) != 0;
+  const bool isDefault = !haveProfile || !ProfileHoldsFactor(profile.str());
+  std::printf("factor       %s%s\n", Number(factor).c_str(), isDefault ? " (the default: none set)" : "");
+  if (haveProfile) {
     std::printf("profile      %s\n", profile.c_str());
   } else {
     std::printf("profile      -\n");
@@ -42,13 +81,23 @@ int ShowFactor() {
   }
 
   char dir[NESK_MAX_PATH];
+  const std::string installed = InstalledCameraData();
   if (NeskGetVarneoTempDir(dir)) {
-    std::printf("camera data  %sCamera.dat\n", dir);
+    const std::string own = std::string(dir) + "Camera.dat";
+    const bool there = ::access(own.c_str(), R_OK) == 0;
+    std::printf("camera data  %s%s\n", own.c_str(), there ? "" : " (not there)");
+    if (!there && !installed.empty()) std::printf("             %s (installed; read in its place)\n", installed.c_str());
   } else {
     std::printf("camera data  -\n");
+    if (!installed.empty()) std::printf("             %s (installed; read in its place)\n", installed.c_str());
     PrintProblem("camera data", "the private temporary directory is not usable");
     status = kExitFailed;
   }
+  if (isDefault)
+    std::fprintf(stderr,
+                 "tessark: warning: the default factor %s is in use for cameras the camera data do not name;\n"
+                 "         set your camera's with 'tessark factor N' (e.g. 1.5 for APS-C, 2 for Four Thirds)\n",
+                 Number(factor).c_str());
   return status;
 }
 
@@ -69,7 +118,7 @@ int SetFactor(double value) {
       PrintProblem(where, "the factor could not be stored");
     return kExitFailed;
   }
-  std::printf("factor       %g\n", now);
+  std::printf("factor       %s\n", Number(now).c_str());
   return kExitOk;
 }
 
@@ -79,20 +128,21 @@ void AddFactorCommand(CLI::App& app, int& status) {
   auto o = std::make_shared<FactorOptions>();
   CLI::App* cmd = app.add_subcommand("factor", "Show or set the user-wide 35 mm conversion factor");
   cmd->footer(
-      "The 35 mm equivalent focal length is the focal length times this factor,\n"
-      "unless the camera data file names the camera with a factor of its own.\n"
+      "The 35 mm equivalent focal length is the file's own FocalLengthIn35mmFilm\n"
+      "when it has one; else the focal length times the camera's factor from the\n"
+      "camera data file, or times this factor for cameras the file does not name.\n"
       "The factor is kept with two decimals in the profile file.\n"
       "Examples:\n"
       "  tessark factor\n"
-      "  tessark factor 4.8");
+      "  tessark factor 1.6");
   cmd->add_option_function<double>(
          "FACTOR",
          [o](const double& v) {
-           if (!std::isfinite(v) || Stored(v) <= 0)
-             throw CLI::ValidationError("FACTOR", "must be a number of at least 0.01");
+           if (!std::isfinite(v) || Stored(v) < kMinFactor || v > kMaxFactor)
+             throw CLI::ValidationError("FACTOR", "must be a number from 0.01 to 100");
            o->value = v;
          },
-         "New factor (a number above 0, kept with two decimals)")
+         "New factor (0.01 to 100, kept with two decimals)")
       ->type_name("");
   cmd->callback([o, &status] { status = o->value ? SetFactor(*o->value) : ShowFactor(); });
 }

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "info_record.h"
 #include "info_table.h"
 #include "json_writer.h"
+#include "library_lock.h"
 #include "open_failure.h"
 #include "ordered_run.h"
 #include "progress.h"
@@ -51,11 +51,6 @@ std::string JsonLine(const InfoRecord& r) {
   return line;
 }
 
-// The library's queries run one at a time until every one of them may run
-// on several threads at once; the rest of the work on a file (copying a
-// stream in, writing its lines) runs in parallel meanwhile.
-std::mutex g_libraryLock;
-
 // Reads one walked item. A file found in a directory that is no JPEG file
 // is skipped; a named one is reported.
 FileResult InfoFor(const WalkItem& item, const InfoOptions& o) {
@@ -72,7 +67,7 @@ FileResult InfoFor(const WalkItem& item, const InfoOptions& o) {
       r.error = Failure{TSK_ERR_FILE_IO, why};
     } else {
       {
-        std::lock_guard<std::mutex> lock(g_libraryLock);
+        std::lock_guard<std::mutex> lock(LibraryLock());
         r = ReadInfo(path);
       }
       r.file = item.path;

@@ -1,5 +1,7 @@
 // tessark thumb: write out the thumbnail of an Exif JPEG file, or hide or
-// restore it inside the file.
+// restore it inside files.
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,7 +9,13 @@
 #include "commands.h"
 #include "error_text.h"
 #include "exif_handle.h"
+#include "file_walk.h"
+#include "keep_mtime.h"
+#include "library_lock.h"
 #include "open_failure.h"
+#include "ordered_run.h"
+#include "output_stream.h"
+#include "tessark/neskcomm.h"
 #include "tessark/tessark.h"
 
 namespace tessark_cli {
@@ -17,50 +25,103 @@ struct ThumbOptions {
   std::string output;
   bool hide = false;
   bool show = false;
+  bool keepMtime = false;
+  bool recursive = false;
+  bool quiet = false;
+  unsigned jobs = 0;
   std::vector<std::string> files;
 };
 
-void PrintNotOpened(const std::string& path) {
-  if (std::optional<Failure> f = OpenFailure(path))
-    PrintFailure(path, *f);
-  else
-    PrintProblem(path, kNoExif);
+std::string NotOpenedLine(const std::string& path) {
+  if (std::optional<Failure> f = OpenFailure(path)) return FailureLine(path, *f);
+  return ProblemLine(path, kNoExif);
+}
+
+// Why the library could not write output for path: the destination's own
+// trouble when the host sees one, else what the OS told the library.
+Failure OutputFailure(const std::string& output, const std::string& path, const char* what) {
+  Failure f = ReportedFailure().value_or(Failure{TSK_ERR_FILE_IO, ErrorWords(TSK_ERR_FILE_IO)});
+  std::string reason = OutputReason(output, path);
+  if (reason.empty() && f.code == TSK_ERR_FILE_IO && NeskGetLastOsError() != 0)
+    reason = std::strerror(NeskGetLastOsError());
+  f.message = std::string(what) + " not written to " + output + ": " + (reason.empty() ? f.message : reason);
+  return f;
 }
 
 int WriteThumbnail(const std::string& path, const std::string& output) {
   ClearError();
   ExifHandle handle;
   if (!handle.Open(path, 1)) {
-    PrintNotOpened(path);
+    const std::string line = NotOpenedLine(path);
+    std::fwrite(line.data(), 1, line.size(), stderr);
     return kExitFailed;
   }
   if (!tskExifHasDCFThumb(handle.get())) {
     PrintProblem(path, "has no thumbnail");
     return kExitFailed;
   }
+  if (IsStandardOutput(output)) {
+    std::string error;
+    if (WriteToStandardOutput([&](const std::string& p) { return tskExifGetDCFThumb(handle.get(), p.c_str()) != 0; },
+                              error))
+      return kExitOk;
+    if (!error.empty())
+      PrintProblem(path, "thumbnail not written to standard output: " + error);
+    else
+      PrintFailure(path, OutputFailure("standard output", path, "thumbnail"));
+    return kExitFailed;
+  }
   if (!tskExifGetDCFThumb(handle.get(), output.c_str())) {
-    Failure f = ReportedFailure().value_or(Failure{TSK_ERR_FILE_IO, ErrorWords(TSK_ERR_FILE_IO)});
-    f.message = "thumbnail not written to " + output + ": " + f.message;
-    PrintFailure(path, f);
+    PrintFailure(path, OutputFailure(output, path, "thumbnail"));
     return kExitFailed;
   }
   return kExitOk;
 }
 
-int SwitchThumbnails(const std::vector<std::string>& files, int enable) {
-  int status = kExitOk;
-  for (const std::string& path : files) {
-    ClearError();
-    if (tskEnableDCFThumb(path.c_str(), enable)) continue;
-    status = kExitFailed;
-    PrintNotOpened(path);
+FileResult Switch(const WalkItem& item, const ThumbOptions& o) {
+  FileResult r;
+  if (item.failure) {
+    r.failed = true;
+    r.err = FailureLine(item.path, *item.failure);
+    return r;
   }
-  return status;
+  KeptTimes times;
+  std::string error;
+  if (o.keepMtime && !times.Capture(item.path, error)) {
+    r.failed = true;
+    r.err = ProblemLine(item.path, error);
+    return r;
+  }
+  std::lock_guard<std::mutex> lock(LibraryLock());
+  ClearError();
+  if (!tskEnableDCFThumb(item.path.c_str(), o.show ? 1 : 0)) {
+    if (item.fromDirectory && !ReportedFailure() && JpegContent(item.path) != Content::kJpeg) {
+      r.skipped = true;
+      return r;
+    }
+    r.failed = true;
+    r.err = NotOpenedLine(item.path);
+    return r;
+  }
+  if (o.keepMtime && !times.Restore(item.path, error)) {
+    r.failed = true;
+    r.err = ProblemLine(item.path, error);
+  }
+  return r;
 }
 
-int RunThumb(const ThumbOptions& o) {
-  if (o.hide || o.show) return SwitchThumbnails(o.files, o.show ? 1 : 0);
-  return WriteThumbnail(o.files.front(), o.output);
+int SwitchThumbnails(const ThumbOptions& o) {
+  WalkOptions walkOptions;
+  walkOptions.recursive = o.recursive;
+  FileWalk walk(o.files, walkOptions);
+  int status = kExitOk;
+  RunOrdered(
+      walk, o.jobs ? o.jobs : DefaultJobs(), [&o](const WalkItem& item) { return Switch(item, o); },
+      [&](const FileResult& r) {
+        if (r.failed) status = kExitFailed;
+        if (!o.quiet) std::fwrite(r.err.data(), 1, r.err.size(), stderr);
+      });
+  return status;
 }
 
 }  // namespace
@@ -70,21 +131,32 @@ void AddThumbCommand(CLI::App& app, int& status) {
   CLI::App* cmd = app.add_subcommand("thumb", "Write out, hide or restore the thumbnail of Exif JPEG files");
   cmd->footer(
       "Hiding renames the thumbnail's pointer tag in place (two bytes change);\n"
-      "restoring renames it back. Nothing else in the file changes.\n"
+      "restoring renames it back. Nothing else in the file changes. Directories\n"
+      "stand for the JPEG files in them.\n"
       "Examples:\n"
       "  tessark thumb photo.jpg -o thumb.jpg\n"
-      "  tessark thumb --hide *.jpg\n"
-      "  tessark thumb --show photo.jpg");
-  CLI::Option* out = cmd->add_option("-o,--output", o->output, "Write the thumbnail of FILE to this JPEG file")->type_name("OUT");
+      "  tessark thumb photo.jpg -o - | display\n"
+      "  tessark thumb --hide --keep-mtime *.jpg\n"
+      "  tessark thumb --show -r ~/Pictures");
+  CLI::Option* out =
+      cmd->add_option("-o,--output", o->output, "Write the thumbnail of FILE to this JPEG file (- for standard output)")
+          ->type_name("OUT");
   CLI::Option* hide = cmd->add_flag("--hide", o->hide, "Hide the thumbnail of each FILE");
   CLI::Option* show = cmd->add_flag("--show", o->show, "Restore the hidden thumbnail of each FILE");
-  out->excludes(hide)->excludes(show);
+  CLI::Option* keep =
+      cmd->add_flag("--keep-mtime", o->keepMtime, "With --hide or --show: keep each file's modification time");
+  cmd->add_flag("-r,--recursive", o->recursive, "With --hide or --show: walk directories recursively");
+  cmd->add_option("-j,--jobs", o->jobs, "With --hide or --show: files worked on at once (default: one per processor)")
+      ->type_name("N")
+      ->check(CLI::Range(1u, 1024u));
+  cmd->add_flag("-q,--quiet", o->quiet, "No failure lines on standard error (the exit status still tells)");
+  out->excludes(hide)->excludes(show)->excludes(keep);
   hide->excludes(show);
-  cmd->add_option("FILE", o->files, "Exif JPEG files")->required()->type_name("");
+  cmd->add_option("FILE", o->files, "Exif JPEG files (and directories, with --hide or --show)")->required()->type_name("");
   cmd->callback([o, out, &status] {
     if (!o->hide && !o->show && out->count() == 0) throw CLI::ValidationError("thumb", "one of -o, --hide or --show is needed");
     if (out->count() && o->files.size() != 1) throw CLI::ValidationError("thumb", "-o takes exactly one FILE");
-    status = RunThumb(*o);
+    status = (o->hide || o->show) ? SwitchThumbnails(*o) : WriteThumbnail(o->files.front(), o->output);
   });
 }
 

@@ -79,8 +79,12 @@ void PrintFailure(const std::string& path, const Failure& failure) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+std::string ProblemLine(const std::string& path, const std::string& message) {
+  return "tessark: " + TerminalSafe(path) + ": " + TerminalSafe(message) + "\n";
+}
+
 void PrintProblem(const std::string& path, const std::string& message) {
-  const std::string line = "tessark: " + TerminalSafe(path) + ": " + TerminalSafe(message) + "\n";
+  const std::string line = ProblemLine(path, message);
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 

@@ -46,7 +46,10 @@ std::string FailureLine(const std::string& path, const Failure& failure);
 // Writes FailureLine to stderr.
 void PrintFailure(const std::string& path, const Failure& failure);
 
-// Writes "tessark: PATH: MESSAGE" to stderr (a failure that has no code).
+// "tessark: PATH: MESSAGE\n", made terminal-safe (a failure that has no code).
+std::string ProblemLine(const std::string& path, const std::string& message);
+
+// Writes ProblemLine to stderr.
 void PrintProblem(const std::string& path, const std::string& message);
 
 }  // namespace tessark_cli

@@ -6,6 +6,9 @@ install(TARGETS tessark neskcomm orthik EXPORT TessarkTargets
   LIBRARY DESTINATION lib
   INCLUDES DESTINATION include)
 install(TARGETS tessark_cli RUNTIME DESTINATION bin)
+# The example camera table, read by the host when the private temporary
+# directory has no Camera.dat.
+install(FILES ${CMAKE_SOURCE_DIR}/resources/Camera.dat.example DESTINATION share/tessark RENAME Camera.dat)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/tessark DESTINATION include)
 
 install(EXPORT TessarkTargets NAMESPACE Tessark:: DESTINATION lib/cmake/Tessark)

@@ -3,6 +3,7 @@
 #include "exports/handle.h"
 #include "focal/convert_factor.h"
 #include "focal/focal_35mm.h"
+#include "tessark/extra.h"
 #include "tessark/tessark.h"
 
 int tskGetTessarkProfileName(CString& out) { return tsk::ProfileName(out); }
@@ -16,4 +17,9 @@ void tskEnableAutoDetectConversionFactor(int on) { tsk::SetAutoDetectFactor(on);
 int tskExifGetE35mmFocalLength(void* handle, double& millimetres, int& detected) {
   CExifImage* image = tsk::ImageOf(handle);
   return image ? tsk::Focal35mm(*image, millimetres, detected) : 0;
+}
+
+extern "C" int tskSetCameraDataFallback(const char* path) {
+  tsk::SetCameraDataFallback(path);
+  return 1;
 }

@@ -16,14 +16,22 @@
 
 namespace {
 
+// The host's own camera data file, for when the private directory has none.
+std::string& Fallback() {
+  static std::string path;
+  return path;
+}
+
 // Loads the process-wide table from Camera.dat in the private temporary
-// directory. Without that directory no file is read: the table is loaded
-// empty rather than from a Camera.dat in whatever the current directory is.
+// directory; when that gives no camera (no directory, no file), from the
+// host's fallback file. Without either the table stays empty rather than
+// being read from a Camera.dat in whatever the current directory is.
 void LoadCameraTable() {
   char dir[NESK_MAX_PATH];
   std::string path;
   if (NeskGetVarneoTempDir(dir)) path = std::string(dir) + "Camera.dat";
   g_cameraTable.Load(path.c_str());
+  if (g_cameraTable.GetCount() == 0 && !Fallback().empty()) g_cameraTable.Load(Fallback().c_str());
 }
 
 }  // namespace
@@ -31,6 +39,8 @@ void LoadCameraTable() {
 namespace tsk {
 
 void SetAutoDetectFactor(int on) { g_bAutoDetectFactor = on; }
+
+void SetCameraDataFallback(const char* path) { Fallback() = path ? path : ""; }
 
 BOOL Focal35mm(CExifImage& image, double& millimetres, int& detected) {
   try {

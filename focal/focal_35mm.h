@@ -10,6 +10,10 @@ namespace tsk {
 // Whether the camera table is consulted (tskEnableAutoDetectConversionFactor).
 void SetAutoDetectFactor(int on);
 
+// The camera data file read when the private temporary directory holds no
+// Camera.dat (empty: none).
+void SetCameraDataFallback(const char* path);
+
 // FocalLength times the camera's factor from the camera table (detected =
 // 1), else times the user-wide factor (detected = 0). No focal length, or one
 // with a zero denominator, gives 0 without a report; memory running out is

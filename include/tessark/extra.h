@@ -178,6 +178,15 @@ TSK_EXTRA_API int tskExifJpgTransform(const char* source, const char* destinatio
  * left alone when destination is the source. Partial MCUs are trimmed. */
 TSK_EXTRA_API int tskExifJpgApplyOrientation(const char* source, const char* destination);
 
+/* --- Camera data file ---------------------------------------------------------
+ *
+ * The camera table is read once per process, on the first 35 mm query, from
+ * Camera.dat in the private temporary directory (tessark/neskcomm.h). A host
+ * that installs a camera data file of its own names it here: it is read
+ * when the private directory holds no Camera.dat. Call before the first 35 mm
+ * query; null or "" forgets the name. Returns 1. */
+TSK_EXTRA_API int tskSetCameraDataFallback(const char* path);
+
 #ifdef __cplusplus
 }
 #endif
