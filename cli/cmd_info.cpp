@@ -14,7 +14,6 @@
 #include "info_record.h"
 #include "info_table.h"
 #include "json_writer.h"
-#include "library_lock.h"
 #include "open_failure.h"
 #include "ordered_run.h"
 #include "progress.h"
@@ -66,12 +65,9 @@ FileResult InfoFor(const WalkItem& item, const InfoOptions& o) {
       r.file = item.path;
       r.error = Failure{TSK_ERR_FILE_IO, why};
     } else {
-      {
-        std::lock_guard<std::mutex> lock(LibraryLock());
-        r = ReadInfo(path);
-      }
+      r = ReadInfo(path);
       r.file = item.path;
-      if (r.error && item.fromDirectory && r.error->code == TSK_ERR_NOT_JPEG) {
+      if (PassOver(item, r.error)) {
         out.skipped = true;
         return out;
       }

@@ -11,7 +11,6 @@
 #include "exif_handle.h"
 #include "file_walk.h"
 #include "keep_mtime.h"
-#include "library_lock.h"
 #include "open_failure.h"
 #include "ordered_run.h"
 #include "output_stream.h"
@@ -33,8 +32,8 @@ struct ThumbOptions {
 };
 
 std::string NotOpenedLine(const std::string& path) {
-  if (std::optional<Failure> f = OpenFailure(path)) return FailureLine(path, *f);
-  return ProblemLine(path, kNoExif);
+  const std::optional<Failure> f = OpenFailure(path);
+  return f ? FailureLine(path, *f) : ProblemLine(path, kNoExif);
 }
 
 // Why the library could not write output for path: the destination's own
@@ -92,15 +91,15 @@ FileResult Switch(const WalkItem& item, const ThumbOptions& o) {
     r.err = ProblemLine(item.path, error);
     return r;
   }
-  std::lock_guard<std::mutex> lock(LibraryLock());
   ClearError();
   if (!tskEnableDCFThumb(item.path.c_str(), o.show ? 1 : 0)) {
-    if (item.fromDirectory && !ReportedFailure() && JpegContent(item.path) != Content::kJpeg) {
+    const std::optional<Failure> f = OpenFailure(item.path);
+    if (PassOver(item, f)) {
       r.skipped = true;
       return r;
     }
     r.failed = true;
-    r.err = NotOpenedLine(item.path);
+    r.err = f ? FailureLine(item.path, *f) : ProblemLine(item.path, kNoExif);
     return r;
   }
   if (o.keepMtime && !times.Restore(item.path, error)) {

@@ -107,6 +107,10 @@ bool FileWalk::Next(WalkItem& item) {
   }
 }
 
+bool PassOver(const WalkItem& item, const std::optional<Failure>& error) {
+  return item.fromDirectory && error && error->code == TSK_ERR_NOT_JPEG;
+}
+
 size_t CountItems(const std::vector<std::string>& inputs, const WalkOptions& options) {
   FileWalk walk(inputs, options);
   WalkItem item;

@@ -70,6 +70,10 @@ class FileWalk {
   std::vector<Dir> stack_;
 };
 
+// Whether a failure to open item is to be passed over in silence: item was
+// found in a directory and is no JPEG file (error is OpenFailure's result).
+bool PassOver(const WalkItem& item, const std::optional<Failure>& error);
+
 // Number of items a FileWalk over the same inputs yields (a walk of its
 // own: nothing is kept).
 size_t CountItems(const std::vector<std::string>& inputs, const WalkOptions& options);

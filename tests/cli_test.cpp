@@ -332,14 +332,19 @@ TEST(CliCommands, FactorIsShownSetAndKeptInThePrivateProfile) {
   Host host;
   Result r = host.Run({"factor"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("5.5\n"), std::string::npos) << r.out;
+  // No factor stored: the default, said to be one, and warned about.
+  EXPECT_NE(r.out.find("factor       5.5 (the default: none set)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("warning: the default factor 5.5 is in use"), std::string::npos) << r.err;
   EXPECT_NE(r.out.find(host.dir().File("config") + "/varneo32.ini\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(host.dir().File("tmp") + "/tessark-"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("/Camera.dat\n"), std::string::npos) << r.out;
+  // No private camera data: the installed one is read in its place.
+  EXPECT_NE(r.out.find("/Camera.dat (not there)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("/share/tessark/Camera.dat (installed; read in its place)\n"), std::string::npos) << r.out;
 
   EXPECT_EQ(host.Run({"factor", "4.8"}).status, 0);
   r = host.Run({"factor"});
-  EXPECT_NE(r.out.find("4.8\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("factor       4.8\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
   const std::string camera = host.dir().File("camera.jpg");
   WriteFile(camera, CameraJpeg(Order::kLittle));
   std::vector<json> lines = Lines(host.Run({"info", "--json", camera}).out);
