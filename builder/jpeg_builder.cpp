@@ -50,6 +50,30 @@ Bytes FakeImageBody() {
 
 Bytes ExifJpeg(const Bytes& tiff) { return JpegBuilder().Exif(tiff).Body().bytes(); }
 
+Bytes FlatGreyJpeg(int width, int height) {
+  if (width <= 0 || height <= 0 || width > 65535 || height > 65535)
+    throw std::invalid_argument("a JPEG is 1 to 65535 pixels each way");
+  Bytes dqt(65, 1);
+  dqt[0] = 0x00;  // 8-bit table 0, every quantiser 1
+  const Bytes sof = {8, uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8), uint8_t(width), 1, 1, 0x11, 0};
+  // One symbol of code length 1 ("0") in each table: DC difference 0, and
+  // end of block.
+  Bytes dht = {0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00};
+  const Bytes dhtAc = {0x10, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00};
+  dht.insert(dht.end(), dhtAc.begin(), dhtAc.end());
+  const Bytes sos = {1, 1, 0x00, 0, 63, 0};
+  JpegBuilder b;
+  b.Add(Segment(0xDB, dqt)).Add(Segment(0xC0, sof)).Add(Segment(0xC4, dht)).Add(Segment(0xDA, sos));
+  Bytes jpeg = b.bytes();
+  const uint64_t blocks = uint64_t((width + 7) / 8) * uint64_t((height + 7) / 8);
+  const uint64_t bits = 2 * blocks;
+  jpeg.resize(jpeg.size() + bits / 8, 0x00);
+  if (bits % 8) jpeg.push_back(uint8_t(0xFF >> (bits % 8)));  // the last block's bits, padded with ones
+  jpeg.push_back(0xFF);
+  jpeg.push_back(0xD9);
+  return jpeg;
+}
+
 Bytes EncodeTestImage(int width, int height) {
   std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
   for (int y = 0; y < height; ++y)

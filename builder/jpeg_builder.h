@@ -53,6 +53,12 @@ Bytes EncodeTestImage(int width, int height);
 // with TurboJPEG, 4:2:0. The result starts with the encoder's JFIF APP0.
 Bytes EncodeRgb(const std::vector<uint8_t>& rgb, int width, int height, int quality = 85);
 
+// A valid baseline greyscale JPEG of any size up to 65535 x 65535 whose
+// blocks are all mid-grey (every coefficient 0), built without an encoder:
+// one-code Huffman tables make each block two bits, so even the largest
+// image takes 16 MB.
+Bytes FlatGreyJpeg(int width, int height);
+
 // Removes the APP0 segments (JFIF, JFXX) that follow the SOI marker.
 Bytes DropApp0(const Bytes& jpeg);
 

@@ -132,12 +132,18 @@ bool ExifEditor::Thumbnail(uint32_t* offset, uint32_t* length) const {
   return true;
 }
 
-bool ExifEditor::HideThumbnail() {
+ExifEditor::Hide ExifEditor::HideThumbnail() {
+  if (!ifd0_) return kNoThumbnail;
+  const size_t next = size_t(ifd0_) + 2 + 12 * size_t(U16(ifd0_));
+  if (next + 4 > n_) return kUnreachable;
+  const uint32_t offset = U32(next);
+  if (offset == 0) return kNoThumbnail;
   const uint32_t dir = Ifd1();
-  const size_t e = dir ? FindEntry(dir, kTagThumbOffset) : 0;
-  if (!e) return false;
+  if (!dir || dir + 2 + 12 * size_t(U16(dir)) > n_) return kUnreachable;
+  const size_t e = FindEntry(dir, kTagThumbOffset);
+  if (!e) return kNoThumbnail;
   Put16(e, kTagHiddenThumb);
-  return true;
+  return kHidden;
 }
 
 bool ExifEditor::PointThumbnail(uint32_t offset, uint32_t length) {

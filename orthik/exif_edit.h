@@ -36,8 +36,11 @@ class ExifEditor {
   bool Thumbnail(uint32_t* offset, uint32_t* length) const;
   // Renames the IFD1 thumbnail pointer so that readers no longer find it,
   // the way the library's own hide switch does (tag 513 becomes tag 10;
-  // the switch restores it). True when a thumbnail pointer was hidden.
-  bool HideThumbnail();
+  // the switch restores it). kUnreachable: IFD0 points to an IFD1 that
+  // does not lie wholly inside the block, so a reader that follows the
+  // offset into the rest of the file might find a pointer there.
+  enum Hide { kNoThumbnail, kHidden, kUnreachable };
+  Hide HideThumbnail();
   // Points IFD1's thumbnail tags at offset and length. False when one of
   // them cannot hold the value.
   bool PointThumbnail(uint32_t offset, uint32_t length);

@@ -184,8 +184,11 @@ std::vector<uint8_t> EditedExif(const uint8_t* seg, size_t size, const Request& 
   editor.SetPixelSize(uint32_t(oc->width), uint32_t(oc->height));
   if (rq.applyOrientation) editor.ResetOrientation();
   // A thumbnail that was not turned with the picture no longer shows it.
-  if ((rq.hideThumbnail || rq.applyOrientation) && !oc->thumbnailTransformed)
-    oc->thumbnailHidden = editor.HideThumbnail();
+  if ((rq.hideThumbnail || rq.applyOrientation) && !oc->thumbnailTransformed) {
+    const ExifEditor::Hide hide = editor.HideThumbnail();
+    oc->thumbnailHidden = hide == ExifEditor::kHidden;
+    oc->thumbnailUnreachable = hide == ExifEditor::kUnreachable;
+  }
   return ExifSegmentOf(tiff);
 }
 
@@ -211,6 +214,7 @@ Status Assemble(const uint8_t* encoded, size_t encodedSize, const uint8_t* sourc
       total += s.size;
     }
   }
+  if (oc->thumbnailUnreachable) return Status::kThumbnailNotHidden;
   std::vector<uint8_t> result;
   result.reserve(total);
   result.insert(result.end(), encoded, encoded + 2);

@@ -27,6 +27,7 @@ enum class Status {
   kTooSmall,       // less than one MCU where partial MCUs must be dropped
   kReadFailed,     // the source could not be opened or read
   kWriteFailed,    // the destination could not be written
+  kThumbnailNotHidden,  // a thumbnail to hide lies outside the Exif segment
   kBadArgument,
 };
 
@@ -62,6 +63,7 @@ struct Outcome {
   uint64_t needed = 0;    // coefficient memory of the source (bytes)
   uint64_t limit = 0;     // the limit applied (bytes)
   bool thumbnailHidden = false;
+  bool thumbnailUnreachable = false;
   bool thumbnailTransformed = false;
 };
 

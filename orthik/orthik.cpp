@@ -30,6 +30,7 @@ int StatusCode(Status s) {
     case Status::kReadFailed: return ORTHIK_ERR_READ;
     case Status::kWriteFailed: return ORTHIK_ERR_WRITE;
     case Status::kBadArgument: return ORTHIK_ERR_BAD_ARGUMENT;
+    case Status::kThumbnailNotHidden: return ORTHIK_ERR_THUMBNAIL;
   }
   return ORTHIK_ERR_BAD_ARGUMENT;
 }

@@ -52,6 +52,9 @@ int CallTransform(const char* source, const char* destination, const ORTHIK_REQU
     }
     case ORTHIK_ERR_READ: return ReportError(("source not read: " + OsText(r.osError)).c_str(), ERR_FILE_IO);
     case ORTHIK_ERR_WRITE: return ReportError("destination not written", ERR_FILE_IO);
+    case ORTHIK_ERR_THUMBNAIL:
+      return ReportError("the thumbnail could not be hidden: its directory lies outside the Exif segment",
+                         ERR_FILE_IO);
     default: return ReportError(TSK_ERR_BAD_ARGUMENT);
   }
 }

@@ -112,6 +112,7 @@ enum {
   ORTHIK_ERR_READ = 6,          // the source could not be opened or read: see osError
   ORTHIK_ERR_WRITE = 7,         // the destination could not be written
   ORTHIK_ERR_BAD_ARGUMENT = 8,  // null or empty path, unknown operation, copy or flag
+  ORTHIK_ERR_THUMBNAIL = 9,     // a thumbnail to hide or transform lies outside the Exif segment
 };
 
 typedef struct ORTHIK_REQUEST {
