@@ -143,7 +143,9 @@ int tskExifGetDataString(void* handle, unsigned int id, CString& out) {
   g_szText[0] = '\0';
   if (id - EXIFSTR_DATE > EXIFSTR_EXPOSURE_BIAS - EXIFSTR_DATE) return tsk::ReportError(ERR_BAD_STRING_ID);
 
-  CExifImage& file = *tsk::ImageOf(handle);
+  CExifImage* image = tsk::ImageOf(handle);
+  if (!image) return 0;
+  CExifImage& file = *image;
   tsk::CLocaleScope cLocale;
   switch (id) {
     case EXIFSTR_DATE:

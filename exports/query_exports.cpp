@@ -7,11 +7,17 @@
 
 namespace {
 
-CExifImage& FileOf(void* handle) { return *tsk::ImageOf(handle); }
+// Runs read on the object behind handle; 0 for a handle that is not open
+// (reported by the conversion).
+template <class Read>
+int WithImage(void* handle, Read read) {
+  CExifImage* image = tsk::ImageOf(handle);
+  return image ? read(*image) : 0;
+}
 
 int UnsignedRational(void* handle, uint16_t tag, unsigned int& num, unsigned int& den) {
   uint32_t n, d;
-  if (!tsk::ReadRational(FileOf(handle), tag, n, d)) return 0;
+  if (!WithImage(handle, [&](CExifImage& f) { return tsk::ReadRational(f, tag, n, d); })) return 0;
   num = n;
   den = d;
   return 1;
@@ -19,17 +25,21 @@ int UnsignedRational(void* handle, uint16_t tag, unsigned int& num, unsigned int
 
 }  // namespace
 
-int tskExifGetPictureTakenDate(void* handle, CTime& out) { return tsk::ReadDateTaken(FileOf(handle), out); }
+int tskExifGetPictureTakenDate(void* handle, CTime& out) {
+  return WithImage(handle, [&](CExifImage& f) { return tsk::ReadDateTaken(f, out); });
+}
 
 int tskExifGetManufacturerName(void* handle, CString& out) {
-  return tsk::ReadCachedMakeOrModel(FileOf(handle), out, TRUE);
+  return WithImage(handle, [&](CExifImage& f) { return tsk::ReadCachedMakeOrModel(f, out, TRUE); });
 }
 
 int tskExifGetInputEquipmentModelName(void* handle, CString& out) {
-  return tsk::ReadCachedMakeOrModel(FileOf(handle), out, FALSE);
+  return WithImage(handle, [&](CExifImage& f) { return tsk::ReadCachedMakeOrModel(f, out, FALSE); });
 }
 
-int tskExifIsFlashOn(void* handle, int& on) { return tsk::ReadFlashOn(FileOf(handle), on); }
+int tskExifIsFlashOn(void* handle, int& on) {
+  return WithImage(handle, [&](CExifImage& f) { return tsk::ReadFlashOn(f, on); });
+}
 
 int tskExifGetAperture(void* handle, unsigned int& num, unsigned int& den) {
   return UnsignedRational(handle, tsk::kTagApertureValue, num, den);
@@ -53,7 +63,8 @@ int tskExifGetFNumber(void* handle, unsigned int& num, unsigned int& den) {
 int tskExifGetExposureTime(void* handle, long& num, long& den) {
   uint32_t n, d;
   uint16_t type;
-  if (!tsk::ReadRational(FileOf(handle), tsk::kTagExposureTime, n, d, &type)) return 0;
+  if (!WithImage(handle, [&](CExifImage& f) { return tsk::ReadRational(f, tsk::kTagExposureTime, n, d, &type); }))
+    return 0;
   if (type == 5) {
     num = static_cast<long>(n);
     den = static_cast<long>(d);
@@ -64,4 +75,6 @@ int tskExifGetExposureTime(void* handle, long& num, long& den) {
   return 1;
 }
 
-int tskExifGetValidImgDimension(void* handle, CSize& out) { return tsk::ReadDimensions(FileOf(handle), out); }
+int tskExifGetValidImgDimension(void* handle, CSize& out) {
+  return WithImage(handle, [&](CExifImage& f) { return tsk::ReadDimensions(f, out); });
+}

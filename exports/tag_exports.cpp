@@ -18,6 +18,7 @@ const TIFF_ENTRY* Entry(void* handle, int directory, unsigned int tag, CExifImag
   }
   if (tag > 0xFFFF) return nullptr;
   file = tsk::ImageOf(handle);
+  if (!file) return nullptr;
   return tsk::FindTag(*file, directory, static_cast<uint16_t>(tag));
 }
 

@@ -2,8 +2,14 @@
 #include "exports/handle.h"
 #include "tessark/tessark.h"
 
-int tskExifHasDCFThumb(void* handle) { return tsk::ImageOf(handle)->HasThumbnail(); }
+int tskExifHasDCFThumb(void* handle) {
+  CExifImage* image = tsk::ImageOf(handle);
+  return image ? image->HasThumbnail() : 0;
+}
 
-int tskExifGetDCFThumb(void* handle, const char* path) { return tsk::ImageOf(handle)->WriteThumbnail(path); }
+int tskExifGetDCFThumb(void* handle, const char* path) {
+  CExifImage* image = tsk::ImageOf(handle);
+  return image ? image->WriteThumbnail(path) : 0;
+}
 
 int tskEnableDCFThumb(const char* path, int enable) { return tsk::EnableThumbnail(path, enable); }

@@ -27,7 +27,8 @@ int tskExifJpgApplyOrientation(const char* source, const char* destination) {
 
 int tskExifGetOrientation(void* handle, unsigned int* orientation) {
   CExifImage* file = tsk::ImageOf(handle);
-  if (!file || !orientation) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
+  if (!file) return 0;
+  if (!orientation) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
   const TIFF_ENTRY* e = tsk::FindTag(*file, tsk::kDirIfd0, 274);
   tsk::TagNumber n;
   if (!e || !tsk::ReadTagNumber(*file, *e, 0, n) || n.kind != tsk::TagNumber::kInteger) return 0;

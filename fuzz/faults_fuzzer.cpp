@@ -15,6 +15,7 @@
 #include <string>
 
 #include "fuzz/scratch.h"
+#include "exports/handle.h"
 #include "tiff/exif_image.h"
 #include "support/fault_env.h"
 #include "tessark/neskcomm.h"
@@ -63,7 +64,7 @@ void Extract(void* h, const Files& f, bool thumbnail, unsigned limit) {
   }
   const Bytes out = tsk::fuzz::ReadBytes(f.out);
   if (thumbnail) {
-    const TIFF_ENTRY* length = static_cast<CExifImage*>(h)->Reader().Find(514, 1);
+    const TIFF_ENTRY* length = tsk::ImageOf(h)->Reader().Find(514, 1);
     Check(length && out.size() == length->value, "a thumbnail output of the wrong length");
   } else {
     Check(out.size() >= 8 && std::memcmp(out.data(), "RIFF", 4) == 0, "a clip output that is not a RIFF file");

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "fuzz/scratch.h"
+#include "exports/handle.h"
 #include "tiff/exif_image.h"
 #include "tessark/tessark.h"
 
@@ -76,7 +77,7 @@ uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | 
 
 // Thumbnail and clip: detection, then extraction into fresh scratch files.
 void Outputs(void* h) {
-  auto& file = *static_cast<CExifImage*>(h);
+  auto& file = *tsk::ImageOf(h);
   tsk::fuzz::RemoveFile(P().thumb);
   const int hasThumb = tskExifHasDCFThumb(h);
   const int gotThumb = tskExifGetDCFThumb(h, P().thumb.c_str());

@@ -17,6 +17,7 @@
 #include "builder/tiff_builder.h"
 #include "support/exif_fixture.h"
 #include "support/fault_env.h"
+#include "support/queries.h"
 #include "support/test_util.h"
 #include "tessark/tessark.h"
 
@@ -136,36 +137,6 @@ const Shape kShapes[] = {
     {"clip walk", ClipWalk, 1000},
 };
 
-// One query of a handle, by name.
-struct Step {
-  const char* name;
-  std::function<void(void*, const std::string& out)> run;
-};
-
-std::vector<Step> Steps() {
-  std::vector<Step> steps = {
-      {"date", [](void* h, const std::string&) { CTime t; tskExifGetPictureTakenDate(h, t); }},
-      {"make", [](void* h, const std::string&) { CString s; tskExifGetManufacturerName(h, s); }},
-      {"model", [](void* h, const std::string&) { CString s; tskExifGetInputEquipmentModelName(h, s); }},
-      {"flash", [](void* h, const std::string&) { int on; tskExifIsFlashOn(h, on); }},
-      {"aperture", [](void* h, const std::string&) { unsigned n, d; tskExifGetAperture(h, n, d); }},
-      {"shutter", [](void* h, const std::string&) { unsigned n, d; tskExifGetShutterSpeed(h, n, d); }},
-      {"focal", [](void* h, const std::string&) { unsigned n, d; tskExifGetFocalLength(h, n, d); }},
-      {"exposure", [](void* h, const std::string&) { long n, d; tskExifGetExposureTime(h, n, d); }},
-      {"fnumber", [](void* h, const std::string&) { unsigned n, d; tskExifGetFNumber(h, n, d); }},
-      {"dimensions", [](void* h, const std::string&) { CSize s; tskExifGetValidImgDimension(h, s); }},
-      {"35mm", [](void* h, const std::string&) { double mm; int det; tskExifGetE35mmFocalLength(h, mm, det); }},
-      {"has thumbnail", [](void* h, const std::string&) { tskExifHasDCFThumb(h); }},
-      {"thumbnail", [](void* h, const std::string& out) { tskExifGetDCFThumb(h, out.c_str()); }},
-      {"has clip", [](void* h, const std::string&) { tskExifHasAudio(h); }},
-      {"clip", [](void* h, const std::string& out) { tskExifGetAudio(h, out.c_str()); }},
-      {"reload", [](void* h, const std::string&) { tskExifLoadData(h); }},
-  };
-  for (unsigned id = EXIFSTR_DATE; id <= EXIFSTR_EXPOSURE_BIAS; ++id)
-    steps.push_back({"text", [id](void* h, const std::string&) { CString s; tskExifGetDataString(h, id, s); }});
-  return steps;
-}
-
 struct Work {
   uint64_t reads = 0, seeks = 0, bytesRead = 0;
 };
@@ -185,10 +156,10 @@ Work Drive(const Shape& shape, int n) {
   const int opened = tskExifGetDataBegin(path.c_str(), 1, &h);
   EXPECT_LE(env.TotalAllocation(), limit) << "open and load";
   if (opened) {
-    for (const Step& step : Steps()) {
+    for (const Query& q : EveryQuery()) {
       const uint64_t before = env.TotalAllocation();
-      step.run(h, out);
-      EXPECT_LE(env.TotalAllocation() - before, limit) << step.name;
+      q.run(h, out, nullptr);
+      EXPECT_LE(env.TotalAllocation() - before, limit) << q.name;
     }
     tskExifGetDataEnd(h);
   }

@@ -5,6 +5,7 @@
 
 #include "builder/jpeg_builder.h"
 #include "builder/tiff_builder.h"
+#include "exports/handle.h"
 #include "tiff/exif_image.h"
 #include "platform/localtime.h"
 #include "support/exif_fixture.h"
@@ -204,7 +205,7 @@ TEST_P(FieldReaders, MakeAndModelInLineAndOutOfLine) {
     ASSERT_EQ(tskExifGetInputEquipmentModelName(h.get(), model), 1) << c.name;
     EXPECT_STREQ(model, c.want) << c.name;
     // A non-empty text stays in the cache like any other.
-    EXPECT_STREQ(static_cast<CExifImage*>(h.get())->m_make, c.want) << c.name;
+    EXPECT_STREQ(tsk::ImageOf(h.get())->m_make, c.want) << c.name;
   }
 }
 

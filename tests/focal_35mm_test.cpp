@@ -14,6 +14,7 @@
 #include "support/exif_fixture.h"
 #include "support/test_util.h"
 #include "tessark/neskcomm.h"
+#include "tessark/extra.h"
 #include "tessark/tessark.h"
 
 namespace {
@@ -221,8 +222,11 @@ TEST_F(Focal35mmTest, NoUsableFocalLengthFailsWithoutTouchingTheOutputs) {
   }
   double mm = -1;
   int detected = 7;
-  EXPECT_EQ(tskExifGetE35mmFocalLength(nullptr, mm, detected), 0);
   EXPECT_EQ(errors.Count(), 0u);
+  // A null handle is a bad argument, reported.
+  EXPECT_EQ(tskExifGetE35mmFocalLength(nullptr, mm, detected), 0);
+  EXPECT_EQ(errors.Count(), 1u);
+  EXPECT_EQ(errors.LastCode(), TSK_ERR_BAD_ARGUMENT);
 }
 
 TEST_F(Focal35mmTest, AutoDetectionSwitchIsStoredAsGiven) {

@@ -24,6 +24,7 @@
 #include "focal/convert_factor.h"
 #include "support/corpus.h"
 #include "support/exif_fixture.h"
+#include "support/queries.h"
 #include "support/test_util.h"
 #include "tessark/neskcomm.h"
 #include "tessark/tessark.h"
@@ -44,13 +45,6 @@ const char kCameraTable[] =
     "[Camera0]\nManufacturer=acme\nMake=x100\nConversionFactor=480\nMinFocalLength=7\nMaxFocalLength=21\n"
     "[Camera1]\nManufacturer=zed\nMake=z1\nConversionFactor=153\nMinFocalLength=5\nMaxFocalLength=50\n";
 
-// 64-bit FNV-1a: enough to tell two extracted files apart.
-uint64_t Digest(const Bytes& b) {
-  uint64_t h = 1469598103934665603ull;
-  for (uint8_t c : b) h = (h ^ c) * 1099511628211ull;
-  return h;
-}
-
 // Everything the library answers for one file, as one text: each call's
 // result, its values and the code it reported (0 for none), the extracted
 // thumbnail and clip by size and digest. outDir is private to the caller.
@@ -69,61 +63,19 @@ std::string Answers(const std::string& path, const std::string& outDir) {
     r += value;
     r += '\n';
   };
-  auto fraction = [&](long long num, long long den) { return std::to_string(num) + "/" + std::to_string(den); };
 
   NeskClearErrInfo();
   void* h = nullptr;
   add("open", tskExifGetDataBegin(path.c_str(), 1, &h), "");
   if (!h) return r;
 
-  CTime t;
-  int ok = tskExifGetPictureTakenDate(h, t);
-  add("date", ok, ok ? std::to_string(t.GetTime()) : "");
-  CString s;
-  ok = tskExifGetManufacturerName(h, s);
-  add("make", ok, ok ? s.str() : "");
-  ok = tskExifGetInputEquipmentModelName(h, s);
-  add("model", ok, ok ? s.str() : "");
-  int on = -1;
-  ok = tskExifIsFlashOn(h, on);
-  add("flash", ok, std::to_string(ok ? on : -1));
-  unsigned num = 0, den = 0;
-  ok = tskExifGetAperture(h, num, den);
-  add("aperture", ok, ok ? fraction(num, den) : "");
-  ok = tskExifGetShutterSpeed(h, num, den);
-  add("shutter", ok, ok ? fraction(num, den) : "");
-  ok = tskExifGetFocalLength(h, num, den);
-  add("focal", ok, ok ? fraction(num, den) : "");
-  ok = tskExifGetFNumber(h, num, den);
-  add("fnumber", ok, ok ? fraction(num, den) : "");
-  long snum = 0, sden = 0;
-  ok = tskExifGetExposureTime(h, snum, sden);
-  add("exposure", ok, ok ? fraction(snum, sden) : "");
-  CSize size;
-  ok = tskExifGetValidImgDimension(h, size);
-  add("size", ok, ok ? fraction(size.cx, size.cy) : "");
-  double mm = 0;
-  int detected = -1;
-  ok = tskExifGetE35mmFocalLength(h, mm, detected);
-  std::snprintf(buf, sizeof buf, "%.17g %d", mm, detected);
-  add("35mm", ok, ok ? buf : "");
-  for (unsigned id = EXIFSTR_DATE; id <= EXIFSTR_EXPOSURE_BIAS + 1; ++id) {
-    CString text("unset");
-    ok = tskExifGetDataString(h, id, text);
-    add(("text" + std::to_string(id)).c_str(), ok, text.str());
+  const std::string out = outDir + "/out";
+  for (const Query& q : EveryQuery()) {
+    if (q.name == "reload") continue;  // a reload answers nothing of its own
+    std::string value;
+    const int ok = q.run(h, out, &value);
+    add(q.name.c_str(), ok, value);
   }
-
-  const std::string thumb = outDir + "/thumb.jpg", clip = outDir + "/clip.wav";
-  add("has thumb", tskExifHasDCFThumb(h), "");
-  ok = tskExifGetDCFThumb(h, thumb.c_str());
-  Bytes out = ok ? ReadFile(thumb) : Bytes();
-  add("thumb", ok, std::to_string(out.size()) + " " + std::to_string(Digest(out)));
-  add("has clip", tskExifHasAudio(h), "");
-  ok = tskExifGetAudio(h, clip.c_str());
-  out = ok ? ReadFile(clip) : Bytes();
-  add("clip", ok, std::to_string(out.size()) + " " + std::to_string(Digest(out)));
-  std::remove(thumb.c_str());
-  std::remove(clip.c_str());
   add("end", tskExifGetDataEnd(h), "");
   return r;
 }
@@ -259,7 +211,7 @@ TEST_F(ThreadsTest, EveryThreadGetsTheAnswersOfASingleThread) {
   for (const std::string& e : expected) all += e;
   EXPECT_NE(all.find("(equiv.)\n"), std::string::npos) << "no camera found in the table";
   EXPECT_NE(all.find("(equiv.)*\n"), std::string::npos) << "the profile factor never used";
-  EXPECT_NE(all.find("thumb=1"), std::string::npos);
+  EXPECT_NE(all.find("thumbnail=1"), std::string::npos);
   EXPECT_NE(all.find("clip=1"), std::string::npos);
   EXPECT_NE(all.find("open=0"), std::string::npos);
 }
