@@ -1,26 +1,33 @@
-// tessark flip and tessark rotate: lossless transforms of a JPEG file into
-// another (or the same) file.
+// tessark flip, rotate, transpose and transverse: lossless transforms of a
+// JPEG file into another (or the same) file, and rotate --auto, which turns
+// photos upright as their Orientation tag says.
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "commands.h"
 #include "error_text.h"
+#include "keep_mtime.h"
+#include "tessark/extra.h"
 #include "tessark/tessark.h"
 
 namespace tessark_cli {
 namespace {
 
 struct TransformOptions {
-  std::string source;
-  std::string destination;
+  std::vector<std::string> args;  // SRC DST [DEGREES], or the files of --auto
+  std::string output;             // -o of --auto
   bool vertical = false;
-  unsigned int degrees = 0;
+  bool automatic = false;
+  bool perfect = false;
+  bool keepMtime = false;
+  std::string copy = "all";
 };
 
-// The transform service refuses a source it cannot read as "not a JPEG";
-// a source that is not there at all is told as such.
+// The transform service refuses a source it cannot read; a source that is
+// not there at all is told as such.
 bool SourceThere(const std::string& source) {
   std::error_code ec;
   if (std::filesystem::exists(source, ec)) return true;
@@ -28,37 +35,100 @@ bool SourceThere(const std::string& source) {
   return false;
 }
 
-int Finish(int ok, const TransformOptions& o) {
+int Finish(int ok, const std::string& source, const std::string& destination) {
   if (ok) return kExitOk;
   Failure f = ReportedFailure().value_or(Failure{TSK_ERR_FILE_IO, ErrorWords(TSK_ERR_FILE_IO)});
-  if (f.code != TSK_ERR_NOT_JPEG && f.code != TSK_ERR_BAD_ANGLE) f.message = o.destination + " not written: " + f.message;
-  PrintFailure(o.source, f);
+  if (f.code != TSK_ERR_NOT_JPEG && f.code != TSK_ERR_BAD_ANGLE && f.code != TSK_ERR_NOT_EXACT &&
+      f.code != TSK_ERR_IMAGE_TOO_LARGE)
+    f.message = destination + " not written: " + f.message;
+  PrintFailure(source, f);
   return kExitFailed;
 }
 
-int RunFlip(const TransformOptions& o) {
-  if (!SourceThere(o.source)) return kExitFailed;
+int CopyMode(const std::string& copy) {
+  return copy == "exif" ? TSK_COPY_EXIF : copy == "none" ? TSK_COPY_NONE : TSK_COPY_ALL;
+}
+
+// One transform of source into destination; the result gets the source's
+// times with --keep-mtime.
+int TransformOne(const std::string& source, const std::string& destination, int operation,
+                 const TransformOptions& o) {
+  if (!SourceThere(source)) return kExitFailed;
+  KeptTimes times;
+  std::string error;
+  if (o.keepMtime && !times.Capture(source, error)) {
+    PrintProblem(source, error);
+    return kExitFailed;
+  }
   ClearError();
-  return Finish(tskExifJpgFlip(o.source.c_str(), o.destination.c_str(), o.vertical ? 1 : 0), o);
+  TSK_TRANSFORM how = {};
+  how.operation = operation;
+  how.copy = CopyMode(o.copy);
+  how.flags = o.perfect ? TSK_XFORM_PERFECT : 0;
+  const int status = Finish(tskExifJpgTransform(source.c_str(), destination.c_str(), &how), source, destination);
+  if (status == kExitOk && o.keepMtime && !times.Restore(destination, error)) {
+    PrintProblem(destination, "written, but " + error);
+    return kExitFailed;
+  }
+  return status;
+}
+
+void NeedArgs(const TransformOptions& o, size_t n, const char* what) {
+  if (o.args.size() != n) throw CLI::ValidationError(std::string("expected ") + what);
 }
 
 int RunRotate(const TransformOptions& o) {
-  if (!SourceThere(o.source)) return kExitFailed;
+  if (o.automatic) {
+    if (o.args.empty()) throw CLI::ValidationError("--auto: expected FILE...");
+    if (!o.output.empty()) {
+      NeedArgs(o, 1, "one SRC with -o DST");
+      return TransformOne(o.args[0], o.output, TSK_XFORM_AUTO, o);
+    }
+    int status = kExitOk;
+    for (const std::string& file : o.args)
+      if (TransformOne(file, file, TSK_XFORM_AUTO, o) != kExitOk) status = kExitFailed;
+    return status;
+  }
+  if (!o.output.empty()) throw CLI::ValidationError("-o goes with --auto");
+  NeedArgs(o, 3, "SRC DST DEGREES");
+  const std::string& text = o.args[2];
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    throw CLI::ValidationError("DEGREES: not a whole number of degrees: " + text);
+  const unsigned degrees = static_cast<unsigned>(std::stoul(text));
+  const std::string &source = o.args[0], &destination = o.args[1];
+  if (degrees == 90 || degrees == 180 || degrees == 270)
+    return TransformOne(source, destination,
+                        degrees == 90 ? TSK_XFORM_ROTATE90 : degrees == 180 ? TSK_XFORM_ROTATE180 : TSK_XFORM_ROTATE270,
+                        o);
+  // No turn, or an angle the library refuses: its own rules and reports.
+  if (!SourceThere(source)) return kExitFailed;
   ClearError();
-  const int ok = tskExifJpgRotate(o.source.c_str(), o.destination.c_str(), o.degrees);
-  if (ok && o.degrees % 360 == 0)
-    PrintProblem(o.source, std::to_string(o.degrees) + " degrees is no turn: " + o.destination + " not written");
-  return Finish(ok, o);
+  const int ok = tskExifJpgRotate(source.c_str(), destination.c_str(), degrees);
+  if (ok) PrintProblem(source, text + " degrees is no turn: " + destination + " not written");
+  return Finish(ok, source, destination);
+}
+
+// The options every transform command takes.
+void AddCommonOptions(CLI::App* c, TransformOptions& o) {
+  c->add_flag("--perfect", o.perfect,
+              "Refuse, rather than trim, when the width or height is not a whole number of blocks");
+  c->add_option("--copy", o.copy, "Segments to carry over: all (default), exif, none")
+      ->check(CLI::IsMember({"all", "exif", "none"}))
+      ->type_name("WHAT");
+  c->add_flag("--keep-mtime", o.keepMtime, "Give the result the source's access and modification times");
 }
 
 }  // namespace
 
 void AddFlipCommands(CLI::App& app, int& status) {
   const char* lossless =
-      "The picture's compressed data are moved, not decoded and encoded again; a\n"
-      "partial block row or column at the edge is trimmed. The Exif data travel\n"
-      "with the picture and the destination's thumbnail is hidden, since it no\n"
-      "longer shows the picture's orientation. DST may be SRC.\n";
+      "The picture's compressed data are moved, not decoded and encoded again. A\n"
+      "partial block row or column at an edge that would move to the top or left\n"
+      "is trimmed (--perfect refuses instead); an image smaller than one block\n"
+      "that way is refused. The Exif data travel with the picture, its pixel size\n"
+      "tags set to the result's; the destination's thumbnail is hidden, since it\n"
+      "no longer shows the picture's orientation (rotate --auto turns it too).\n"
+      "DST may be SRC; it is replaced only once complete.\n";
 
   auto flip = std::make_shared<TransformOptions>();
   CLI::App* f = app.add_subcommand("flip", "Mirror a JPEG file left to right (or top to bottom) without loss");
@@ -67,20 +137,50 @@ void AddFlipCommands(CLI::App& app, int& status) {
             "  tessark flip photo.jpg mirrored.jpg\n"
             "  tessark flip --vertical photo.jpg upside-down.jpg");
   f->add_flag("--vertical", flip->vertical, "Flip top to bottom instead of left to right");
-  f->add_option("SRC", flip->source, "JPEG file to flip")->required()->type_name("");
-  f->add_option("DST", flip->destination, "File to write")->required()->type_name("");
-  f->callback([flip, &status] { status = RunFlip(*flip); });
+  AddCommonOptions(f, *flip);
+  f->add_option("SRC DST", flip->args, "JPEG file to flip and the file to write")->required()->expected(2);
+  f->callback([flip, &status] {
+    status = TransformOne(flip->args[0], flip->args[1], flip->vertical ? TSK_XFORM_VFLIP : TSK_XFORM_HFLIP, *flip);
+  });
 
   auto rot = std::make_shared<TransformOptions>();
-  CLI::App* r = app.add_subcommand("rotate", "Rotate a JPEG file clockwise without loss");
+  CLI::App* r = app.add_subcommand("rotate", "Rotate a JPEG file clockwise without loss, or turn photos upright");
   r->footer(std::string(lossless) +
             "DEGREES is 90, 180 or 270; a multiple of 360 writes nothing.\n"
-            "Example:\n"
-            "  tessark rotate photo.jpg upright.jpg 90");
-  r->add_option("SRC", rot->source, "JPEG file to rotate")->required()->type_name("");
-  r->add_option("DST", rot->destination, "File to write")->required()->type_name("");
-  r->add_option("DEGREES", rot->degrees, "Clockwise angle: 90, 180 or 270")->required()->type_name("");
+            "With --auto, each FILE is turned as its Exif Orientation says and its\n"
+            "Orientation set to 1, thumbnail included, replacing the file atomically;\n"
+            "a file already upright is left alone. With -o, one SRC goes to DST.\n"
+            "Examples:\n"
+            "  tessark rotate photo.jpg upright.jpg 90\n"
+            "  tessark rotate --auto --keep-mtime *.jpg\n"
+            "  tessark rotate --auto phone.jpg -o upright.jpg");
+  r->add_flag("--auto", rot->automatic, "Apply each file's Orientation tag");
+  r->add_option("-o,--output", rot->output, "With --auto and one SRC: the file to write")->type_name("DST");
+  AddCommonOptions(r, *rot);
+  r->add_option("ARGS", rot->args, "SRC DST DEGREES, or with --auto FILE... (or SRC -o DST)")
+      ->required()
+      ->type_name("");
   r->callback([rot, &status] { status = RunRotate(*rot); });
+
+  const struct {
+    const char* name;
+    const char* about;
+    int operation;
+  } diagonals[] = {
+      {"transpose", "Mirror a JPEG file about its top-left to bottom-right diagonal without loss",
+       TSK_XFORM_TRANSPOSE},
+      {"transverse", "Mirror a JPEG file about its top-right to bottom-left diagonal without loss",
+       TSK_XFORM_TRANSVERSE},
+  };
+  for (const auto& d : diagonals) {
+    auto opts = std::make_shared<TransformOptions>();
+    CLI::App* c = app.add_subcommand(d.name, d.about);
+    c->footer(std::string(lossless) + "Example:\n  tessark " + d.name + " photo.jpg out.jpg");
+    AddCommonOptions(c, *opts);
+    c->add_option("SRC DST", opts->args, "JPEG file and the file to write")->required()->expected(2);
+    const int operation = d.operation;
+    c->callback([opts, operation, &status] { status = TransformOne(opts->args[0], opts->args[1], operation, *opts); });
+  }
 }
 
 }  // namespace tessark_cli

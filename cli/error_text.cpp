@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "tessark/neskcomm.h"
+#include "tessark/extra.h"
 #include "tessark/tessark.h"
 #include "utf8.h"
 
@@ -21,6 +22,8 @@ const char* ErrorWords(int code) {
     case TSK_ERR_PATH_TOO_LONG: return "the profile file name is longer than 260 characters";
     case TSK_ERR_FILE_IO: return "the file could not be opened, read or written, or its data are cut short";
     case TSK_ERR_NOT_JPEG: return "not a JPEG file";
+    case TSK_ERR_IMAGE_TOO_LARGE: return "the image is too large to transform";
+    case TSK_ERR_NOT_EXACT: return "the transform cannot be done exactly";
     default: return "unknown error";
   }
 }

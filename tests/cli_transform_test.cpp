@@ -1,0 +1,212 @@
+// The host's transform commands: rotate --auto in place and to another
+// file, transpose and transverse, --perfect, --copy and --keep-mtime, their
+// usage errors, and that a killed in-place rotate leaves the old file or
+// the new one.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <turbojpeg.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "builder/jpeg_builder.h"
+#include "builder/tiff_builder.h"
+#include "support/cli_host.h"
+#include "support/corpus.h"
+#include "support/jpeg_images.h"
+#include "support/test_util.h"
+#include "tessark/extra.h"
+#include "tessark/tessark.h"
+
+extern char** environ;
+
+namespace tsk::test {
+namespace {
+
+// A picture with an Exif block holding Orientation (none when 0), its pixel
+// size and a thumbnail.
+Bytes Photo(int w, int h, int orientation) {
+  build::TiffBuilder tiff;
+  build::CameraFields fields;
+  fields.width = w;
+  fields.height = h;
+  build::AddCameraFields(tiff, fields);
+  if (orientation) tiff.ifd0().Short(274, uint16_t(orientation));
+  tiff.Thumbnail(Encode(40, 30, TJSAMP_420));
+  return build::InsertAfterSoi(build::DropApp0(Encode(w, h, TJSAMP_420)), build::ExifSegment(tiff.Build()));
+}
+
+int OrientationOf(const std::string& path) {
+  void* h = nullptr;
+  if (!tskExifGetDataBegin(path.c_str(), 1, &h)) return -1;
+  unsigned o = 0;
+  const int r = tskExifGetOrientation(h, &o) ? int(o) : 0;
+  tskExifGetDataEnd(h);
+  return r;
+}
+
+timespec MtimeOf(const std::string& path) {
+  struct stat st = {};
+  ::stat(path.c_str(), &st);
+  return st.st_mtim;
+}
+
+void SetOldMtime(const std::string& path) {
+  const timespec times[2] = {{1000000000, 123456789}, {1000000000, 123456789}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST(CliTransform, AutoTurnsEachFileInPlaceAndLeavesUprightOnesAlone) {
+  Host host;
+  const std::string turned = host.dir().File("turned.jpg"), upright = host.dir().File("upright.jpg");
+  const Bytes uprightBytes = Photo(64, 48, 1);
+  WriteFile(turned, Photo(64, 48, 6));
+  WriteFile(upright, uprightBytes);
+  SetOldMtime(turned);
+  SetOldMtime(upright);
+  Result r = host.Run({"rotate", "--auto", "--keep-mtime", turned, upright});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(OrientationOf(turned), 1);
+  Header hd;
+  ASSERT_TRUE(ReadHeader(ReadFile(turned), &hd));
+  EXPECT_EQ(hd.w, 48);
+  EXPECT_EQ(hd.h, 64);
+  EXPECT_EQ(ReadFile(upright), uprightBytes);
+  for (const std::string& f : {turned, upright}) {
+    EXPECT_EQ(MtimeOf(f).tv_sec, 1000000000) << f;
+    EXPECT_EQ(MtimeOf(f).tv_nsec, 123456789) << f;
+  }
+  // Without --keep-mtime the rewritten file has a new time.
+  WriteFile(turned, Photo(64, 48, 8));
+  SetOldMtime(turned);
+  ASSERT_EQ(host.Run({"rotate", "--auto", turned}).status, 0);
+  EXPECT_NE(MtimeOf(turned).tv_sec, 1000000000);
+  EXPECT_EQ(OrientationOf(turned), 1);
+}
+
+TEST(CliTransform, AutoWithOutputWritesTheUprightCopy) {
+  Host host;
+  const std::string src = host.dir().File("src.jpg"), dst = host.dir().File("dst.jpg");
+  const Bytes source = Photo(67, 45, 3);
+  WriteFile(src, source);
+  Result r = host.Run({"rotate", "--auto", src, "-o", dst});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(src), source);
+  EXPECT_EQ(OrientationOf(dst), 1);
+  ExpectMoved(source, ReadFile(dst), Op::kRot180);
+}
+
+TEST(CliTransform, DiagonalsMatchJpegtran) {
+  if (!HaveProgram("jpegtran")) GTEST_SKIP() << "no jpegtran";
+  Host host;
+  const std::string src = host.dir().File("src.jpg"), dst = host.dir().File("dst.jpg");
+  WriteFile(src, Photo(67, 45, 0));
+  for (Op op : {Op::kTranspose, Op::kTransverse}) {
+    SCOPED_TRACE(OpName(op));
+    Result r = host.Run({OpName(op), src, dst});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Pixels mine = DecodePixels(ReadFile(dst)), theirs = JpegtranPixels(op, src, host.dir().File("jt.jpg"));
+    ASSERT_TRUE(mine.ok && theirs.ok);
+    EXPECT_EQ(mine.w, theirs.w);
+    EXPECT_EQ(mine.h, theirs.h);
+    EXPECT_TRUE(mine.data == theirs.data);
+  }
+}
+
+TEST(CliTransform, PerfectCopyAndTheirFailures) {
+  Host host;
+  const std::string src = host.dir().File("src.jpg"), dst = host.dir().File("dst.jpg");
+  WriteFile(src, Photo(67, 45, 0));
+  Result r = host.Run({"flip", "--perfect", src, dst});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("error 5002"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("67x45"), std::string::npos) << r.err;
+  EXPECT_FALSE(FileExists(dst));
+  ASSERT_EQ(host.Run({"transpose", "--perfect", src, dst}).status, 0) << "a transpose trims nothing";
+
+  ASSERT_EQ(host.Run({"rotate", "--copy", "none", src, dst, "90"}).status, 0);
+  void* h = nullptr;
+  EXPECT_EQ(tskExifGetDataBegin(dst.c_str(), 0, &h), 0) << "no Exif block copied";
+
+  const std::string huge = host.dir().File("huge.jpg");
+  WriteFile(huge, build::FlatGreyJpeg(65535, 65535));
+  r = host.Run({"rotate", huge, dst, "270"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("image too large: needs 16384 MB, limit 1024 MB"), std::string::npos) << r.err;
+}
+
+TEST(CliTransform, UsageErrors) {
+  Host host;
+  const std::string f = host.dir().File("x.jpg");
+  const std::vector<std::vector<std::string>> cases = {
+      {"rotate", "--auto"},
+      {"rotate", "--auto", f, f, "-o", f},
+      {"rotate", f, "-o", f},
+      {"rotate", f, f, "90", "--copy", "some"},
+      {"transpose", f},
+      {"transverse", f, f, f},
+  };
+  for (const auto& args : cases) {
+    Result r = host.Run(args);
+    EXPECT_EQ(r.status, 2) << args.size() << " " << r.err;
+    EXPECT_FALSE(r.err.empty());
+  }
+  EXPECT_FALSE(FileExists(f));
+}
+
+// A rotate --auto killed at any moment leaves the photo as it was or as it
+// is when complete, never anything in between.
+TEST(CliTransform, KilledInPlaceAutoLeavesTheOldFileOrTheNew) {
+  Host host;
+  const std::string path = host.dir().File("photo.jpg"), done = host.dir().File("done.jpg");
+  const Bytes old = Photo(2400, 1600, 6);
+  WriteFile(path, old);
+  ASSERT_EQ(host.Run({"rotate", "--auto", path, "-o", done}).status, 0);
+  const Bytes turned = ReadFile(done);
+
+  const std::string cli = TSK_CLI_PATH;
+  auto start = [&] {
+    const char* argv[] = {cli.c_str(), "rotate", "--auto", path.c_str(), nullptr};
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, cli.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    return pid;
+  };
+  // How long a whole run takes, to spread the kills over it.
+  const auto t0 = std::chrono::steady_clock::now();
+  int status = 0;
+  waitpid(start(), &status, 0);
+  const auto whole = std::chrono::steady_clock::now() - t0;
+  ASSERT_EQ(ReadFile(path), turned);
+
+  std::mt19937 random(20261223);
+  const long span = std::chrono::duration_cast<std::chrono::microseconds>(whole).count() * 12 / 10 + 1;
+  int sawOld = 0, sawNew = 0;
+  for (int i = 0; i < 40; ++i) {
+    WriteFile(path, old);
+    const pid_t pid = start();
+    ::usleep(useconds_t(random() % span));
+    ::kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    const Bytes now = ReadFile(path);
+    ASSERT_TRUE(now == old || now == turned) << "kill " << i << " left " << now.size() << " bytes";
+    (now == old ? sawOld : sawNew)++;
+    // Temporaries that a killed run left are another matter; clear them.
+    for (const auto& e : std::filesystem::directory_iterator(host.dir().path()))
+      if (e.path().filename().string().rfind(".photo.jpg.", 0) == 0) std::filesystem::remove(e.path());
+  }
+  EXPECT_GT(sawOld, 0);
+}
+
+}  // namespace
+}  // namespace tsk::test
