@@ -101,9 +101,16 @@ int RunReport(const ReportOptions& o) {
   progress.Finish();
 
   Report report = builder.Finish(o.thumbnails);
+  // Thumbnails are at most 64 KiB each (they live in one APP1 segment), so
+  // the grid alone could pass 15 MB of page: past a budget, tiles go without.
   ThumbnailReader thumbnails;
-  for (size_t row : report.grid)
-    report.gridThumbnails.push_back(report.rows[row].thumbnail ? thumbnails.Read(report.rows[row].file) : std::string());
+  size_t bytes = 0;
+  for (size_t row : report.grid) {
+    std::string jpeg = report.rows[row].thumbnail ? thumbnails.Read(report.rows[row].file) : std::string();
+    if (bytes + jpeg.size() > kThumbnailBudget) jpeg.clear();
+    bytes += jpeg.size();
+    report.gridThumbnails.push_back(std::move(jpeg));
+  }
 
   if (!o.output.empty()) {
     const std::string reason = WriteWholeFile(o.output, ReportPage(report, PageInfo{o.inputs, UtcNow()}));

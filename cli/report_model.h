@@ -75,6 +75,8 @@ struct Report {
 
 // Cameras and lenses beyond this many share one "other" bar.
 inline constexpr size_t kMaxNamedBars = 40;
+// Most bytes of thumbnails in one page (a third more as data URIs).
+inline constexpr size_t kThumbnailBudget = size_t(9) << 20;
 
 class ReportBuilder {
  public:

@@ -9,6 +9,7 @@
 
 #include "report_assets.h"
 #include "report_scale.h"
+#include "utf8.h"
 
 namespace tessark_cli {
 namespace {
@@ -359,10 +360,8 @@ std::string Filters(const Report& r) {
 std::string HtmlText(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t n = text.size();
-  for (size_t i = 0; i < n;) {
-    const unsigned char c = p[i];
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
       switch (c) {
         case '&': out += "&amp;"; break;
@@ -378,14 +377,8 @@ std::string HtmlText(const std::string& text) {
       ++i;
       continue;
     }
-    // A well-formed UTF-8 sequence (no overlong forms, no surrogates, at
-    // most U+10FFFF) is kept; anything else becomes one U+FFFD per byte.
-    size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-    bool ok = len > 0 && c <= 0xF4 && i + len <= n;
-    for (size_t k = 1; ok && k < len; ++k) ok = (p[i + k] & 0xC0) == 0x80;
-    if (ok && len == 3) ok = !(c == 0xE0 && p[i + 1] < 0xA0) && !(c == 0xED && p[i + 1] >= 0xA0);
-    if (ok && len == 4) ok = !(c == 0xF0 && p[i + 1] < 0x90) && !(c == 0xF4 && p[i + 1] >= 0x90);
-    if (!ok) {
+    const size_t len = Utf8SequenceAt(text, i);
+    if (len == 0) {
       out += "\uFFFD";
       ++i;
       continue;

@@ -42,6 +42,8 @@ const Camera kCameras[] = {
     {"Apple", "iPhone 12", "iPhone 12 back camera 4.2mm f/1.6", 4.2, 4.2, 6.2, true},
     {"SONY", "ILCE-7M3", "FE 70-200mm F4 G OSS", 70, 200, 1.0, true},
     {"OLYMPUS CORPORATION", "E-M5", "", 12, 40, 2.0, false},
+    // Markup in a make, model and lens must show as text wherever it appears.
+    {"ACME <i>Optics</i> & Sons", "Q'1 <script>fail()</script>", "\"Zoom\" <b>9-90</b>", 9, 90, 3.0, false},
 };
 
 // Third-stop values as cameras store them.
@@ -83,9 +85,9 @@ int main(int argc, char** argv) {
 
   // A few distinct thumbnails (each camera's own scene size), encoded once.
   std::vector<Bytes> thumbnails;
-  for (int i = 0; i < 6; ++i) {
+  for (size_t i = 0; i < sizeof kCameras / sizeof kCameras[0]; ++i) {
     std::vector<uint8_t> rgb = RenderSampleScene(160, 120);
-    for (size_t p = 0; p < rgb.size(); p += 3) std::rotate(rgb.begin() + p, rgb.begin() + p + i % 3, rgb.begin() + p + 3);
+    for (size_t p = 0; p < rgb.size(); p += 3) std::rotate(rgb.begin() + p, rgb.begin() + p + static_cast<long>(i % 3), rgb.begin() + p + 3);
     if (i >= 3)
       for (uint8_t& v : rgb) v = static_cast<uint8_t>(255 - v);
     thumbnails.push_back(DropApp0(EncodeRgb(rgb, 160, 120, 70)));
@@ -127,10 +129,13 @@ int main(int argc, char** argv) {
     exif.Short(34855, static_cast<uint16_t>(kIsos[pick(sizeof kIsos / sizeof kIsos[0])]));
     if (cam.focal35Tag) exif.Short(41989, static_cast<uint16_t>(focal * cam.crop + 0.5));
     if (*cam.lens) exif.Ascii(42036, cam.lens);
-    if (pick(3) == 0) {  // a GPS position around one of two places
+    if (pick(3) == 0) {  // a GPS position in or around one of a few cities
+      static const double kPlaces[][2] = {{48.14, 11.58}, {48.21, 16.37}, {50.08, 14.44}, {47.38, 8.54}, {-33.87, 151.21}};
+      const double* place = kPlaces[pick(pick(10) == 0 ? 5 : 4)];
+      const double spread = pick(4) == 0 ? 0.5 : 0.05;
       Ifd& gps = tiff.gps();
-      const double lat = (c % 2 ? 48.13 : -33.87) + (pick(2000) - 1000) / 20000.0;
-      const double lon = (c % 2 ? 11.57 : 151.21) + (pick(2000) - 1000) / 20000.0;
+      const double lat = place[0] + (static_cast<double>(pick(2001)) - 1000) / 1000 * spread;
+      const double lon = place[1] + (static_cast<double>(pick(2001)) - 1000) / 1000 * spread;
       gps.Data(0, kByte, 4, {2, 3, 0, 0})
           .Ascii(1, lat < 0 ? "S" : "N")
           .Data(2, kRational, 3, Dms(gps, lat))

@@ -126,6 +126,9 @@ class WebDriver:
         return self.call("POST", self.session + "/se/log", {"type": "browser"})["value"]
 
     def screenshot(self, path):
+        # The whole page: the window as tall as the document.
+        height = self.js("return document.documentElement.scrollHeight;")
+        self.call("POST", self.session + "/window/rect", {"width": 1400, "height": min(height + 100, 16000)})
         with open(path, "wb") as f:
             f.write(base64.b64decode(self.call("GET", self.session + "/screenshot")["value"]))
 
@@ -158,6 +161,10 @@ out.loaded = Array.from(document.querySelectorAll('#thumbnails .tile img')).filt
 out.visibleTiles = Array.from(document.querySelectorAll('#thumbnails .tile')).filter(t => !t.hidden).length;
 out.failures = document.querySelectorAll('#failures tbody tr').length;
 out.status = document.getElementById('f-status').textContent;
+out.scripts = document.scripts.length;
+out.markup = document.querySelectorAll('i, b b, script script, figcaption script').length;
+out.options = Array.from(document.querySelectorAll('#f-camera option')).map(o => o.textContent);
+out.names = Array.from(document.querySelectorAll('#thumbnails .tile figcaption b')).map(b => b.textContent);
 return out;
 """
 
@@ -186,6 +193,9 @@ class ReportTest(unittest.TestCase):
                     shutil.copy(os.path.join(ARGS.corpus, name), corpus)
         built = run([ARGS.tree, os.path.join(cls.photos, "built"), "150", "7"])
         assert built.returncode == 0, built.stderr
+        # A file name with markup in it.
+        first = os.path.join(cls.photos, "built", "d0000", "p000000.jpg")
+        os.rename(first, os.path.join(os.path.dirname(first), "a<i>&\"b'.jpg"))
         cls.page = os.path.join(cls.work, "report.html")
         report = run([ARGS.tessark, "report", cls.photos, "-o", cls.page, "--json-summary"])
         cls.report = report
@@ -326,6 +336,12 @@ class ReportTest(unittest.TestCase):
         self.assertEqual(state["images"], s["thumbnails"]["with_thumbnail"])
         self.assertEqual(state["loaded"], state["images"], "every thumbnail decodes")
         self.assertEqual(state["failures"], len(s["failures"]))
+        # Markup from files shows as text: no element is made of it.
+        self.assertEqual(state["scripts"], 2)
+        self.assertEqual(state["markup"], 0)
+        self.assertTrue(any(o.startswith("ACME <i>Optics</i> & Sons Q'1 <script>fail()</script> (") for o in state["options"]),
+                        state["options"])
+        self.assertIn("a<i>&\"b'.jpg", state["names"])
 
     def check_filters(self, driver):
         cameras = driver.js("return Array.from(document.querySelectorAll('#f-camera option'))"
