@@ -38,6 +38,17 @@ int ParseDecimal(const uint8_t* p, const uint8_t* end) {
 // a value too short to hold them all gives 0. Some cameras leave out the
 // terminator (19 bytes): the seconds then end with the fetched bytes.
 BOOL ReadDateTaken(CExifImage& file, CTime& out) {
+  struct tm fields;
+  return ReadDateTaken(file, out, &fields);
+}
+
+BOOL ReadDateTaken(CExifImage& file, CTime& out, struct tm* fields) {
+  CExifImage::TakenDate& taken = file.m_taken;
+  if (taken.valid) {
+    out = CTime(taken.time);
+    *fields = taken.fields;
+    return 1;
+  }
   const TIFF_ENTRY* e = file.Reader().FindExif(kTagDateTimeOriginal);
   if (!e) return 0;
   CTagValue value(e);
@@ -53,8 +64,15 @@ BOOL ReadDateTaken(CExifImage& file, CTime& out) {
   const int hour = ParseDecimal(d + 11, d + 13);
   const int minute = ParseDecimal(d + 14, d + 16);
   const int second = ParseDecimal(d + 17, end);
-  out = CTime(MakeLocalTime(year, month, day, hour, minute, second));
-  return out.GetTime() != -1;
+  struct tm local = {};
+  const int64_t t = MakeLocalTime(year, month, day, hour, minute, second, &local);
+  out = CTime(t);
+  if (t == -1) return 0;
+  taken.time = t;
+  taken.fields = local;
+  taken.valid = true;
+  *fields = local;
+  return 1;
 }
 
 // A value of 4 bytes or fewer stands in the entry itself and is read from

@@ -5,6 +5,7 @@
 #define TSK_EXIF_FIELD_READERS_H
 
 #include <cstdint>
+#include <ctime>
 
 #include "tiff/exif_image.h"
 #include "tessark/types.h"
@@ -29,6 +30,9 @@ enum ExifTag : uint16_t {
 // DateTimeOriginal as local time; stores CTime(-1) and gives 0 when the
 // date cannot be represented.
 BOOL ReadDateTaken(CExifImage& file, CTime& out);
+// The same, and *fields = the local calendar fields of the date on success.
+// A date read once since the last load is not converted again.
+BOOL ReadDateTaken(CExifImage& file, CTime& out, struct tm* fields);
 // Make (make nonzero) or Model from IFD0, else IFD1, read from the file.
 BOOL ReadMakeOrModel(CExifImage& file, CString& out, BOOL make);
 // The same through the handle's cache: the first non-empty value read stays.

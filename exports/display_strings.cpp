@@ -3,8 +3,10 @@
 // Numbers are formatted in the "C" locale whatever the host set with
 // setlocale, so that a text never depends on LC_NUMERIC ("f/2.8", not
 // "f/2,8"); the date and time follow the user's locale through ICU.
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "base/errors.h"
 #include "base/module.h"
@@ -14,7 +16,6 @@
 #include "focal/focal_35mm.h"
 #include "platform/c_locale.h"
 #include "platform/date_format.h"
-#include "platform/localtime.h"
 #include "tessark/tessark.h"
 
 namespace {
@@ -23,6 +24,54 @@ namespace {
 const char* LoadText(unsigned id) {
   LoadString(g_hInstance, id, g_szText, sizeof g_szText);
   return g_szText;
+}
+
+// out = format with value in place of its one "%.Nf" (or "%f"), as printf
+// makes it in the C locale; "%%" stands for '%'. The number comes from
+// std::to_chars, which ignores the locale and rounds exactly as printf does
+// (inf, -inf, nan and -nan included). A format of any other shape (the
+// string table holds none) goes to the C library under the C locale.
+void FormatNumber(CString& out, const char* format, double value) {
+  char text[512];  // the longest double in fixed notation with its text
+  size_t n = 0;
+  bool converted = false;
+  for (const char* p = format; *p; ++p) {
+    if (n >= sizeof text - 1) {
+      converted = false;
+      break;
+    }
+    if (*p != '%') {
+      text[n++] = *p;
+      continue;
+    }
+    if (p[1] == '%') {
+      text[n++] = '%';
+      ++p;
+      continue;
+    }
+    if (converted) {
+      converted = false;
+      break;
+    }
+    const char* q = p + 1;
+    int precision = 6;
+    if (*q == '.') {
+      precision = 0;
+      for (++q; *q >= '0' && *q <= '9' && precision < 100; ++q) precision = precision * 10 + (*q - '0');
+    }
+    if (*q != 'f') break;
+    const auto res = std::to_chars(text + n, text + sizeof text, value, std::chars_format::fixed, precision);
+    if (res.ec != std::errc()) break;
+    n = static_cast<size_t>(res.ptr - text);
+    converted = true;
+    p = q;
+  }
+  if (converted) {
+    out = CString(text, n);
+    return;
+  }
+  tsk::CLocaleScope cLocale;
+  out.Format(format, value);
 }
 
 double Quotient(uint32_t numerator, uint32_t denominator) {
@@ -39,9 +88,8 @@ double ShutterSpeedApex(uint32_t numerator, uint32_t denominator) { return Signe
 
 BOOL DateOrTimeText(CExifImage& file, unsigned id, CString& out) {
   CTime taken;
-  if (!tsk::ReadDateTaken(file, taken)) return 0;
   struct tm fields = {};
-  if (!tsk::BreakLocalTime(taken.GetTime(), &fields)) return 0;
+  if (!tsk::ReadDateTaken(file, taken, &fields)) return 0;
   // A formatter failure gives an empty text.
   out = CString(id == EXIFSTR_DATE ? tsk::FormatLongDate(fields) : tsk::FormatShortTime(fields));
   return 1;
@@ -57,7 +105,7 @@ BOOL FlashText(CExifImage& file, CString& out) {
 BOOL ShutterSpeedText(CExifImage& file, CString& out) {
   uint32_t num, den;
   if (!tsk::ReadRational(file, tsk::kTagShutterSpeedValue, num, den) || den == 0) return 0;
-  out.Format("%.1f ", ShutterSpeedApex(num, den));
+  FormatNumber(out, "%.1f ", ShutterSpeedApex(num, den));
   return 1;
 }
 
@@ -66,7 +114,7 @@ BOOL ShutterSpeedText(CExifImage& file, CString& out) {
 BOOL RationalText(CExifImage& file, uint16_t tag, unsigned formatId, CString& out) {
   uint32_t num, den;
   if (!tsk::ReadRational(file, tag, num, den)) return 0;
-  out.Format(LoadText(formatId), Quotient(num, den));
+  FormatNumber(out, LoadText(formatId), Quotient(num, den));
   return 1;
 }
 
@@ -74,7 +122,7 @@ BOOL Focal35mmText(CExifImage& file, CString& out) {
   double millimetres = 0;
   int detected = 0;
   if (!tsk::Focal35mm(file, millimetres, detected)) return 0;
-  out.Format(LoadText(IDS_FOCAL_35MM), millimetres);
+  FormatNumber(out, LoadText(IDS_FOCAL_35MM), millimetres);
   if (!detected) out += "*";  // the user-wide factor, not the camera's own
   return 1;
 }
@@ -82,7 +130,8 @@ BOOL Focal35mmText(CExifImage& file, CString& out) {
 BOOL DimensionText(CExifImage& file, CString& out) {
   CSize size;
   if (!tsk::ReadDimensions(file, size)) return 0;
-  out.Format("%d x %d", size.cx, size.cy);
+  // std::to_string of an integer is std::to_chars: no locale, no printf.
+  out = CString(std::to_string(size.cx) + " x " + std::to_string(size.cy));
   return 1;
 }
 
@@ -97,9 +146,9 @@ BOOL ExposureTimeText(CExifImage& file, CString& out) {
     seconds = std::exp2(-ShutterSpeedApex(num, den));  // APEX time value to seconds
   }
   if (seconds < 0.5 || std::isnan(seconds))
-    out.Format("1/%.0f", 1.0 / seconds);
+    FormatNumber(out, "1/%.0f", 1.0 / seconds);
   else
-    out.Format("%.1f", seconds);
+    FormatNumber(out, "%.1f", seconds);
   out += LoadText(IDS_SECONDS);
   return 1;
 }
@@ -114,7 +163,7 @@ BOOL FNumberText(CExifImage& file, CString& out) {
     if (!tsk::ReadRational(file, tsk::kTagApertureValue, num, den)) return 0;
     f = std::exp2(0.5 * Quotient(num, den));  // APEX aperture value to f-number
   }
-  out.Format("f/%.1f", f);
+  FormatNumber(out, "f/%.1f", f);
   return 1;
 }
 
@@ -126,7 +175,7 @@ BOOL ExposureBiasText(CExifImage& file, CString& out) {
   // Adding +0.0 turns the -0.0 of 0/-1 into 0.0, shown as "+0.0 EV".
   double bias = SignedQuotient(num, den) + 0.0;
   CString text;
-  text.Format(LoadText(IDS_EXPOSURE_BIAS), bias);
+  FormatNumber(text, LoadText(IDS_EXPOSURE_BIAS), bias);
   if (bias < 0) {
     out = text;
   } else {
@@ -146,7 +195,6 @@ int tskExifGetDataString(void* handle, unsigned int id, CString& out) {
   CExifImage* image = tsk::ImageOf(handle);
   if (!image) return 0;
   CExifImage& file = *image;
-  tsk::CLocaleScope cLocale;
   switch (id) {
     case EXIFSTR_DATE:
     case EXIFSTR_TIME:

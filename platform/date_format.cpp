@@ -9,9 +9,11 @@
 #include <unicode/unistr.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 namespace tsk {
 namespace {
@@ -94,20 +96,23 @@ std::unique_ptr<Formatters> MakeFormatters(const icu::Locale& locale) {
   return f;
 }
 
-Formatters& TheFormatters() {
+// This thread's formatters, and in *generation the locale they are for.
+Formatters& TheFormatters(unsigned* generation) {
   thread_local ThreadFormatters mine;
   LocaleChoice& choice = TheChoice();
-  const unsigned generation = choice.generation.load(std::memory_order_acquire);
-  if (mine.generation != generation || !mine.formatters) {
+  if (mine.generation != choice.generation.load(std::memory_order_acquire) || !mine.formatters) {
     std::string localeId;
+    unsigned made;
     {
       std::lock_guard<std::mutex> lock(choice.mutex);
       localeId = choice.localeOverride;
+      made = choice.generation.load(std::memory_order_relaxed);
     }
     mine.formatters = localeId.empty() ? MakeFormatters(icu::Locale::getDefault())
                                        : MakeFormatters(icu::Locale(localeId.c_str()));
-    mine.generation = generation;
+    mine.generation = made;
   }
+  *generation = mine.generation;
   return *mine.formatters;
 }
 
@@ -136,22 +141,88 @@ UDate FieldsAsGmt(const struct tm& tm) {
   return static_cast<UDate>(seconds) * 1000.0;
 }
 
-std::string Format(const icu::DateFormat* format, const struct tm& tm) {
+// Texts already made, shared by all threads: the photos of a folder share
+// days and minutes, so most of their dates and times are formatted once per
+// process. A long date shows the day and nothing finer, a short time the
+// hour and minute and nothing else, so the key is the locale's generation
+// with the day, or with the minute of the day. The cache is emptied when it
+// holds kMaxTexts texts: memory stays bounded over any number of dates.
+class TextCache {
+ public:
+  static constexpr size_t kMaxTexts = 4096;
+
+  bool Find(uint64_t key, std::string* text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = texts_.find(key);
+    if (it == texts_.end()) return false;
+    *text = it->second;
+    return true;
+  }
+  void Put(uint64_t key, const std::string& text) {
+    try {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (texts_.size() >= kMaxTexts) texts_.clear();
+      texts_.emplace(key, text);
+    } catch (const std::bad_alloc&) {
+      // Not kept; the text made stands.
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<uint64_t, std::string> texts_;
+};
+
+TextCache& TheTextCache() {
+  static TextCache cache;
+  return cache;
+}
+
+enum class Kind : uint64_t { kLongDate = 0, kShortTime = 1 };
+
+// The key of what the text of kind shows of the fields, in the locale of
+// generation; false when the fields are too far out to make one.
+bool CacheKey(Kind kind, unsigned generation, UDate gmt, uint64_t* key) {
+  const double minutes = std::floor(gmt / 60000.0);
+  if (!(minutes > -1e15 && minutes < 1e15)) return false;
+  const int64_t m = static_cast<int64_t>(minutes);
+  int64_t day = m >= 0 ? m / 1440 : -((1439 - m) / 1440);
+  const int64_t value = kind == Kind::kShortTime ? m - day * 1440 : day;
+  if (value < -(int64_t(1) << 30) || value >= (int64_t(1) << 30)) return false;
+  *key = (uint64_t(generation) << 32) | (uint64_t(kind) << 31) | (uint64_t(value) & 0x7FFFFFFFu);
+  return true;
+}
+
+std::string FormatUncached(const icu::DateFormat* format, UDate gmt) {
   if (!format) return {};
   UErrorCode status = U_ZERO_ERROR;
   icu::UnicodeString text;
-  format->format(icu::Formattable(FieldsAsGmt(tm), icu::Formattable::kIsDate), text, status);
+  format->format(icu::Formattable(gmt, icu::Formattable::kIsDate), text, status);
   if (U_FAILURE(status) || text.isBogus()) return {};
   std::string utf8;
   text.toUTF8String(utf8);
   return utf8;
 }
 
+std::string Format(Kind kind, const struct tm& tm) {
+  const UDate gmt = FieldsAsGmt(tm);
+  unsigned generation = 0;
+  Formatters& f = TheFormatters(&generation);
+  uint64_t key = 0;
+  const bool keyed = CacheKey(kind, generation, gmt, &key);
+  std::string text;
+  if (keyed && TheTextCache().Find(key, &text)) return text;
+  text = FormatUncached(kind == Kind::kLongDate ? f.date.get() : f.time.get(), gmt);
+  // An empty text (ICU could not format) is made again next time.
+  if (keyed && !text.empty()) TheTextCache().Put(key, text);
+  return text;
+}
+
 }  // namespace
 
-std::string FormatLongDate(const struct tm& tm) { return Format(TheFormatters().date.get(), tm); }
+std::string FormatLongDate(const struct tm& tm) { return Format(Kind::kLongDate, tm); }
 
-std::string FormatShortTime(const struct tm& tm) { return Format(TheFormatters().time.get(), tm); }
+std::string FormatShortTime(const struct tm& tm) { return Format(Kind::kShortTime, tm); }
 
 void SetDateFormatLocale(const char* localeId) {
   LocaleChoice& choice = TheChoice();

@@ -71,12 +71,10 @@ int64_t SlowMakeLocalTime(int year, int month, int day, int hour, int minute, in
   return InRange(static_cast<int64_t>(t));
 }
 
-}  // namespace
-
-int64_t MakeLocalTime(int year, int month, int day, int hour, int minute, int second) {
+// MakeLocalTime with the zone already brought up to date.
+int64_t SolveLocalTime(int year, int month, int day, int hour, int minute, int second) {
   // Far-out years would overflow tm_year; they are outside the range anyway.
   if (year < 1900 - 1000 || year > 1900 + 100000) return -1;
-  RefreshZone();
   // The fields as seconds on a clock without zone; months carry into years.
   const int64_t m0 = int64_t(month) - 1;
   const int64_t y = year + (m0 >= 0 ? m0 / 12 : -((11 - m0) / 12));
@@ -105,6 +103,22 @@ int64_t MakeLocalTime(int year, int month, int day, int hour, int minute, int se
     }
   }
   return SlowMakeLocalTime(year, month, day, hour, minute, second);
+}
+
+}  // namespace
+
+int64_t MakeLocalTime(int year, int month, int day, int hour, int minute, int second) {
+  RefreshZone();
+  return SolveLocalTime(year, month, day, hour, minute, second);
+}
+
+int64_t MakeLocalTime(int year, int month, int day, int hour, int minute, int second, struct tm* fields) {
+  RefreshZone();
+  const int64_t t = SolveLocalTime(year, month, day, hour, minute, second);
+  struct tm broken;
+  const time_t tt = static_cast<time_t>(t);
+  if (t != -1 && localtime_r(&tt, &broken)) *fields = broken;
+  return t;
 }
 
 bool BreakLocalTime(int64_t t, struct tm* out) {

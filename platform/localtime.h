@@ -14,6 +14,11 @@ namespace tsk {
 // 32-bit count of seconds (before 1970 included) or the conversion fails.
 int64_t MakeLocalTime(int year, int month, int day, int hour, int minute, int second);
 
+// The same, and *fields = the result broken into local calendar fields (as
+// BreakLocalTime gives them), with one look at the zone for both. fields is
+// left as it was when the result is -1 or cannot be broken.
+int64_t MakeLocalTime(int year, int month, int day, int hour, int minute, int second, struct tm* fields);
+
 // Breaks t into local calendar fields. Returns false when it cannot.
 bool BreakLocalTime(int64_t t, struct tm* out);
 

@@ -4,6 +4,7 @@
 #include "platform/env.h"
 
 BOOL CExifImage::LoadData() {
+  m_taken = TakenDate();
   if (!m_jpeg.IsOpen() || m_jpeg.Segments().empty()) return 0;
   m_reader.m_stream.Attach(&m_jpeg.Source(), m_jpeg.Segments()[0].pos + 10);
   if (!m_reader.m_stream.ReadHeader(m_reader.m_header)) return 0;

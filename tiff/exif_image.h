@@ -4,6 +4,8 @@
 #ifndef TSK_TIFF_EXIF_IMAGE_H
 #define TSK_TIFF_EXIF_IMAGE_H
 
+#include <cstdint>
+#include <ctime>
 #include <memory>
 
 #include "jpeg/exif_file.h"
@@ -44,6 +46,16 @@ class CExifImage {
 
   CString m_make;  // filled on the first successful non-empty read
   CString m_model;
+  // The date taken as the first successful read since the last load
+  // converted it (tsk::ReadDateTaken): seconds since 1970 and the local
+  // calendar fields of that time. Kept so that the date query and the date
+  // and time texts convert it, and look at the time zone, once per load.
+  struct TakenDate {
+    bool valid = false;
+    int64_t time = 0;
+    struct tm fields = {};
+  };
+  TakenDate m_taken;
 
  private:
   CExifFile m_jpeg;
