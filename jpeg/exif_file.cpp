@@ -30,46 +30,39 @@ BOOL CExifFile::OpenMemory(const void* data, size_t size) {
   return 1;
 }
 
-// Records every APP1 and APP2 segment from the start of the image until the
-// first position that does not hold a 0xFF byte (which is inside the
-// compressed data, past the start-of-scan segment) or the image ends. Every
-// step moves forward by at least 2 bytes, so the walk ends on every input.
-// Then the first APP1 segment must start with "Exif".
+// The walk records every APP1 and APP2 segment from the start of the image
+// until the first position that does not hold a 0xFF byte (which is inside
+// the compressed data, past the start-of-scan segment) or the image ends.
+// Every step moves forward by at least 2 bytes, so the walk ends on every
+// input. It goes only as far as a caller needs: Scan walks to the first
+// APP1 segment, whose signature must be "Exif"; Segment(i) and Segments()
+// walk on from there, so every caller sees the list a whole walk gives.
 //
 // The reads of the start-of-image marker and of the Exif signature are the
 // walk's own: their failure is reported. A read that fails between them
-// fails the walk without a report; one that finds the image ended ends the
+// fails the scan without a report; one that finds the image ended ends the
 // walk, which goes on to the signature with the segments found so far.
 BOOL CExifFile::Scan() {
   using tsk::ReadStatus;
   m_segments.clear();
   m_segments.reserve(8);  // camera files have a few APP1/APP2 segments: one allocation
+  m_walkDone = true;
   tsk::ByteSource& source = *m_source;
   uint8_t soi[2];
   ReadStatus status = source.ReadAt(0, soi, 2);
   if (status == ReadStatus::kError) return tsk::ReportError(ERR_FILE_IO);
   if (status != ReadStatus::kOk || soi[0] != 0xFF || soi[1] != 0xD8) return 0;
 
-  CJpegSegHeader header;
-  uint64_t pos = 2;
-  for (;;) {
-    status = header.Read(source, pos);
-    if (status == ReadStatus::kError) return 0;
-    if (status == ReadStatus::kShort) break;  // the image ended inside a header
-    if (!header.IsMarker()) break;
-    int n = header.AppNumber();
-    if ((n == 1 || n == 2) && m_segments.size() < kMaxSegments) m_segments.push_back({n, static_cast<int64_t>(pos)});
-    pos = header.Next(pos);
-  }
-
+  m_walkPos = 2;
+  m_walkDone = false;
   const SEGMENT_INFO* app1 = nullptr;
-  for (const SEGMENT_INFO& s : m_segments) {
-    if (s.app == 1) {
-      app1 = &s;
-      break;
-    }
+  for (size_t i = 0; !app1; ++i) {
+    status = WalkUntil(i);
+    if (status == ReadStatus::kError) return 0;
+    if (status == ReadStatus::kShort) m_walkDone = true;  // the image ended inside a header
+    if (i >= m_segments.size()) return 0;  // the walk ended without an APP1 segment
+    if (m_segments[i].app == 1) app1 = &m_segments[i];
   }
-  if (!app1) return 0;
   // The segment's marker and length, then the signature.
   uint8_t head[8];
   status = source.ReadAt(static_cast<uint64_t>(app1->pos), head, sizeof head);
@@ -79,6 +72,50 @@ BOOL CExifFile::Scan() {
   return 1;
 }
 
+tsk::ReadStatus CExifFile::WalkUntil(size_t i) {
+  using tsk::ReadStatus;
+  CJpegSegHeader header;
+  while (!m_walkDone && m_segments.size() <= i) {
+    const ReadStatus status = header.Read(*m_source, m_walkPos);
+    if (status != ReadStatus::kOk) return status;
+    if (!header.IsMarker()) {
+      m_walkDone = true;  // past the last segment
+      break;
+    }
+    const int n = header.AppNumber();
+    if (n == 1 || n == 2) {
+      if (m_segments.size() >= kMaxSegments) {
+        m_walkDone = true;
+        break;
+      }
+      m_segments.push_back({n, static_cast<int64_t>(m_walkPos)});
+    }
+    m_walkPos = header.Next(m_walkPos);
+  }
+  return ReadStatus::kOk;
+}
+
+// After the scan the walk goes on only when asked. A header read that fails
+// is reported and one that comes back short gives no more segments, both
+// for this call only: the walk stays where it is, so the next call tries
+// the same header again (a file cut short there ends there every time).
+BOOL CExifFile::WalkOn(size_t i) {
+  if (!m_bOpen) return 1;
+  const tsk::ReadStatus status = WalkUntil(i);
+  if (status == tsk::ReadStatus::kError) return tsk::ReportError(ERR_FILE_IO);
+  return 1;
+}
+
+const SEGMENT_INFO* CExifFile::Segment(size_t i) {
+  if (!WalkOn(i)) return nullptr;
+  return i < m_segments.size() ? &m_segments[i] : nullptr;
+}
+
+const std::vector<SEGMENT_INFO>& CExifFile::Segments() {
+  WalkOn(SIZE_MAX - 1);
+  return m_segments;
+}
+
 BOOL CExifFile::Close() {
   if (!m_bOpen) return 1;
   m_bOpen = 0;
@@ -86,6 +123,7 @@ BOOL CExifFile::Close() {
     m_memorySource = tsk::MemorySource(nullptr, 0);
     m_source = &m_fileSource;
     m_segments.clear();
+    m_walkDone = true;
     return 1;
   }
   try {
@@ -94,5 +132,6 @@ BOOL CExifFile::Close() {
     return tsk::ReportError(ERR_FILE_IO);
   }
   m_segments.clear();
+  m_walkDone = true;
   return 1;
 }

@@ -34,8 +34,8 @@ class CExifFile {
   // alive and unchanged until Close. Scans and checks as Open does; such an
   // image cannot be written in place.
   BOOL OpenMemory(const void* data, size_t size);
-  // Walks the marker segments from the start of the image; see
-  // exif_file.cpp.
+  // Walks the marker segments from the start of the image as far as the
+  // first APP1 segment and checks its signature; see exif_file.cpp.
   BOOL Scan();
   // Closes the file and empties the segment list. Closing a closed file
   // returns 1; a failing close reports ERR_FILE_IO and returns 0.
@@ -43,7 +43,15 @@ class CExifFile {
 
   BOOL IsOpen() const { return m_bOpen; }
   BOOL IsExif() const { return m_bExif; }
-  const std::vector<SEGMENT_INFO>& Segments() const { return m_segments; }
+  // Every APP1/APP2 segment of the image, in file order: the walk that
+  // Scan began is finished first. Empty when the file is not open.
+  const std::vector<SEGMENT_INFO>& Segments();
+  // The i-th APP1/APP2 segment, walking only as far as it stands; null when
+  // the image has no more, or when a read on the way failed (reported as
+  // ERR_FILE_IO; the next call reads again). Most callers need only the first one or two, so a
+  // file with thousands of segments costs no more to open and read than a
+  // file with a few.
+  const SEGMENT_INFO* Segment(size_t i);
   // The bytes of the open image.
   tsk::ByteSource& Source() { return *m_source; }
 
@@ -56,9 +64,18 @@ class CExifFile {
   tsk::FileSource m_fileSource{m_file};
   tsk::MemorySource m_memorySource{nullptr, 0};
   tsk::ByteSource* m_source = &m_fileSource;
+  // Walks on from m_walkPos until the list holds more than i segments or
+  // the walk ends. A header read that fails or comes back short stops it
+  // where it is and gives that read's status.
+  tsk::ReadStatus WalkUntil(size_t i);
+  // WalkUntil after the scan: a failed read is reported (and gives 0).
+  BOOL WalkOn(size_t i);
+
   BOOL m_bOpen = 0;
   BOOL m_bExif = 0;
-  std::vector<SEGMENT_INFO> m_segments;
+  std::vector<SEGMENT_INFO> m_segments;  // the segments walked so far
+  uint64_t m_walkPos = 0;  // where the walk goes on: the next segment's marker
+  bool m_walkDone = true;
 };
 
 #endif  // TSK_JPEG_EXIF_FILE_H

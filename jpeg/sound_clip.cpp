@@ -17,11 +17,12 @@ BOOL ReadRecord(CJpegSegHeader& record, tsk::ByteSource& source, uint64_t pos) {
 }  // namespace
 
 BOOL FindClip(CExifFile& file, const char* outputPath) {
-  const std::vector<SEGMENT_INFO>& segments = file.Segments();
-  if (segments.size() < 2 || segments[1].app != 2) return 0;
+  // The second APP1/APP2 segment: the walk goes no further.
+  const SEGMENT_INFO* second = file.Segment(1);
+  if (!second || second->app != 2) return 0;
 
   tsk::ByteSource& source = file.Source();
-  uint64_t pos = static_cast<uint64_t>(segments[1].pos);
+  uint64_t pos = static_cast<uint64_t>(second->pos);
   CFpxrListHeader list;
   if (!ReadRecord(list, source, pos)) return 0;
   if (list.type != CFpxrHeader::kContentsList || list.count <= 2) return 0;

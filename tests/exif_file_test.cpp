@@ -136,6 +136,42 @@ TEST(ExifFileOpen, SegmentListIsCappedButTheFileStillOpens) {
   EXPECT_EQ(file.Segments().size(), CExifFile::kMaxSegments);
 }
 
+// Opening, loading and the typed queries read no further than the Exif
+// segment, however many segments follow it; the clip's detection walks on
+// to the second segment only, and the whole list is still there for a
+// caller that asks for it.
+TEST(ExifFileOpen, ManySegmentsAfterTheExifSegmentAreWalkedOnlyWhenAsked) {
+  constexpr size_t kSegments = 1000;
+  JpegBuilder b;
+  b.Exif(MinimalTiff());
+  const size_t firstApp2 = b.size();
+  for (size_t i = 0; i < kSegments; ++i) b.Add(Segment(0xE2, Bytes(5000, static_cast<uint8_t>(i))));
+  b.Body();
+  ExifFiles files;
+  const std::string path = files.Write(b.bytes());
+
+  FaultEnv env;
+  ScopedEnv scoped(&env);
+  Handle h;
+  ASSERT_EQ(h.Open(path, 1), 1);
+  CString make;
+  EXPECT_EQ(tskExifGetManufacturerName(h.get(), make), 1);
+  const int opened = env.Count(Op::kRead);
+  EXPECT_LE(opened, 8) << "reads for open, load and a query";
+  EXPECT_EQ(tskExifHasAudio(h.get()), 0);  // an APP2 segment, but no FlashPix list
+  EXPECT_LE(env.Count(Op::kRead) - opened, 3);
+
+  CExifFile f;
+  ASSERT_TRUE(f.Open(path.c_str(), TRUE));
+  const SEGMENT_INFO* second = f.Segment(1);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->pos, static_cast<int64_t>(firstApp2));
+  const auto& all = f.Segments();
+  ASSERT_EQ(all.size(), kSegments + 1);
+  EXPECT_EQ(all.back().pos, static_cast<int64_t>(firstApp2 + (kSegments - 1) * 5004));
+  EXPECT_EQ(f.Segment(kSegments + 1), nullptr);
+}
+
 // Read-only handles share the file; a read-write open (hiding the
 // thumbnail) is refused while one holds it, with the OS's EWOULDBLOCK kept
 // beside the report, and the file is left as it was.

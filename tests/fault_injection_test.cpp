@@ -791,7 +791,8 @@ std::vector<Case> Cases() {
     c.failValue = -1;
     // The copy walks the clip's records again: it begins where the
     // detection did, at the contents list (the first read after the
-    // signature), with a seek there or the read itself.
+    // signature that is not a 4-byte segment header: the walk goes on to
+    // the clip's segment first), with a seek there or the read itself.
     c.steps = {{"handle", {}},
                {"walk", OpOn(Op::kOpen, "image.jpg")},
                {"detect", Following(SignatureRead("image.jpg"))},
@@ -799,7 +800,7 @@ std::vector<Case> Cases() {
                   size_t list = 0;
                   while (list < i && !SignatureRead("image.jpg")(w, t, list)) ++list;
                   do ++list;
-                  while (list < i && t[list].op != Op::kRead);
+                  while (list < i && (t[list].op != Op::kRead || t[list].bytes == 4));
                   return list < i && (t[i].op == Op::kRead || t[i].op == Op::kSeek) && t[i].at == t[list].at &&
                          t[i].path == t[list].path;
                 }},

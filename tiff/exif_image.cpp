@@ -5,8 +5,9 @@
 
 BOOL CExifImage::LoadData() {
   m_taken = TakenDate();
-  if (!m_jpeg.IsOpen() || m_jpeg.Segments().empty()) return 0;
-  m_reader.m_stream.Attach(&m_jpeg.Source(), m_jpeg.Segments()[0].pos + 10);
+  const SEGMENT_INFO* first = m_jpeg.Segment(0);
+  if (!first) return 0;
+  m_reader.m_stream.Attach(&m_jpeg.Source(), first->pos + 10);
   if (!m_reader.m_stream.ReadHeader(m_reader.m_header)) return 0;
   return m_reader.Load();
 }

@@ -40,7 +40,7 @@ class CExifImage {
 
   BOOL IsOpen() const { return m_jpeg.IsOpen(); }
   BOOL IsExif() const { return m_jpeg.IsExif(); }
-  const std::vector<SEGMENT_INFO>& Segments() const { return m_jpeg.Segments(); }
+  const std::vector<SEGMENT_INFO>& Segments() { return m_jpeg.Segments(); }
   CExifFile& Jpeg() { return m_jpeg; }
   CExifReader& Reader() { return m_reader; }
 
