@@ -32,9 +32,7 @@ int RunAudio(const AudioOptions& o) {
     return kExitFailed;
   }
   if (!tskExifGetAudio(handle.get(), o.output.c_str())) {
-    Failure f = ReportedFailure().value_or(Failure{TSK_ERR_FILE_IO, ErrorWords(TSK_ERR_FILE_IO)});
-    f.message = "sound clip not written to " + o.output + ": " + f.message;
-    PrintFailure(o.file, f);
+    PrintFailure(o.file, OutputFailure(o.output, o.file, "sound clip"));
     return kExitFailed;
   }
   return kExitOk;

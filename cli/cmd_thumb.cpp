@@ -36,17 +36,6 @@ std::string NotOpenedLine(const std::string& path) {
   return f ? FailureLine(path, *f) : ProblemLine(path, kNoExif);
 }
 
-// Why the library could not write output for path: the destination's own
-// trouble when the host sees one, else what the OS told the library.
-Failure OutputFailure(const std::string& output, const std::string& path, const char* what) {
-  Failure f = ReportedFailure().value_or(Failure{TSK_ERR_FILE_IO, ErrorWords(TSK_ERR_FILE_IO)});
-  std::string reason = OutputReason(output, path);
-  if (reason.empty() && f.code == TSK_ERR_FILE_IO && NeskGetLastOsError() != 0)
-    reason = std::strerror(NeskGetLastOsError());
-  f.message = std::string(what) + " not written to " + output + ": " + (reason.empty() ? f.message : reason);
-  return f;
-}
-
 int WriteThumbnail(const std::string& path, const std::string& output) {
   ClearError();
   ExifHandle handle;

@@ -72,6 +72,18 @@ std::string OutputReason(const std::string& output, const std::string& input) {
   return {};
 }
 
+// Why the library could not write output for path: the destination's own
+// trouble when the host sees one, else what the OS told the library.
+Failure OutputFailure(const std::string& output, const std::string& path, const char* what) {
+  Failure f = ReportedFailure().value_or(Failure{TSK_ERR_FILE_IO, ErrorWords(TSK_ERR_FILE_IO)});
+  std::string reason = OutputReason(output, path);
+  // Otherwise the OS's words; without any, the data to copy ran out.
+  if (reason.empty() && f.code == TSK_ERR_FILE_IO)
+    reason = NeskGetLastOsError() != 0 ? std::strerror(NeskGetLastOsError()) : "truncated JPEG data";
+  f.message = std::string(what) + " not written to " + output + ": " + (reason.empty() ? f.message : reason);
+  return f;
+}
+
 std::string FailureLine(const std::string& path, const Failure& failure) {
   return "tessark: " + TerminalSafe(path) + ": error " + std::to_string(failure.code) + ": " +
          TerminalSafe(failure.message) + "\n";

@@ -40,6 +40,12 @@ void ExplainReadFailure(Failure& failure);
 // write-protected file, the input itself. Empty when none of these holds.
 std::string OutputReason(const std::string& output, const std::string& input);
 
+// The failure the library reported for not writing output (the `what`
+// of input path): "WHAT not written to OUTPUT: REASON", the reason being
+// OutputReason, else the OS's words kept with the report, else "truncated
+// JPEG data" (the data to copy ran out). To be called right after the report.
+Failure OutputFailure(const std::string& output, const std::string& path, const char* what);
+
 // "tessark: PATH: error N: MESSAGE\n", made terminal-safe.
 std::string FailureLine(const std::string& path, const Failure& failure);
 

@@ -30,8 +30,14 @@ void LoadCameraTable() {
   char dir[NESK_MAX_PATH];
   std::string path;
   if (NeskGetVarneoTempDir(dir)) path = std::string(dir) + "Camera.dat";
+  // The process-wide table is loaded once, from the file chosen: readers on
+  // other threads see it complete as soon as it is marked loaded.
+  if (!Fallback().empty()) {
+    CCameraTable own;
+    own.Load(path.c_str());
+    if (own.GetCount() == 0) path = Fallback();
+  }
   g_cameraTable.Load(path.c_str());
-  if (g_cameraTable.GetCount() == 0 && !Fallback().empty()) g_cameraTable.Load(Fallback().c_str());
 }
 
 }  // namespace
