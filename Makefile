@@ -24,7 +24,12 @@ configure:
 build: setup configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+# The demo shows the demo: the configure and build output is kept in
+# $(BUILD)/demo-build.log and shown only when they fail.
+demo: setup
+	@mkdir -p $(BUILD); log=$(BUILD)/demo-build.log; echo "Building tessark in $(BUILD)/ (log: $$log) ..."; \
+	if ! { cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) && \
+	       cmake --build $(BUILD) -j $(JOBS); } > $$log 2>&1; then cat $$log; exit 1; fi
 	@scripts/demo.sh $(BUILD)
 
 test: setup-test configure

@@ -9,6 +9,10 @@ install(TARGETS tessark_cli RUNTIME DESTINATION bin)
 # The example camera table, read by the host when the private temporary
 # directory has no Camera.dat.
 install(FILES ${CMAKE_SOURCE_DIR}/resources/Camera.dat.example DESTINATION share/tessark RENAME Camera.dat)
+# The manual page and the bash and zsh completions of the host.
+install(FILES ${CMAKE_SOURCE_DIR}/man/tessark.1 DESTINATION share/man/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/completion/tessark.bash DESTINATION share/bash-completion/completions RENAME tessark)
+install(FILES ${CMAKE_SOURCE_DIR}/completion/_tessark DESTINATION share/zsh/vendor-completions)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/tessark DESTINATION include)
 
 install(EXPORT TessarkTargets NAMESPACE Tessark:: DESTINATION lib/cmake/Tessark)

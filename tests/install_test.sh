@@ -34,7 +34,23 @@ count=$(nm -D --defined-only "$prefix/lib/libtessark.so" | grep -c ' T _Z[0-9]*t
 [[ $count -eq 28 ]] || { echo "libtessark exports $count tsk functions, not 28"; exit 1; }
 [[ -e $prefix/include/tessark/extra.h ]] || { echo "missing after install: include/tessark/extra.h"; exit 1; }
 
+# The host's manual page, completions and camera table; the page reads.
+for f in share/man/man1/tessark.1 share/bash-completion/completions/tessark share/zsh/vendor-completions/_tessark \
+         share/tessark/Camera.dat; do
+  [[ -e $prefix/$f ]] || { echo "missing after install: $f"; exit 1; }
+done
+if command -v man >/dev/null; then
+  MANPATH=$prefix/share/man man tessark 2>/dev/null | grep -q 'tessark info' || { echo "man tessark does not show the page"; exit 1; }
+fi
+bash -n "$prefix/share/bash-completion/completions/tessark"
+( source "$prefix/share/bash-completion/completions/tessark"
+  COMP_WORDS=(tessark inf); COMP_CWORD=1; _tessark; [[ ${COMPREPLY[*]} == info ]] ) ||
+  { echo "bash completion does not complete 'inf' to 'info'"; exit 1; }
+
 "$prefix/bin/tessark" sample "$work/sample.jpg"
+# The installed host reads the installed camera table.
+"$prefix/bin/tessark" factor 2>/dev/null | grep -q "$prefix/share/tessark/Camera.dat (installed" ||
+  { echo "the installed camera table is not found"; exit 1; }
 
 cmake -S "$src/examples" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_FLAGS="$cxxflags" >/dev/null
 cmake --build "$work/cmake-build" >/dev/null
