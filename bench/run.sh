@@ -19,6 +19,8 @@ echo
 "$build/bin/tessark_bench" "${opts[@]}" --files "${BENCH_FILES:-2000}" --rounds "${BENCH_ROUNDS:-9}" "$@"
 echo
 "$here/counts.sh" "$build" "${BENCH_COUNT_FILES:-500}" "$@"
+echo
+python3 "$here/transforms.py" "$build"
 if [[ -x "$build/bin/tessark_hot_paths" ]]; then
   echo
   "$build/bin/tessark_hot_paths" --benchmark_min_time=0.05

@@ -3,6 +3,7 @@
 #include <errno.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 
 #include "platform/cfile.h"
@@ -27,7 +28,10 @@ bool ReadWholeFile(const char* path, FileBytes* out, int* osError) {
     if (length > kMaxSourceBytes) err = EFBIG;
     if (length == 0 || length > kMaxSourceBytes) return false;
     const size_t size = static_cast<size_t>(length);
-    std::unique_ptr<uint8_t[]> data = tsk::NewArray<uint8_t>(size);
+    // Not zero-filled first: every byte is read into it, or the read fails.
+    tsk::Env::Current()->CheckAllocation(size);
+    std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size]);
+    if (!data) throw CMemoryException();
     size_t got = 0;
     while (got < size) {
       const unsigned n = file.Read(data.get() + got, static_cast<unsigned>(std::min(kChunk, size - got)));

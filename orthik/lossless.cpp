@@ -50,11 +50,25 @@ constexpr int kFlags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
 constexpr int kMaxAc = 1023;
 constexpr int kMinDc = -1024, kMaxDc = 1023;
 
+// Whether all n values lie within the AC range: one pass of minimum and
+// maximum that the compiler turns into vector code (the check runs over
+// every coefficient of the image).
+__attribute__((optimize("tree-vectorize"))) bool WithinAcRange(const short* c, size_t n) {
+  short lo = 0, hi = 0;
+  for (size_t i = 0; i < n; ++i) {
+    lo = c[i] < lo ? c[i] : lo;
+    hi = c[i] > hi ? c[i] : hi;
+  }
+  return lo >= -kMaxAc && hi <= kMaxAc;
+}
+
 int CheckCoefficients(short* coeffs, tjregion arrayRegion, tjregion planeRegion, int, int, tjtransform*) {
   // The buffer rows below the component's last block row are padding that
   // the encoder never writes.
   if (arrayRegion.y >= planeRegion.h) return 0;
   const int blocks = (arrayRegion.w / 8) * (arrayRegion.h / 8);
+  if (WithinAcRange(coeffs, size_t(blocks) * 64)) return 0;
+  // Only a DC of -1024 may lie outside the AC range.
   for (int b = 0; b < blocks; ++b) {
     const short* c = coeffs + b * 64;
     if (c[0] < kMinDc || c[0] > kMaxDc) return -1;
