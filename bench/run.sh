@@ -25,3 +25,6 @@ if [[ -x "$build/bin/tessark_hot_paths" ]]; then
   echo
   "$build/bin/tessark_hot_paths" --benchmark_min_time=0.05
 fi
+echo
+# Whole-process figures of the host beside jhead, exiv2 and exiftool.
+"$here/host.sh" "$build" "${BENCH_HOST_FILES:-200000}"

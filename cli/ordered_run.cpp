@@ -40,17 +40,22 @@ void RunOrdered(FileWalk& walk, unsigned jobs, const std::function<FileResult(co
   }
   // Slots in walk order; the front is the next to emit. Workers take the
   // first slot not yet taken.
-  const size_t window = size_t(jobs) * 4;
+  // Enough walked items ahead that no worker waits for the walk, few
+  // enough that waiting results stay small (a line each).
+  const size_t window = size_t(jobs) * 64;
   std::deque<Slot> slots;
   size_t firstUntaken = 0;  // index into slots
   bool ending = false;
+  unsigned idle = 0;  // workers waiting for an item
   std::mutex mu;
   std::condition_variable workReady, resultReady;
 
   auto worker = [&] {
     std::unique_lock<std::mutex> lock(mu);
     for (;;) {
+      ++idle;
       workReady.wait(lock, [&] { return ending || firstUntaken < slots.size(); });
+      --idle;
       if (firstUntaken == slots.size()) return;  // ending, nothing left
       Slot& s = slots[firstUntaken++];
       s.taken = true;
@@ -60,7 +65,8 @@ void RunOrdered(FileWalk& walk, unsigned jobs, const std::function<FileResult(co
       // A deque keeps references to its elements while only its ends change.
       s.result = std::move(r);
       s.done = true;
-      resultReady.notify_one();
+      // Only the front's result lets the emitter go on: no wake-up for the others.
+      if (&s == &slots.front()) resultReady.notify_one();
     }
   };
   std::vector<std::thread> threads;
@@ -91,7 +97,8 @@ void RunOrdered(FileWalk& walk, unsigned jobs, const std::function<FileResult(co
     if (more) {
       slots.push_back(Slot{std::move(item), {}, false, false});
       item = WalkItem{};
-      workReady.notify_one();
+      // Workers that are busy find the item themselves when they finish.
+      if (idle > 0) workReady.notify_one();
     }
     drain(lock, !more);
   }

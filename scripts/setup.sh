@@ -20,7 +20,7 @@ case "${1:-}" in
     # The report page is opened in a real browser, driven through WebDriver.
     pkgs+=(chromium chromium-driver) ;;
   --bench)
-    pkgs+=(libbenchmark-dev libexif-dev libexiv2-dev valgrind strace jhead libimage-exiftool-perl) ;;
+    pkgs+=(libbenchmark-dev libexif-dev libexiv2-dev valgrind strace jhead exiv2 libimage-exiftool-perl) ;;
   *)
     echo "usage: $0 [--test|--bench]" >&2
     exit 2 ;;
