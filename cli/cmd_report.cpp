@@ -4,7 +4,6 @@
 #include <any>
 #include <ctime>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,34 +30,28 @@ struct ReportOptions {
   bool jsonSummary = false;
   size_t thumbnails = 200;
   unsigned jobs = 0;  // 0: one per processor
+  bool quiet = false;
 };
 
-// The library's queries run one at a time until every one of them may run
-// on several threads at once.
-std::mutex g_libraryLock;
-
-// Reads one walked item. A file found in a directory that is no JPEG file
-// is skipped, as `tessark info` skips it.
-FileResult ReadRecord(const WalkItem& item) {
+// Reads one walked item, on any thread. A file found in a directory that is
+// no JPEG file is passed over, as `tessark info` passes it over.
+FileResult ReadRecord(const WalkItem& item, bool quiet) {
   FileResult out;
   InfoRecord info;
   if (item.failure) {
     info.file = item.path;
     info.error = item.failure;
   } else {
-    {
-      std::lock_guard<std::mutex> lock(g_libraryLock);
-      info = ReadInfo(item.path);
-    }
+    info = ReadInfo(item.path);
     info.file = item.path;
-    if (info.error && item.fromDirectory && info.error->code == TSK_ERR_NOT_JPEG) {
+    if (PassOver(item, info.error)) {
       out.skipped = true;
       return out;
     }
   }
   out.failed = info.error || info.queryFailure;
-  if (info.error) out.err = FailureLine(info.file, *info.error);
-  if (info.queryFailure) {
+  if (info.error && !quiet) out.err = FailureLine(info.file, *info.error);
+  if (info.queryFailure && !quiet) {
     Failure f = *info.queryFailure;
     f.message = "some values could not be read: " + f.message;
     out.err += FailureLine(info.file, f);
@@ -88,7 +81,7 @@ int RunReport(const ReportOptions& o) {
   ReportBuilder builder;
   FileWalk walk(o.inputs, walkOptions);
   RunOrdered(
-      walk, o.jobs ? o.jobs : DefaultJobs(), ReadRecord,
+      walk, o.jobs ? o.jobs : DefaultJobs(), [&o](const WalkItem& item) { return ReadRecord(item, o.quiet); },
       [&](const FileResult& r) {
         if (r.failed) status = kExitFailed;
         if (!r.skipped) {
@@ -151,6 +144,7 @@ void AddReportCommand(CLI::App& app, int& status) {
   cmd->add_option("-j,--jobs", o->jobs, "Files read at once (default: one per processor)")
       ->type_name("N")
       ->check(CLI::Range(1u, 1024u));
+  cmd->add_flag("-q,--quiet", o->quiet, "No failure lines on standard error (the page and the exit status still tell)");
   cmd->callback([o, &status] { status = RunReport(*o); });
 }
 
