@@ -23,7 +23,7 @@ _tessark() {
     flip) opts="--vertical --perfect --copy --keep-mtime --help" ;;
     rotate) opts="--auto -o --output --perfect --copy --keep-mtime --help" ;;
     transpose|transverse) opts="--perfect --copy --keep-mtime --help" ;;
-    report) opts="-o --output --json-summary --thumbnails -j --jobs --help" ;;
+    report) opts="-o --output --json-summary --thumbnails -j --jobs -q --quiet --help" ;;
     factor|sample) opts="--help" ;;
   esac
   if [[ $cur == -* ]]; then
