@@ -20,6 +20,19 @@ Bytes ExifSegment(const Bytes& tiff) {
   return Segment(0xE1, p);
 }
 
+Bytes IccSegment(uint8_t part, uint8_t parts) {
+  const std::string id = "ICC_PROFILE";
+  Bytes p(id.begin(), id.end());
+  p.insert(p.end(), {0, part, parts});
+  // The start of a profile header: size 128, preferred CMM, version 2.1,
+  // class "mntr", colour space "RGB ", connection space "XYZ ".
+  const Bytes header = {0, 0, 0, 128, 'l', 'c', 'm', 's', 2, 0x10, 0, 0, 'm', 'n', 't', 'r',
+                        'R', 'G', 'B', ' ', 'X', 'Y', 'Z', ' '};
+  p.insert(p.end(), header.begin(), header.end());
+  p.resize(p.size() + 128 - header.size(), 0);
+  return Segment(0xE2, p);
+}
+
 Bytes JfifSegment() {
   return Segment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0});
 }

@@ -19,6 +19,10 @@ Bytes ExifSegment(const Bytes& tiff);
 Bytes JfifSegment();
 // An APP1 segment carrying XMP instead of Exif.
 Bytes XmpSegment();
+// An APP2 segment carrying (part of) an ICC colour profile, as phones and
+// editors write it, often before the Exif APP1 segment: "ICC_PROFILE\0",
+// the part's number and the number of parts, then a small profile header.
+Bytes IccSegment(uint8_t part = 1, uint8_t parts = 1);
 // Quantisation, frame, Huffman and scan headers followed by entropy-coded
 // bytes and the end-of-image marker: what follows the APP segments of a
 // camera file. Not decodable; for the segment walk only.

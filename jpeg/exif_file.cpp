@@ -33,8 +33,10 @@ BOOL CExifFile::OpenMemory(const void* data, size_t size) {
 // The walk records every APP1 and APP2 segment from the start of the image
 // until the first position that does not hold a 0xFF byte (which is inside
 // the compressed data, past the start-of-scan segment) or the image ends.
-// Every step moves forward by at least 2 bytes, so the walk ends on every
-// input. It goes only as far as a caller needs: Scan walks to the first
+// A run of 0xFF fill bytes before a marker byte is skipped; a segment's
+// position is that of the 0xFF right before its marker byte. Every step
+// moves forward (by 1 byte over a fill byte, by at least 2 otherwise), so
+// the walk ends on every input. It goes only as far as a caller needs: Scan walks to the first
 // APP1 segment, whose signature must be "Exif"; Segment(i) and Segments()
 // walk on from there, so every caller sees the list a whole walk gives.
 //
@@ -61,7 +63,10 @@ BOOL CExifFile::Scan() {
     if (status == ReadStatus::kError) return 0;
     if (status == ReadStatus::kShort) m_walkDone = true;  // the image ended inside a header
     if (i >= m_segments.size()) return 0;  // the walk ended without an APP1 segment
-    if (m_segments[i].app == 1) app1 = &m_segments[i];
+    if (m_segments[i].app == 1) {
+      app1 = &m_segments[i];
+      m_exifSegment = i;
+    }
   }
   // The segment's marker and length, then the signature.
   uint8_t head[8];
@@ -81,6 +86,10 @@ tsk::ReadStatus CExifFile::WalkUntil(size_t i) {
     if (!header.IsMarker()) {
       m_walkDone = true;  // past the last segment
       break;
+    }
+    if (header.marker[1] == 0xFF) {
+      ++m_walkPos;  // a fill byte: the marker starts one byte on
+      continue;
     }
     const int n = header.AppNumber();
     if (n == 1 || n == 2) {

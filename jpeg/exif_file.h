@@ -52,6 +52,9 @@ class CExifFile {
   // file with thousands of segments costs no more to open and read than a
   // file with a few.
   const SEGMENT_INFO* Segment(size_t i);
+  // Index of the APP1 segment whose Exif signature Scan verified: the first
+  // APP1 segment. Meaningful once Open succeeded.
+  size_t ExifSegment() const { return m_exifSegment; }
   // The bytes of the open image.
   tsk::ByteSource& Source() { return *m_source; }
 
@@ -73,6 +76,7 @@ class CExifFile {
 
   BOOL m_bOpen = 0;
   BOOL m_bExif = 0;
+  size_t m_exifSegment = 0;
   std::vector<SEGMENT_INFO> m_segments;  // the segments walked so far
   uint64_t m_walkPos = 0;  // where the walk goes on: the next segment's marker
   bool m_walkDone = true;

@@ -25,3 +25,5 @@ uint32_t CFpxrStreamHeader::RiffSize() const {
   return uint32_t(data[36]) | (uint32_t(data[37]) << 8) | (uint32_t(data[38]) << 16) |
          (uint32_t(data[39]) << 24);
 }
+
+bool CFpxrHeader::IsFlashPix() const { return std::memcmp(ident, "FPXR", 5) == 0; }

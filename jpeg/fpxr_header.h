@@ -10,12 +10,14 @@
 #include "jpeg/seg_header.h"
 
 // Marker and length, then the 5-byte extension identifier, the version byte
-// and the type byte. The identifier and version are kept but not checked.
+// and the type byte. The version is kept but not checked.
 class CFpxrHeader : public CJpegSegHeader {
  public:
   enum : uint8_t { kContentsList = 1, kStreamData = 2 };
 
   int Size() const override { return 11; }
+  // The identifier reads "FPXR" and a zero byte.
+  bool IsFlashPix() const;
 
   uint8_t ident[5] = {0, 0, 0, 0, 0};
   uint8_t version = 0;

@@ -17,15 +17,22 @@ BOOL ReadRecord(CJpegSegHeader& record, tsk::ByteSource& source, uint64_t pos) {
 }  // namespace
 
 BOOL FindClip(CExifFile& file, const char* outputPath) {
-  // The second APP1/APP2 segment: the walk goes no further.
-  const SEGMENT_INFO* second = file.Segment(1);
-  if (!second || second->app != 2) return 0;
-
   tsk::ByteSource& source = file.Source();
-  uint64_t pos = static_cast<uint64_t>(second->pos);
+  // The contents list is the first APP2 segment after the Exif block that is
+  // a FlashPix one of type 1; others (ICC profiles) are passed over. The
+  // walk goes no further than that segment.
   CFpxrListHeader list;
-  if (!ReadRecord(list, source, pos)) return 0;
-  if (list.type != CFpxrHeader::kContentsList || list.count <= 2) return 0;
+  bool listed = false;
+  uint64_t pos = 0;
+  for (size_t i = file.ExifSegment() + 1; !listed; ++i) {
+    const SEGMENT_INFO* segment = file.Segment(i);
+    if (!segment) return 0;
+    if (segment->app != 2) continue;
+    pos = static_cast<uint64_t>(segment->pos);
+    if (!ReadRecord(list, source, pos)) return 0;
+    listed = list.IsFlashPix() && list.type == CFpxrHeader::kContentsList;
+  }
+  if (list.count <= 2) return 0;
   pos = list.Next(pos);
 
   CFpxrStreamHeader stream;

@@ -11,10 +11,12 @@
 // file (its size field + 8 bytes, one contiguous run of the image file from
 // the "RIFF" tag on) to outputPath.
 //
-// The second recorded segment must be an APP2 contents list (type 1) with
-// more than 2 entries; the segments after it, at most as many as the list
-// has entries, must be APP2 stream-data segments (type 2) until one holds
-// "RIFF" 45 bytes after its marker. Any other layout, or the image ending
+// The contents list is the first APP2 segment after the Exif APP1 segment
+// that carries the FlashPix identifier "FPXR" and type 1 (ICC profile
+// segments before or between are passed over); it must have more than 2
+// entries. The segments right after it, at most as many as the list has
+// entries, must be APP2 stream-data segments (type 2) until one holds "RIFF"
+// 45 bytes after its marker. Any other layout, or the image ending
 // inside one of these records, is no clip: 0 without a report. A file error
 // while walking reports ERR_FILE_IO and gives 0. With outputPath null, 1
 // means the clip is there; otherwise 1 means it was written. A clip that

@@ -29,9 +29,10 @@ Bytes CameraTiff() {
 
 // An Exif JPEG with app2 (FlashPix segments) after the Exif APP1 segment;
 // *app2At receives the file offset of app2.
-Bytes WithApp2(const Bytes& app2, size_t* app2At = nullptr, bool xmpBefore = false) {
+Bytes WithApp2(const Bytes& app2, size_t* app2At = nullptr, bool xmpBefore = false, const Bytes& before = {},
+               const Bytes& between = {}) {
   JpegBuilder b;
-  b.Exif(CameraTiff());
+  b.Add(before).Exif(CameraTiff()).Add(between);
   if (xmpBefore) b.Add(build::XmpSegment());
   if (app2At) *app2At = b.size();
   return b.Add(app2).Body().bytes();
@@ -94,7 +95,18 @@ TEST(SoundClip, RecordWalk) {
       {"clip within a larger count", WithApp2(clip(fourthCount4)), 1},
       {"count 2", WithApp2(clip(count2)), 0},
       {"count read as unsigned 16-bit", WithApp2(clip(count0x8000)), 1},
-      {"two APP1 segments before the APP2", WithApp2(clip({}), nullptr, true), 0},
+      {"an XMP APP1 between the Exif block and the list", WithApp2(clip({}), nullptr, true), 1},
+      {"ICC profile before the Exif block", WithApp2(clip({}), nullptr, false, build::IccSegment()), 1},
+      {"ICC profile between the Exif block and the list",
+       WithApp2(clip({}), nullptr, false, {}, build::IccSegment()), 1},
+      {"two ICC parts before, one between", WithApp2(clip(third), nullptr, false,
+       Concat({build::IccSegment(1, 3), build::IccSegment(2, 3)}), build::IccSegment(3, 3)), 1},
+      {"fill bytes before the list", WithApp2(Concat({Bytes{0xFF, 0xFF}, clip({})})), 1},
+      {"list before the Exif block", JpegBuilder().Add(clip({})).Exif(CameraTiff()).Body().bytes(), 0},
+      {"contents list without the FlashPix identifier",
+       WithApp2(Concat({build::Segment(0xE2, {'F', 'P', 'X', 'Q', 0, 0, 1, 0, 3}), clip({})})), 1},
+      {"ICC between the list and the stream",
+       WithApp2(Concat({list, build::IccSegment(), audioSegment})), 0},
       {"R I F G", WithApp2(clip(nearMiss)), 0},
       {"no contents list", WithApp2(audioSegment), 0},
       {"comment segment between the list and the stream",
@@ -151,6 +163,20 @@ TEST(SoundClip, CopiesRiffSizePlus8BytesForEveryBlockBoundary) {
       EXPECT_EQ(written, riff);
     }
   }
+}
+
+// Behind ICC profile segments (before the Exif block and between it and the
+// list) the clip is written whole, like any other.
+TEST(SoundClip, ClipBehindIccSegmentsIsWritten) {
+  const Bytes riff = Riff(500);
+  ExifFiles files;
+  const std::string path =
+      files.Write(WithApp2(build::FlashPixClip(riff), nullptr, false, build::IccSegment(), build::IccSegment()));
+  const std::string out = files.dir().File("clip.wav");
+  ErrorCapture errors;
+  EXPECT_EQ(tskGetExifAudioData(path.c_str(), out.c_str()), 1);
+  EXPECT_EQ(ReadFile(out), riff);
+  EXPECT_EQ(errors.Count(), 0u);
 }
 
 // The output path is the image itself, or a file another handle holds: the

@@ -63,6 +63,54 @@ TEST(ExifFileOpen, WhichFilesOpen) {
   }
 }
 
+// The Exif block read is the APP1 segment whose signature the open checked,
+// also behind ICC profile APP2 segments; 0xFF fill bytes before any marker
+// are skipped. A first APP1 that is not Exif still keeps the file closed.
+TEST(ExifFileOpen, ExifBlockBehindIccSegmentsAndFillBytes) {
+  for (build::Order order : {build::Order::kLittle, build::Order::kBig}) {
+    build::TiffBuilder t(order);
+    t.ifd0().Ascii(271, "ACME Optical");
+    const Bytes tiff = t.Build();
+    const Bytes fill = {0xFF}, fill3 = {0xFF, 0xFF, 0xFF};
+    struct Case {
+      const char* name;
+      Bytes file;
+      bool opens;
+    };
+    const Case cases[] = {
+        {"exif first", JpegBuilder().Exif(tiff).Body().bytes(), true},
+        {"JFIF then exif", JpegBuilder().Jfif().Exif(tiff).Body().bytes(), true},
+        {"ICC before exif", JpegBuilder().Add(build::IccSegment()).Exif(tiff).Body().bytes(), true},
+        {"JFIF, two ICC parts, exif",
+         JpegBuilder().Jfif().Add(build::IccSegment(1, 2)).Add(build::IccSegment(2, 2)).Exif(tiff).Body().bytes(),
+         true},
+        {"exif then ICC", JpegBuilder().Exif(tiff).Add(build::IccSegment()).Body().bytes(), true},
+        {"a fill byte before exif", JpegBuilder().Add(fill).Exif(tiff).Body().bytes(), true},
+        {"fill bytes before JFIF and exif",
+         JpegBuilder().Add(fill3).Jfif().Add(fill3).Exif(tiff).Body().bytes(), true},
+        {"fill bytes before ICC and exif",
+         JpegBuilder().Add(fill).Add(build::IccSegment()).Add(fill).Exif(tiff).Body().bytes(), true},
+        {"XMP before exif", JpegBuilder().Add(build::XmpSegment()).Exif(tiff).Body().bytes(), false},
+        {"ICC, XMP, exif",
+         JpegBuilder().Add(build::IccSegment()).Add(build::XmpSegment()).Exif(tiff).Body().bytes(), false},
+        {"ICC only", JpegBuilder().Add(build::IccSegment()).Body().bytes(), false},
+        {"fill bytes up to the end", JpegBuilder().Add(fill3).Add(fill3).bytes(), false},
+    };
+    ExifFiles files;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " " + OrderName(order));
+      ErrorCapture errors;
+      Handle h;
+      ASSERT_EQ(h.Open(files.Write(c.file), 1), c.opens ? 1 : 0);
+      EXPECT_EQ(errors.Count(), 0u);
+      if (!c.opens) continue;
+      CString make;
+      ASSERT_EQ(tskExifGetManufacturerName(h.get(), make), 1);
+      EXPECT_STREQ(make, "ACME Optical");
+    }
+  }
+}
+
 TEST(ExifFileOpen, MissingFileReportsOneFileError) {
   ErrorCapture errors;
   void* out = nullptr;

@@ -5,9 +5,9 @@
 
 BOOL CExifImage::LoadData() {
   m_taken = TakenDate();
-  const SEGMENT_INFO* first = m_jpeg.Segment(0);
-  if (!first) return 0;
-  m_reader.m_stream.Attach(&m_jpeg.Source(), first->pos + 10);
+  const SEGMENT_INFO* exif = m_jpeg.IsExif() ? m_jpeg.Segment(m_jpeg.ExifSegment()) : nullptr;
+  if (!exif) return 0;
+  m_reader.m_stream.Attach(&m_jpeg.Source(), exif->pos + 10);
   if (!m_reader.m_stream.ReadHeader(m_reader.m_header)) return 0;
   return m_reader.Load();
 }

@@ -23,8 +23,9 @@ class CExifImage {
   // See CExifFile::Close.
   BOOL Close() { return m_jpeg.Close(); }
   // Reads the TIFF directories of the Exif block afresh. The TIFF header
-  // stands 10 bytes after the first recorded segment's marker: 2 marker
-  // bytes, 2 length bytes and "Exif\0\0". Fails without a report on a file
+  // stands 10 bytes after the marker of the APP1 segment whose Exif
+  // signature the open verified (ICC profile APP2 segments before it are no
+  // matter): 2 marker bytes, 2 length bytes and "Exif\0\0". Fails without a report on a file
   // that is not open or has no segment.
   BOOL LoadData();
   // Renames IFD1's thumbnail pointer tag in place: 513 when enable is
