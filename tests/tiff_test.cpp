@@ -1,6 +1,8 @@
 // The TIFF stream, directories, tag lookup and value fetch.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "builder/jpeg_builder.h"
 #include "builder/tiff_builder.h"
 #include "base/errors.h"
@@ -14,6 +16,7 @@ namespace {
 
 using build::Bytes;
 using build::Order;
+using build::Ifd;
 using build::TiffBuilder;
 using build::TiffLayout;
 
@@ -219,6 +222,80 @@ TEST(TiffDirectories, SizesFromTheFileNeverAllocateBeyondIt) {
       EXPECT_EQ(errors.Count(), 1u) << c.name;
       EXPECT_EQ(errors.LastCode(), ERR_FILE_IO) << c.name;
       EXPECT_LE(env.LargestAllocation(), jpeg.size()) << c.name;
+    }
+  }
+}
+
+// A directory after IFD0, or an Exif or GPS directory, whose data are not in
+// the file ends the reading there: the load succeeds with what was read and
+// reports nothing. IFD0 unreadable still fails the load with one report.
+TEST(TiffLoad, DamagedDirectoriesEndTheReadingNotTheLoad) {
+  constexpr uint32_t kPastTheEnd = 0x7FFFFF00;
+  for (Order order : {Order::kLittle, Order::kBig}) {
+    TiffBuilder t(order);
+    t.ifd0().Ascii(271, "ACME Optical");
+    t.exif().Rational(33434, 1, 60);
+    t.gps().Short(0, 2);
+    t.Thumbnail(build::EncodeTestImage(8, 8));
+    TiffLayout l;
+    const Bytes good = t.Build(&l);
+    const Ifd& io = t.ifd0();
+    auto u16 = [&](const Bytes& b, size_t at) {
+      return order == Order::kLittle ? uint16_t(b[at] | b[at + 1] << 8) : uint16_t(b[at] << 8 | b[at + 1]);
+    };
+    auto put = [](Bytes& b, size_t at, const Bytes& v) { std::copy(v.begin(), v.end(), b.begin() + long(at)); };
+    // Where a directory's next offset, or the value field of its entry with
+    // tag, stands.
+    auto nextOf = [&](const Bytes& b, uint32_t dir) { return dir + 2 + 12 * size_t(u16(b, dir)); };
+    auto valueOf = [&](const Bytes& b, uint32_t dir, uint16_t tag) {
+      for (size_t i = 0, n = u16(b, dir); i < n; ++i)
+        if (u16(b, dir + 2 + 12 * i) == tag) return dir + 2 + 12 * i + 8;
+      ADD_FAILURE() << "no tag " << tag;
+      return size_t(0);
+    };
+    struct Case {
+      const char* name;
+      std::function<void(Bytes&)> damage;
+      bool loads, exif, thumbnail;
+    };
+    const Case cases[] = {
+        {"nothing damaged", [](Bytes&) {}, true, true, true},
+        {"IFD0's next offset past the end", [&](Bytes& b) { put(b, nextOf(b, l.ifd0), io.U32(kPastTheEnd)); },
+         true, true, false},
+        {"IFD1's entries past the end", [&](Bytes& b) { put(b, l.ifd1, io.U16(0xFFFF)); }, true, true, false},
+        {"IFD1's next offset past the end", [&](Bytes& b) { put(b, nextOf(b, l.ifd1), io.U32(kPastTheEnd)); },
+         true, true, true},
+        {"Exif pointer past the end", [&](Bytes& b) { put(b, valueOf(b, l.ifd0, 0x8769), io.U32(kPastTheEnd)); },
+         true, false, true},
+        {"Exif entries past the end", [&](Bytes& b) { put(b, l.exif, io.U16(0xFFFF)); }, true, false, true},
+        {"GPS pointer past the end", [&](Bytes& b) { put(b, valueOf(b, l.ifd0, 0x8825), io.U32(kPastTheEnd)); },
+         true, true, true},
+        {"GPS entries past the end", [&](Bytes& b) { put(b, l.gps, io.U16(0xFFFF)); }, true, true, true},
+        {"IFD0 past the end", [&](Bytes& b) { put(b, 4, io.U32(kPastTheEnd)); }, false, false, false},
+        {"IFD0's entries past the end", [&](Bytes& b) { put(b, l.ifd0, io.U16(0xFFFF)); }, false, false, false},
+    };
+    ExifFiles files;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " " + OrderName(order));
+      Bytes tiff = good;
+      c.damage(tiff);
+      const std::string path = files.Write(build::ExifJpeg(tiff));
+      ErrorCapture errors;
+      Handle h;
+      ASSERT_EQ(h.Open(path, 1), c.loads ? 1 : 0);
+      if (!c.loads) {
+        EXPECT_EQ(errors.Count(), 1u);
+        EXPECT_EQ(errors.LastCode(), ERR_FILE_IO);
+        continue;
+      }
+      CString make;
+      EXPECT_EQ(tskExifGetManufacturerName(h.get(), make), 1);
+      EXPECT_STREQ(make, "ACME Optical");
+      long num = 0, den = 0;
+      EXPECT_EQ(tskExifGetExposureTime(h.get(), num, den), c.exif ? 1 : 0);
+      EXPECT_EQ(tskExifHasDCFThumb(h.get()), c.thumbnail ? 1 : 0);
+      if (c.thumbnail) EXPECT_EQ(tskExifGetDCFThumb(h.get(), files.dir().File("t.jpg").c_str()), 1);
+      EXPECT_EQ(errors.Count(), 0u) << "code " << errors.LastCode();
     }
   }
 }

@@ -10,6 +10,8 @@ uint32_t TypeSize(uint16_t type) {
 
 BOOL CTiffIfd::Read(CTiffStream& stream) {
   m_bFailed = true;  // until the read is complete
+  // The count must be in the file before it is read.
+  if (!stream.CheckRange(m_offset, 2)) return 0;
   if (!stream.Seek(m_offset, 0)) return 0;
   uint16_t count;
   if (!stream.ReadUInt16(m_bLittleEndian, count)) return 0;
@@ -63,4 +65,5 @@ void CTiffIfd::Reset() {
   m_next = 0;
   m_bLittleEndian = 1;
   m_bFailed = false;
+  m_bDamaged = false;
 }

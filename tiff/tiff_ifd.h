@@ -38,6 +38,9 @@ class CTiffIfd {
   // Whether the last read failed. Such a directory is not read again until
   // the next load, so one failure is reported once, not at every lookup.
   bool HasFailed() const { return m_bFailed; }
+  // Whether the failed read found the directory's data missing from the
+  // file (rather than a file or memory failure).
+  bool WasDamaged() const { return m_bDamaged; }
   // Forgets what was read; the directory is new again.
   void Reset();
 
@@ -47,6 +50,7 @@ class CTiffIfd {
   uint32_t m_next = 0;
   BOOL m_bLittleEndian = 1;
   bool m_bFailed = false;
+  bool m_bDamaged = false;
 };
 
 #endif  // TSK_TIFF_TIFF_IFD_H

@@ -58,9 +58,25 @@ BOOL CTiffReader::Load() {
     if (seen(next)) break;
     if (!AppendDirectory()) return 0;
     m_ifds.back()->m_offset = next;
-    if (!m_ifds.back()->Read(m_stream)) return 0;
+    // A directory after IFD0 whose data are not in the file ends the chain
+    // before it; what was read stays.
+    const int read = ReadUnlessDamaged(*m_ifds.back());
+    if (read < 0) return 0;
+    if (read == 0) {
+      m_ifds.pop_back();
+      break;
+    }
   }
   return 1;
+}
+
+int CTiffReader::ReadUnlessDamaged(CTiffIfd& dir) {
+  m_stream.TolerateDamage(true);
+  const BOOL ok = dir.Read(m_stream);
+  const bool damaged = m_stream.DamageSeen();
+  m_stream.TolerateDamage(false);
+  if (ok) return 1;
+  return damaged ? 0 : -1;
 }
 
 const TIFF_ENTRY* CTiffReader::Find(uint16_t tag, size_t index) {
@@ -75,8 +91,10 @@ BOOL CExifReader::Load() {
   m_gps.Reset();
   m_interop.Reset();
   if (!CTiffReader::Load()) return 0;
-  if (Find(kTagExifPointer, 0) && !LoadExifDirectory()) return 0;
-  if (Find(kTagGpsPointer, 0)) return LoadGpsDirectory();
+  // An Exif or GPS directory whose data are not in the file leaves its
+  // queries without values; only a file or memory failure fails the load.
+  if (Find(kTagExifPointer, 0) && !LoadExifDirectory() && !m_exif.WasDamaged()) return 0;
+  if (Find(kTagGpsPointer, 0) && !LoadGpsDirectory() && !m_gps.WasDamaged()) return 0;
   return 1;
 }
 
@@ -85,7 +103,13 @@ BOOL CExifReader::LoadSubDirectory(uint16_t pointerTag, CTiffIfd& dir) {
   if (!e) return 0;
   dir.m_offset = e->value;
   dir.m_bLittleEndian = m_stream.IsLittleEndian();
-  return dir.Read(m_stream);
+  return ReadSubDirectory(dir);
+}
+
+BOOL CExifReader::ReadSubDirectory(CTiffIfd& dir) {
+  const int read = ReadUnlessDamaged(dir);
+  dir.m_bDamaged = read == 0;
+  return read > 0;
 }
 
 BOOL CExifReader::LoadExifDirectory() { return LoadSubDirectory(kTagExifPointer, m_exif); }
@@ -109,7 +133,7 @@ const TIFF_ENTRY* CExifReader::FindInterop(uint16_t tag) {
     if (!e) return nullptr;
     m_interop.m_offset = e->value;
     m_interop.m_bLittleEndian = m_stream.IsLittleEndian();
-    if (!m_interop.Read(m_stream)) return nullptr;
+    if (!ReadSubDirectory(m_interop)) return nullptr;
   }
   return m_interop.Lookup(tag);
 }

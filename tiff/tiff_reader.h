@@ -16,7 +16,9 @@ class CTiffReader {
 
   // Reads the main chain from the header's first-directory offset. Starts
   // from an empty list every time. A chain that comes back to a directory
-  // already read ends there.
+  // already read ends there, and so does one whose next directory's data
+  // are not in the file (without a report: the chain is what was read). An
+  // unreadable IFD0, or a file or memory failure, fails the load.
   virtual BOOL Load();
   // Appends a new directory, little-endian exactly when the header says
   // "II". Memory failure reports ERR_MEMORY.
@@ -36,11 +38,19 @@ class CTiffReader {
   TIFF_HEADER m_header;
   std::vector<std::unique_ptr<CTiffIfd>> m_ifds;
   CTiffStream m_stream;
+
+ protected:
+  // Reads dir with damage tolerated: 1 when read, 0 when its data are not
+  // in the file (nothing reported), -1 for a reported file or memory
+  // failure.
+  int ReadUnlessDamaged(CTiffIfd& dir);
 };
 
 class CExifReader : public CTiffReader {
  public:
   // The main chain, then the Exif and GPS directories that IFD0 points to.
+  // A sub-directory whose data are not in the file is left unread, without
+  // a report: its queries find nothing, the rest of the load stands.
   BOOL Load() override;
   BOOL LoadExifDirectory();
   BOOL LoadGpsDirectory();
@@ -58,6 +68,8 @@ class CExifReader : public CTiffReader {
 
  private:
   BOOL LoadSubDirectory(uint16_t pointerTag, CTiffIfd& dir);
+  // ReadUnlessDamaged for a sub-directory, noting damage in the directory.
+  BOOL ReadSubDirectory(CTiffIfd& dir);
 };
 
 #endif  // TSK_TIFF_TIFF_READER_H

@@ -40,7 +40,9 @@ BOOL CTiffStream::Seek(int64_t offset, int mode) {
 }
 
 BOOL CTiffStream::ReadBytes(void* buffer, uint32_t n) {
-  if (!m_source || m_source->ReadAt(m_pos, buffer, n) != tsk::ReadStatus::kOk) return tsk::ReportError(ERR_FILE_IO);
+  if (!m_source) return tsk::ReportError(ERR_FILE_IO);
+  const tsk::ReadStatus status = m_source->ReadAt(m_pos, buffer, n);
+  if (status != tsk::ReadStatus::kOk) return tsk::ReportError(ERR_FILE_IO);
   m_pos += n;
   return 1;
 }
@@ -78,15 +80,25 @@ BOOL CTiffStream::ReadHeader(TIFF_HEADER& header) {
 
 BOOL CTiffStream::CheckRange(uint32_t offset, uint64_t size) {
   const uint64_t start = static_cast<uint64_t>(m_base) + offset;
-  if (m_base < 0 || start > m_fileLength || size > m_fileLength - start)
-    return tsk::ReportError(ERR_FILE_IO);
+  if (m_base < 0 || start > m_fileLength || size > m_fileLength - start) return Damaged();
   return 1;
 }
 
 BOOL CTiffStream::ChargeDirectoryBytes(uint64_t bytes) {
-  if (bytes > m_budget) return tsk::ReportError(ERR_FILE_IO);
+  if (bytes > m_budget) return Damaged();
   m_budget -= bytes;
   return 1;
 }
 
 void CTiffStream::ResetDirectoryBudget() { m_budget = m_fileLength + kBudgetSlack; }
+
+void CTiffStream::TolerateDamage(bool on) {
+  m_tolerant = on;
+  m_damageSeen = false;
+}
+
+BOOL CTiffStream::Damaged() {
+  if (!m_tolerant) return tsk::ReportError(ERR_FILE_IO);
+  m_damageSeen = true;
+  return 0;
+}

@@ -59,6 +59,15 @@ class CTiffStream {
   BOOL ChargeDirectoryBytes(uint64_t bytes);
   void ResetDirectoryBudget();
 
+  // While on, data that are not there (a range outside the file, the
+  // directory budget spent) give 0 without a report and are noted for
+  // DamageSeen; failed and short reads are reported as always (the range
+  // checked, the bytes should have been there). Turning it on or
+  // off forgets what was noted. Directories that may be damaged without
+  // spoiling the rest of the load are read this way.
+  void TolerateDamage(bool on);
+  bool DamageSeen() const { return m_damageSeen; }
+
   BOOL IsLittleEndian() const { return m_bLittleEndian; }
   int64_t Base() const { return m_base; }
   // The source position of the next read.
@@ -75,6 +84,11 @@ class CTiffStream {
   BOOL m_bLittleEndian = 1;
   uint64_t m_fileLength = 0;
   uint64_t m_budget = 0;
+  bool m_tolerant = false;
+  bool m_damageSeen = false;
+
+  // Missing data: reported as ERR_FILE_IO, or only noted while tolerated.
+  BOOL Damaged();
 };
 
 #endif  // TSK_TIFF_TIFF_STREAM_H
