@@ -27,3 +27,7 @@ uint32_t CFpxrStreamHeader::RiffSize() const {
 }
 
 bool CFpxrHeader::IsFlashPix() const { return std::memcmp(ident, "FPXR", 5) == 0; }
+
+bool CFpxrHeader::IsIccProfile() const {
+  return std::memcmp(ident, "ICC_P", 5) == 0 && version == 'R' && type == 'O';
+}

@@ -18,6 +18,9 @@ class CFpxrHeader : public CJpegSegHeader {
   int Size() const override { return 11; }
   // The identifier reads "FPXR" and a zero byte.
   bool IsFlashPix() const;
+  // The segment is part of an ICC profile: it starts with "ICC_PROFILE",
+  // of which the identifier, version and type bytes hold the first 7.
+  bool IsIccProfile() const;
 
   uint8_t ident[5] = {0, 0, 0, 0, 0};
   uint8_t version = 0;

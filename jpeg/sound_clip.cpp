@@ -19,20 +19,20 @@ BOOL ReadRecord(CJpegSegHeader& record, tsk::ByteSource& source, uint64_t pos) {
 BOOL FindClip(CExifFile& file, const char* outputPath) {
   tsk::ByteSource& source = file.Source();
   // The contents list is the first APP2 segment after the Exif block that is
-  // a FlashPix one of type 1; others (ICC profiles) are passed over. The
-  // walk goes no further than that segment.
+  // not part of an ICC profile; APP1 segments (XMP) on the way are passed
+  // over too. It must be a FlashPix one of type 1. The walk goes no further
+  // than that segment.
   CFpxrListHeader list;
-  bool listed = false;
   uint64_t pos = 0;
-  for (size_t i = file.ExifSegment() + 1; !listed; ++i) {
+  for (size_t i = file.ExifSegment() + 1;; ++i) {
     const SEGMENT_INFO* segment = file.Segment(i);
     if (!segment) return 0;
     if (segment->app != 2) continue;
     pos = static_cast<uint64_t>(segment->pos);
     if (!ReadRecord(list, source, pos)) return 0;
-    listed = list.IsFlashPix() && list.type == CFpxrHeader::kContentsList;
+    if (!list.IsIccProfile()) break;
   }
-  if (list.count <= 2) return 0;
+  if (!list.IsFlashPix() || list.type != CFpxrHeader::kContentsList || list.count <= 2) return 0;
   pos = list.Next(pos);
 
   CFpxrStreamHeader stream;

@@ -12,9 +12,9 @@
 // the "RIFF" tag on) to outputPath.
 //
 // The contents list is the first APP2 segment after the Exif APP1 segment
-// that carries the FlashPix identifier "FPXR" and type 1 (ICC profile
-// segments before or between are passed over); it must have more than 2
-// entries. The segments right after it, at most as many as the list has
+// that is not part of an ICC profile (ICC profile segments before or
+// between, and APP1 segments between, are passed over); it must carry the
+// FlashPix identifier "FPXR" and type 1 and have more than 2 entries. The segments right after it, at most as many as the list has
 // entries, must be APP2 stream-data segments (type 2) until one holds "RIFF"
 // 45 bytes after its marker. Any other layout, or the image ending
 // inside one of these records, is no clip: 0 without a report. A file error

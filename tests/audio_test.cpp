@@ -104,7 +104,7 @@ TEST(SoundClip, RecordWalk) {
       {"fill bytes before the list", WithApp2(Concat({Bytes{0xFF, 0xFF}, clip({})})), 1},
       {"list before the Exif block", JpegBuilder().Add(clip({})).Exif(CameraTiff()).Body().bytes(), 0},
       {"contents list without the FlashPix identifier",
-       WithApp2(Concat({build::Segment(0xE2, {'F', 'P', 'X', 'Q', 0, 0, 1, 0, 3}), clip({})})), 1},
+       WithApp2(Concat({build::Segment(0xE2, {'F', 'P', 'X', 'Q', 0, 0, 1, 0, 3}), clip({})})), 0},
       {"ICC between the list and the stream",
        WithApp2(Concat({list, build::IccSegment(), audioSegment})), 0},
       {"R I F G", WithApp2(clip(nearMiss)), 0},
