@@ -40,7 +40,7 @@ const std::string& SamplePath() {
 struct Loaded {
   CExifImage file;
   Loaded() {
-    if (!file.Open(SamplePath().c_str(), TRUE) || !file.LoadData()) std::abort();
+    if (!file.Open(SamplePath().c_str(), 1) || !file.LoadData()) std::abort();
   }
 };
 

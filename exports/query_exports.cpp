@@ -30,11 +30,11 @@ int tskExifGetPictureTakenDate(void* handle, CTime& out) {
 }
 
 int tskExifGetManufacturerName(void* handle, CString& out) {
-  return WithImage(handle, [&](CExifImage& f) { return tsk::ReadCachedMakeOrModel(f, out, TRUE); });
+  return WithImage(handle, [&](CExifImage& f) { return tsk::ReadCachedMakeOrModel(f, out, 1); });
 }
 
 int tskExifGetInputEquipmentModelName(void* handle, CString& out) {
-  return WithImage(handle, [&](CExifImage& f) { return tsk::ReadCachedMakeOrModel(f, out, FALSE); });
+  return WithImage(handle, [&](CExifImage& f) { return tsk::ReadCachedMakeOrModel(f, out, 0); });
 }
 
 int tskExifIsFlashOn(void* handle, int& on) {

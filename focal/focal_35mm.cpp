@@ -61,7 +61,7 @@ BOOL Focal35mm(CExifImage& image, double& millimetres, int& detected) {
       // Read at most once per process, even when the load failed.
       g_cameraTable.LoadOnce(LoadCameraTable);
       CString make, model;
-      if (ReadCachedMakeOrModel(image, make, TRUE) && ReadCachedMakeOrModel(image, model, FALSE)) {
+      if (ReadCachedMakeOrModel(image, make, 1) && ReadCachedMakeOrModel(image, model, 0)) {
         make.MakeLower();
         model.MakeLower();
         CAMERA_INFO record;

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tsk::fuzz::WriteBytes(path, data, size);
 
   CExifImage file;
-  if (!file.Open(path.c_str(), TRUE)) return 0;
+  if (!file.Open(path.c_str(), 1)) return 0;
   Check(!file.Segments().empty() && file.Segments().size() <= CExifFile::kMaxSegments, "segment list size");
   for (const SEGMENT_INFO& s : file.Segments()) {
     Check(s.app == 1 || s.app == 2, "a segment other than APP1/APP2 was recorded");

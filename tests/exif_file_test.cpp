@@ -136,7 +136,7 @@ TEST(ExifFileOpen, RecordsApp1AndApp2InFileOrderWithBigEndianLengths) {
   b.Body();
   ExifFiles files;
   CExifFile f;
-  ASSERT_TRUE(f.Open(files.Write(b.bytes()).c_str(), TRUE));
+  ASSERT_TRUE(f.Open(files.Write(b.bytes()).c_str(), 1));
   const auto& s = f.Segments();
   ASSERT_EQ(s.size(), 3u);
   EXPECT_EQ(s[0].app, 1);
@@ -180,7 +180,7 @@ TEST(ExifFileOpen, SegmentListIsCappedButTheFileStillOpens) {
   f.insert(f.end(), body.begin(), body.end());
   ExifFiles files;
   CExifFile file;
-  ASSERT_TRUE(file.Open(files.Write(f).c_str(), TRUE));
+  ASSERT_TRUE(file.Open(files.Write(f).c_str(), 1));
   EXPECT_EQ(file.Segments().size(), CExifFile::kMaxSegments);
 }
 
@@ -324,7 +324,7 @@ TEST(ExifFileFaults, FailuresInsideOpenAndClose) {
   FaultEnv env;
   ScopedEnv scoped(&env);
   CExifFile f;
-  ASSERT_TRUE(f.Open(path.c_str(), TRUE));
+  ASSERT_TRUE(f.Open(path.c_str(), 1));
   env.FailAt(Op::kClose, 0, Fault::kFileError);
   ErrorCapture errors;
   EXPECT_FALSE(f.Close());

@@ -55,7 +55,7 @@ TEST(TiffLongChain, EveryDirectoryOnceUpToTheFirstRepeat) {
       SCOPED_TRACE(std::string(OrderName(order)) + ": " + c.name);
       ExifFiles files;
       CExifImage f;
-      ASSERT_TRUE(f.Open(files.Write(build::ExifJpeg(Chain(order, c.count, c.backTo))).c_str(), TRUE));
+      ASSERT_TRUE(f.Open(files.Write(build::ExifJpeg(Chain(order, c.count, c.backTo))).c_str(), 1));
       ASSERT_TRUE(f.LoadData());
       ASSERT_EQ(f.Reader().DirectoryCount(), c.directories);
       for (size_t i = 0; i < c.directories; ++i)

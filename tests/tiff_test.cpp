@@ -24,7 +24,7 @@ using build::TiffLayout;
 class OpenFile {
  public:
   explicit OpenFile(const Bytes& tiff) : path_(files_.Write(build::ExifJpeg(tiff))) {
-    ok_ = file_.Open(path_.c_str(), TRUE);
+    ok_ = file_.Open(path_.c_str(), 1);
   }
   CExifImage& operator*() { return file_; }
   CExifImage* operator->() { return &file_; }
@@ -61,7 +61,7 @@ TEST(TiffHeader, ByteOrderMagicAndShortBlocks) {
     Bytes seg = build::ExifSegment(c.header);
     jpeg.insert(jpeg.end(), seg.begin(), seg.end());
     CExifImage f;
-    ASSERT_TRUE(f.Open(files.Write(jpeg).c_str(), TRUE)) << c.name;
+    ASSERT_TRUE(f.Open(files.Write(jpeg).c_str(), 1)) << c.name;
     ErrorCapture errors;
     CTiffStream& s = f.Reader().m_stream;
     s.Attach(&f.Jpeg().Source(), f.Segments()[0].pos + 10);
@@ -87,18 +87,18 @@ TEST(TiffStream, SeekModesAndReads) {
   EXPECT_EQ(errors.Count(), 0u) << "an unknown seek mode is no fault";
   ASSERT_EQ(s.Seek(4, 0), 1);
   uint32_t v;
-  ASSERT_EQ(s.ReadUInt32(FALSE, v), 1);
+  ASSERT_EQ(s.ReadUInt32(0, v), 1);
   EXPECT_EQ(v, 8u);
   ASSERT_EQ(s.Seek(-4, 1), 1);
-  ASSERT_EQ(s.ReadUInt32(TRUE, v), 1);
+  ASSERT_EQ(s.ReadUInt32(1, v), 1);
   EXPECT_EQ(v, 0x08000000u);
   uint16_t w;
   ASSERT_EQ(s.Seek(0, 0), 1);
-  ASSERT_EQ(s.ReadUInt16(TRUE, w), 1);
+  ASSERT_EQ(s.ReadUInt16(1, w), 1);
   EXPECT_EQ(w, 0x4D4D);
   // Far offsets do not wrap around to earlier positions.
   ASSERT_EQ(s.Seek(0xFFFFFFF0u, 0), 1);
-  EXPECT_EQ(s.ReadUInt16(TRUE, w), 0);
+  EXPECT_EQ(s.ReadUInt16(1, w), 0);
   EXPECT_EQ(errors.Count(), 1u);
   EXPECT_EQ(errors.LastCode(), ERR_FILE_IO);
 }
@@ -369,7 +369,7 @@ TEST(TiffLoad, EveryFailureDuringLoadIsReportedOnce) {
     FaultEnv env;
     ScopedEnv scoped(&env);
     CExifImage f;
-    ASSERT_TRUE(f.Open(path.c_str(), TRUE));
+    ASSERT_TRUE(f.Open(path.c_str(), 1));
     const int before = env.Count(Op::kRead);
     ASSERT_TRUE(f.LoadData());
     reads = env.Count(Op::kRead) - before;
@@ -381,7 +381,7 @@ TEST(TiffLoad, EveryFailureDuringLoadIsReportedOnce) {
       FaultEnv env;
       ScopedEnv scoped(&env);
       CExifImage f;
-      ASSERT_TRUE(f.Open(path.c_str(), TRUE));
+      ASSERT_TRUE(f.Open(path.c_str(), 1));
       env.FailAt(Op::kRead, env.Count(Op::kRead) + i, fault);
       ErrorCapture errors;
       EXPECT_FALSE(f.LoadData()) << "read " << i;
@@ -393,7 +393,7 @@ TEST(TiffLoad, EveryFailureDuringLoadIsReportedOnce) {
     FaultEnv env;
     ScopedEnv scoped(&env);
     CExifImage f;
-    ASSERT_TRUE(f.Open(path.c_str(), TRUE));
+    ASSERT_TRUE(f.Open(path.c_str(), 1));
     env.FailAt(Op::kAlloc, env.Count(Op::kAlloc) + i, Fault::kMemoryError);
     ErrorCapture errors;
     EXPECT_FALSE(f.LoadData()) << "allocation " << i;

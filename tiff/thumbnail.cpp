@@ -53,7 +53,7 @@ namespace tsk {
 
 BOOL EnableThumbnail(const char* path, BOOL enable) {
   CExifImage image;
-  if (!image.Open(path, FALSE)) return 0;
+  if (!image.Open(path, 0)) return 0;
   if (!image.LoadData()) return 0;
   const BOOL result = image.SwitchThumbnail(enable);
   if (!image.Close()) return 0;

@@ -1,8 +1,17 @@
 // Value types of the tessark interface: an 8-bit string, a calendar time and a
 // width/height pair. They are header-only so that an application and the
 // library share one definition and nothing but the tsk functions is exported.
+//
+// Needs C++17 or later (the CMake package and pkg-config's `cxxstd`
+// variable say so). Defines no macros beyond its include guard, so it can
+// stand beside any other header; BOOL is a typedef, and the results it
+// stands for are written 1 and 0.
 #ifndef TESSARK_TYPES_H
 #define TESSARK_TYPES_H
+
+#if !defined(__cplusplus) || __cplusplus < 201703L
+#error "tessark/types.h and tessark/tessark.h need C++17 or later"
+#endif
 
 #include <cctype>
 #include <cstdarg>
@@ -13,10 +22,6 @@
 #include <string>
 
 typedef int BOOL;
-#ifndef TRUE
-#define TRUE 1
-#define FALSE 0
-#endif
 
 // An 8-bit text (UTF-8 on Linux). Converts to const char* like the string
 // class that host code written for it expects; never holds a null pointer.
