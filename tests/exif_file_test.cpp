@@ -210,7 +210,7 @@ TEST(ExifFileOpen, ManySegmentsAfterTheExifSegmentAreWalkedOnlyWhenAsked) {
   EXPECT_LE(env.Count(Op::kRead) - opened, 3);
 
   CExifFile f;
-  ASSERT_TRUE(f.Open(path.c_str(), TRUE));
+  ASSERT_TRUE(f.Open(path.c_str(), 1));
   const SEGMENT_INFO* second = f.Segment(1);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->pos, static_cast<int64_t>(firstApp2));
