@@ -1,0 +1,330 @@
+// The Python module's native part, `tessark._tessark`: thin bindings of the
+// library's public exports. Every call that reaches the library releases the
+// GIL, so a thread pool reads files in parallel; the library allows one
+// handle per thread at a time, which the Image object guarantees by holding
+// a mutex around each of its calls.
+//
+// Failures raise tessark._tessark.NativeError(code, message, errno) carrying
+// the error service's report; the Python package turns them into
+// tessark.Error. Expected absences come back as None.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "tessark/extra.h"
+#include "tessark/neskcomm.h"
+#include "tessark/tessark.h"
+
+namespace py = pybind11;
+
+namespace {
+
+using Fraction = std::pair<long long, long long>;
+
+// The error service's record of this thread, as (code, message).
+struct Report {
+  int code = 0;
+  std::string message;
+};
+
+std::optional<Report> TakeReport() {
+  NESK_ERR_INFO info;
+  if (!NeskGetLastErrInfo(&info)) return std::nullopt;
+  Report r;
+  r.code = info.code;
+  if (info.hasMessage) r.message.assign(info.message, strnlen(info.message, sizeof info.message));
+  NeskClearErrInfo();
+  return r;
+}
+
+py::object g_native_error;
+
+[[noreturn]] void Raise(const Report& r) {
+  PyErr_SetObject(g_native_error.ptr(), py::make_tuple(r.code, r.message, 0).ptr());
+  throw py::error_already_set();
+}
+
+// After a library call that returned 0: raise when it was a fault.
+void RaiseIfReported() {
+  if (std::optional<Report> r = TakeReport()) Raise(*r);
+}
+
+class Image {
+ public:
+  // Opens and loads path. A file that is a JPEG without Exif data opens
+  // with exif() false and every query None.
+  explicit Image(const std::string& path) : path_(path) {
+    int ok;
+    {
+      py::gil_scoped_release release;
+      NeskClearErrInfo();
+      ok = tskExifGetDataBegin(path.c_str(), 1, &handle_);
+    }
+    if (!ok) {
+      handle_ = nullptr;
+      RaiseIfReported();
+    }
+  }
+  ~Image() { Close(); }
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+
+  void Close() {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (handle_) tskExifGetDataEnd(handle_);
+    handle_ = nullptr;
+  }
+  bool exif() const { return handle_ != nullptr; }
+  const std::string& path() const { return path_; }
+
+  // Runs query(handle) without the GIL, one call at a time on this image.
+  // Returns its result, or nullopt when the image is closed or not Exif;
+  // raises when the library reported a fault.
+  template <class F>
+  auto Ask(F query) -> std::optional<decltype(query(nullptr))> {
+    using R = decltype(query(nullptr));
+    std::optional<R> result;
+    {
+      py::gil_scoped_release release;
+      std::lock_guard<std::mutex> lock(mu_);
+      if (!handle_) return std::nullopt;
+      NeskClearErrInfo();
+      result = query(handle_);
+    }
+    if (!result) RaiseIfReported();
+    return result;
+  }
+
+ private:
+  std::string path_;
+  void* handle_ = nullptr;
+  std::mutex mu_;
+};
+
+template <class T>
+std::optional<T> Flatten(std::optional<std::optional<T>> v) {
+  return v ? *v : std::nullopt;
+}
+
+template <class Query>
+std::optional<Fraction> UnsignedRational(Image& img, Query query) {
+  return Flatten(img.Ask([&](void* h) -> std::optional<Fraction> {
+    unsigned num = 0, den = 0;
+    if (!query(h, num, den)) return std::nullopt;
+    return Fraction{num, den};
+  }));
+}
+
+std::optional<std::string> Text(Image& img, int (*query)(void*, CString&)) {
+  return Flatten(img.Ask([&](void* h) -> std::optional<std::string> {
+    CString s;
+    if (!query(h, s)) return std::nullopt;
+    return s.str();
+  }));
+}
+
+// Calls a path-taking export without the GIL; raises on a reported fault,
+// returns the export's result otherwise.
+template <class F>
+int PathCall(F call) {
+  int r;
+  {
+    py::gil_scoped_release release;
+    NeskClearErrInfo();
+    r = call();
+  }
+  if (r == 0) RaiseIfReported();
+  return r;
+}
+
+
+// One tag's value, read without the GIL into plain C++ values.
+struct TagValue {
+  unsigned type = 0, count = 0;
+  std::vector<long long> integers;           // integer types
+  std::vector<Fraction> rationals;           // RATIONAL, SRATIONAL
+  std::vector<double> reals;                 // FLOAT, DOUBLE
+  std::string bytes;                         // ASCII (up to its zero), UNDEFINED, other types
+};
+
+int DirectoryNumber(const std::string& name) {
+  static const char* const kNames[] = {"ifd0", "ifd1", "exif", "gps", "interop"};
+  for (int i = 0; i < 5; ++i)
+    if (name == kNames[i]) return i;
+  throw py::value_error("directory must be one of ifd0, ifd1, exif, gps, interop");
+}
+
+// Reads every value of the tag; nullopt when it is absent (or a value of
+// it could not be read, which the caller's report check turns into a raise).
+std::optional<TagValue> ReadTag(void* h, int dir, unsigned tag) {
+  TagValue v;
+  if (!tskExifGetTagInfo(h, dir, tag, &v.type, &v.count)) return std::nullopt;
+  switch (v.type) {
+    case TSK_TYPE_BYTE: case TSK_TYPE_SHORT: case TSK_TYPE_LONG:
+    case TSK_TYPE_SBYTE: case TSK_TYPE_SSHORT: case TSK_TYPE_SLONG:
+      for (unsigned i = 0; i < v.count; ++i) {
+        long long x = 0;
+        if (!tskExifGetTagInteger(h, dir, tag, i, &x)) return std::nullopt;
+        v.integers.push_back(x);
+      }
+      return v;
+    case TSK_TYPE_RATIONAL: case TSK_TYPE_SRATIONAL:
+      for (unsigned i = 0; i < v.count; ++i) {
+        long long n = 0, d = 0;
+        if (!tskExifGetTagRational(h, dir, tag, i, &n, &d)) return std::nullopt;
+        v.rationals.push_back({n, d});
+      }
+      return v;
+    case TSK_TYPE_FLOAT: case TSK_TYPE_DOUBLE:
+      for (unsigned i = 0; i < v.count; ++i) {
+        double x = 0;
+        if (!tskExifGetTagNumber(h, dir, tag, i, &x)) return std::nullopt;
+        v.reals.push_back(x);
+      }
+      return v;
+    case TSK_TYPE_ASCII: {
+      size_t n = 0;
+      if (!tskExifGetTagText(h, dir, tag, nullptr, 0, &n)) return std::nullopt;
+      std::string s(n + 1, '\0');
+      if (!tskExifGetTagText(h, dir, tag, s.data(), s.size(), &n)) return std::nullopt;
+      s.resize(n);
+      v.bytes = std::move(s);
+      return v;
+    }
+    default: {
+      size_t n = 0;
+      if (!tskExifGetTagBytes(h, dir, tag, nullptr, 0, &n)) return std::nullopt;
+      std::string s(n, '\0');
+      if (n && !tskExifGetTagBytes(h, dir, tag, s.data(), s.size(), &n)) return std::nullopt;
+      s.resize(n);
+      v.bytes = std::move(s);
+      return v;
+    }
+  }
+}
+
+// A single value as itself, several as a tuple; texts as str (bytes that
+// are not UTF-8 kept through surrogate escapes), UNDEFINED as bytes.
+py::object TagObject(const TagValue& v) {
+  auto pack = [&](auto& values, auto convert) -> py::object {
+    if (values.size() == 1) return convert(values[0]);
+    py::tuple t(values.size());
+    for (size_t i = 0; i < values.size(); ++i) t[i] = convert(values[i]);
+    return t;
+  };
+  py::object fraction = py::module_::import("fractions").attr("Fraction");
+  if (!v.integers.empty()) return pack(v.integers, [](long long x) { return py::object(py::int_(x)); });
+  if (!v.rationals.empty())
+    return pack(v.rationals, [&](const Fraction& f) {
+      return f.second == 0 ? py::object(py::none()) : fraction(f.first, f.second);
+    });
+  if (!v.reals.empty()) return pack(v.reals, [](double x) { return py::object(py::float_(x)); });
+  if (v.type == TSK_TYPE_ASCII) {
+    PyObject* s = PyUnicode_DecodeUTF8(v.bytes.data(), v.bytes.size(), "surrogateescape");
+    if (!s) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(s);
+  }
+  return py::bytes(v.bytes);
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_tessark, m) {
+  m.doc() = "Native bindings of the tessark library (use the tessark package).";
+  g_native_error = py::reinterpret_borrow<py::object>(
+      PyErr_NewException("tessark._tessark.NativeError", PyExc_Exception, nullptr));
+  m.attr("NativeError") = g_native_error;
+
+  py::class_<Image>(m, "Image")
+      .def(py::init<const std::string&>(), py::arg("path"))
+      .def("close", &Image::Close, py::call_guard<py::gil_scoped_release>())
+      .def_property_readonly("exif", &Image::exif)
+      .def_property_readonly("path", &Image::path)
+      .def("make", [](Image& i) { return Text(i, tskExifGetManufacturerName); })
+      .def("model", [](Image& i) { return Text(i, tskExifGetInputEquipmentModelName); })
+      .def("date_taken",
+           [](Image& i) {
+             return Flatten(i.Ask([](void* h) -> std::optional<long long> {
+               CTime t;
+               if (!tskExifGetPictureTakenDate(h, t)) return std::nullopt;
+               return static_cast<long long>(t.GetTime());
+             }));
+           })
+      .def("flash_fired",
+           [](Image& i) {
+             return Flatten(i.Ask([](void* h) -> std::optional<bool> {
+               int on = 0;
+               if (!tskExifIsFlashOn(h, on)) return std::nullopt;
+               return on != 0;
+             }));
+           })
+      .def("aperture", [](Image& i) { return UnsignedRational(i, tskExifGetAperture); })
+      .def("shutter_speed", [](Image& i) { return UnsignedRational(i, tskExifGetShutterSpeed); })
+      .def("f_number", [](Image& i) { return UnsignedRational(i, tskExifGetFNumber); })
+      .def("focal_length", [](Image& i) { return UnsignedRational(i, tskExifGetFocalLength); })
+      .def("exposure_time",
+           [](Image& i) {
+             return Flatten(i.Ask([](void* h) -> std::optional<Fraction> {
+               long num = 0, den = 0;
+               if (!tskExifGetExposureTime(h, num, den)) return std::nullopt;
+               return Fraction{num, den};
+             }));
+           })
+      .def("dimensions",
+           [](Image& i) {
+             return Flatten(i.Ask([](void* h) -> std::optional<std::pair<long, long>> {
+               CSize size(0, 0);
+               if (!tskExifGetValidImgDimension(h, size)) return std::nullopt;
+               return std::pair<long, long>{size.cx, size.cy};
+             }));
+           })
+      .def("focal_35mm",
+           [](Image& i) {
+             return Flatten(i.Ask([](void* h) -> std::optional<std::pair<double, bool>> {
+               double mm = 0;
+               int detected = 0;
+               if (!tskExifGetE35mmFocalLength(h, mm, detected)) return std::nullopt;
+               return std::pair<double, bool>{mm, detected != 0};
+             }));
+           })
+      .def("text",
+           [](Image& i, unsigned id) {
+             return Flatten(i.Ask([id](void* h) -> std::optional<std::string> {
+               CString s;
+               if (!tskExifGetDataString(h, id, s)) return std::nullopt;
+               return s.str();
+             }));
+           })
+      .def("has_thumbnail", [](Image& i) { return i.Ask([](void* h) { return tskExifHasDCFThumb(h) != 0; }).value_or(false); })
+      .def("has_audio", [](Image& i) { return i.Ask([](void* h) { return tskExifHasAudio(h) != 0; }).value_or(false); })
+      .def("tag",
+           [](Image& i, const std::string& directory, unsigned tag) -> py::object {
+             const int dir = DirectoryNumber(directory);
+             std::optional<TagValue> v = Flatten(i.Ask([&](void* h) { return ReadTag(h, dir, tag); }));
+             return v ? TagObject(*v) : py::none();
+           })
+      .def("write_thumbnail",
+           [](Image& i, const std::string& out) {
+             return i.Ask([&](void* h) { return tskExifGetDCFThumb(h, out.c_str()) != 0; }).value_or(false);
+           })
+      .def("write_audio", [](Image& i, const std::string& out) {
+        return i.Ask([&](void* h) { return tskExifGetAudio(h, out.c_str()) != 0; }).value_or(false);
+      });
+
+  m.def("rotate", [](const std::string& src, const std::string& dst, unsigned degrees) {
+    return PathCall([&] { return tskExifJpgRotate(src.c_str(), dst.c_str(), degrees); });
+  });
+  m.def("flip", [](const std::string& src, const std::string& dst, bool vertical) {
+    return PathCall([&] { return tskExifJpgFlip(src.c_str(), dst.c_str(), vertical ? 1 : 0); });
+  });
+  m.def("enable_thumbnail", [](const std::string& path, bool enable) {
+    return PathCall([&] { return tskEnableDCFThumb(path.c_str(), enable ? 1 : 0); });
+  });
+}

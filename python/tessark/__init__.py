@@ -1,0 +1,307 @@
+"""Exif metadata of camera and phone JPEG files, through the tessark library.
+
+    import tessark
+    info = tessark.read("photo.jpg")           # the same dict as `tessark info --json`
+    with tessark.open("photo.jpg") as image:   # typed values, None where absent
+        print(image.make, image.f_number, image.date_taken)
+        thumb = image.thumbnail()              # JPEG bytes or None
+
+Every function accepts a path (str or os.PathLike) or, where it reads, the
+file's bytes. Failures raise tessark.Error (an OSError when the operating
+system gave the reason). The library's work runs without the GIL, so a
+thread pool reads files in parallel.
+"""
+
+from __future__ import annotations
+
+import datetime as _datetime
+import errno as _errno
+import os as _os
+from fractions import Fraction as _Fraction
+from typing import Any, Dict, Optional, Union
+
+import json as _json
+
+from . import _tessark
+
+__all__ = [
+    "Error", "Image", "read", "record", "is_image", "open", "rotate", "flip", "auto_orient",
+    "hide_thumbnail", "show_thumbnail", "TEXT_KEYS",
+]
+
+PathOrBytes = Union[str, bytes, bytearray, memoryview, "_os.PathLike[str]"]
+
+# The display texts in the order of their ids (1000 to 1010), under the keys
+# of `tessark info --json`.
+TEXT_KEYS = (
+    "date", "time", "flash", "shutter_speed", "aperture", "focal_length",
+    "focal_35mm", "dimension", "exposure_time", "f_number", "exposure_bias",
+)
+
+# Error codes of the library (tessark/tessark.h).
+ERR_MEMORY = 1001
+ERR_BAD_STRING_ID = 3002
+ERR_BAD_ANGLE = 3200
+ERR_PATH_TOO_LONG = 4014
+ERR_FILE_IO = 4020
+ERR_NOT_JPEG = 5000
+
+
+class Error(Exception):
+    """A failure the library reported: `code` (a TSK_ERR_ code), `message`
+    and `errno` (0 when the operating system gave no reason).
+
+    When errno is known the exception is also an OSError (see _error), so
+    `except FileNotFoundError` and `except OSError` work as usual."""
+
+    def __init__(self, code: int, message: str, errno: int = 0, filename: Optional[str] = None):
+        super().__init__(code, message)
+        self.code = code
+        self.message = message
+        self.errno = errno
+        self.filename = filename
+
+    def __str__(self) -> str:
+        where = f"{self.filename}: " if self.filename else ""
+        return f"{where}error {self.code}: {self.message}"
+
+
+class OSErrorWithCode(Error, OSError):
+    """tessark.Error raised for a failure whose operating-system reason is known."""
+
+    def __init__(self, code: int, message: str, errno: int, filename: Optional[str] = None):
+        OSError.__init__(self, errno, message, filename)
+        self.code = code
+        self.message = message
+        self.filename = filename
+
+    def __str__(self) -> str:
+        return Error.__str__(self)
+
+
+def _error(code: int, message: str, errno: int = 0, filename: Optional[str] = None) -> Error:
+    if errno:
+        return OSErrorWithCode(code, message, errno, filename)
+    return Error(code, message, 0, filename)
+
+
+def _translate(exc: BaseException, filename: Optional[str]) -> Error:
+    code, message, err = exc.args
+    return _error(code, message, err, filename)
+
+
+def _fspath(path: Any) -> str:
+    p = _os.fspath(path)
+    if isinstance(p, bytes):
+        return _os.fsdecode(p)
+    return p
+
+
+def _fraction(pair) -> Optional[_Fraction]:
+    """A stored rational as a Fraction; None when absent or its denominator is 0."""
+    if pair is None or pair[1] == 0:
+        return None
+    return _Fraction(pair[0], pair[1])
+
+
+class Image:
+    """An open image file: typed Exif values, display texts, thumbnail and
+    sound clip. Use it as a context manager (tessark.open) or call close().
+
+    Values the file does not hold are None. Rationals are fractions.Fraction
+    (None when the stored denominator is 0; the raw pair is in `raw`)."""
+
+    def __init__(self, source: PathOrBytes):
+        self._name = None
+        try:
+            if isinstance(source, (bytes, bytearray, memoryview)):
+                self._native = _tessark.Image.from_bytes(bytes(source))
+            else:
+                self._name = _fspath(source)
+                self._native = _tessark.Image(self._name)
+        except _tessark.NativeError as exc:
+            raise _translate(exc, self._name) from None
+
+    # Context manager: the file is closed (and its hold dropped) on exit.
+    def __enter__(self) -> "Image":
+        return self
+
+    def __exit__(self, *exc) -> None:
+        self.close()
+
+    def close(self) -> None:
+        """Closes the file. Queries after close return None."""
+        self._native.close()
+
+    def _ask(self, name: str, *args):
+        try:
+            return getattr(self._native, name)(*args)
+        except _tessark.NativeError as exc:
+            raise _translate(exc, self._name) from None
+
+    @property
+    def exif(self) -> bool:
+        """False for a JPEG file that carries no Exif data."""
+        return self._native.exif
+
+    @property
+    def make(self) -> Optional[str]:
+        return self._ask("make")
+
+    @property
+    def model(self) -> Optional[str]:
+        return self._ask("model")
+
+    @property
+    def date_taken(self) -> Optional[_datetime.datetime]:
+        """DateTimeOriginal as a naive local datetime."""
+        seconds = self._ask("date_taken")
+        if seconds is None:
+            return None
+        return _datetime.datetime.fromtimestamp(seconds)
+
+    @property
+    def flash_fired(self) -> Optional[bool]:
+        return self._ask("flash_fired")
+
+    @property
+    def aperture(self) -> Optional[_Fraction]:
+        """ApertureValue (APEX)."""
+        return _fraction(self._ask("aperture"))
+
+    @property
+    def shutter_speed(self) -> Optional[_Fraction]:
+        """ShutterSpeedValue (APEX)."""
+        return _fraction(self._ask("shutter_speed"))
+
+    @property
+    def exposure_time(self) -> Optional[_Fraction]:
+        """ExposureTime in seconds."""
+        return _fraction(self._ask("exposure_time"))
+
+    @property
+    def f_number(self) -> Optional[_Fraction]:
+        return _fraction(self._ask("f_number"))
+
+    @property
+    def focal_length(self) -> Optional[_Fraction]:
+        """FocalLength in millimetres."""
+        return _fraction(self._ask("focal_length"))
+
+    @property
+    def dimensions(self) -> Optional[tuple]:
+        """(PixelXDimension, PixelYDimension)."""
+        return self._ask("dimensions")
+
+    @property
+    def focal_35mm(self) -> Optional[float]:
+        """The 35 mm equivalent focal length the library computes."""
+        v = self._ask("focal_35mm")
+        return None if v is None else v[0]
+
+    @property
+    def raw(self) -> Dict[str, Any]:
+        """The rationals as stored, (numerator, denominator) pairs."""
+        return {name: self._ask(name) for name in
+                ("aperture", "shutter_speed", "exposure_time", "f_number", "focal_length")}
+
+    @property
+    def texts(self) -> Dict[str, Optional[str]]:
+        """The library's ready-to-show texts, by the keys of TEXT_KEYS."""
+        out = {}
+        for i, key in enumerate(TEXT_KEYS):
+            text = self._ask("text", 1000 + i)
+            if key == "exposure_bias" and text == "":
+                text = None  # the file has no exposure bias
+            out[key] = text
+        return out
+
+    @property
+    def has_thumbnail(self) -> bool:
+        return self._ask("has_thumbnail")
+
+    @property
+    def has_audio(self) -> bool:
+        return self._ask("has_audio")
+
+    def tag(self, directory: str, number: int):
+        """The value of one tag: directory is "ifd0", "ifd1", "exif", "gps"
+        or "interop"; None when the tag is not there."""
+        return self._ask("tag", directory, number)
+
+    def thumbnail(self) -> Optional[bytes]:
+        """The embedded Exif thumbnail (JPEG bytes), or None."""
+        return self._ask("thumbnail")
+
+    def audio(self) -> Optional[bytes]:
+        """The embedded sound clip (a RIFF WAVE file's bytes), or None."""
+        return self._ask("audio")
+
+
+def open(source: PathOrBytes) -> Image:  # noqa: A001 - the module's natural verb
+    """Opens an image (a path or the file's bytes) for typed queries."""
+    return Image(source)
+
+
+def record(source: PathOrBytes, name: Optional[str] = None) -> Dict[str, Any]:
+    """The line `tessark info --json` prints for one file, as a dict: a file
+    that cannot be read gives {"file": ..., "error": {"code", "message"}}
+    instead of raising. For bytes, "file" is name (None by default)."""
+    if isinstance(source, (bytes, bytearray, memoryview)):
+        text = _tessark.info_bytes(bytes(source), "" if name is None else name)
+        out = _json.loads(text)
+        if name is None:
+            out["file"] = None
+        return out
+    path = _fspath(source)
+    return _json.loads(_tessark.info_path(path))
+
+
+def read(source: PathOrBytes) -> Dict[str, Any]:
+    """Everything `tessark info --json` tells of one file, as a dict with
+    the same keys and values. Raises tessark.Error when the file cannot be
+    read."""
+    out = record(source)
+    failure = out.get("error")
+    if failure is not None:
+        raise _error(failure["code"], failure["message"], failure.get("errno", 0) or 0, out["file"])
+    return out
+
+
+def is_image(data: bytes) -> bool:
+    """Whether the bytes start like an image file the library reads (the
+    rule `tessark info -r` picks files in a directory by)."""
+    return _tessark.is_image(bytes(data[:16]))
+
+
+def _path_call(name: str, *args):
+    try:
+        return getattr(_tessark, name)(*args)
+    except _tessark.NativeError as exc:
+        raise _translate(exc, str(args[0])) from None
+
+
+def rotate(src, dst, degrees: int) -> None:
+    """Rotates src losslessly by 90, 180 or 270 degrees clockwise into dst."""
+    _path_call("rotate", _fspath(src), _fspath(dst), degrees)
+
+
+def flip(src, dst, vertical: bool = False) -> None:
+    """Flips src losslessly into dst (left to right, or top to bottom)."""
+    _path_call("flip", _fspath(src), _fspath(dst), vertical)
+
+
+def auto_orient(src, dst) -> None:
+    """Applies the Orientation tag losslessly: dst shows upright with
+    Orientation 1; a file already upright is copied unchanged."""
+    _path_call("auto_orient", _fspath(src), _fspath(dst))
+
+
+def hide_thumbnail(path) -> None:
+    """Hides the embedded thumbnail in place (two bytes rewritten)."""
+    _path_call("enable_thumbnail", _fspath(path), False)
+
+
+def show_thumbnail(path) -> None:
+    """Restores a hidden thumbnail in place."""
+    _path_call("enable_thumbnail", _fspath(path), True)

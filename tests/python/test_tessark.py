@@ -1,0 +1,123 @@
+"""The Python module against the host and the library's contract."""
+
+import concurrent.futures
+import datetime
+import errno
+import fractions
+import os
+import shutil
+import subprocess
+import time
+
+import pytest
+
+import tessark
+from conftest import host_json
+
+
+def without_file(record):
+    return {k: v for k, v in record.items() if k != "file"}
+
+
+def test_read_equals_host_line_by_path_and_by_bytes(cli, corpus_files, sample):
+    files = corpus_files + [sample]
+    lines = {r["file"]: r for r in host_json(cli, *files)}
+    assert len(lines) == len(files)
+    for f in files:
+        expected = lines[f]
+        if "error" in expected:
+            with pytest.raises(tessark.Error) as e:
+                tessark.read(f)
+            assert e.value.code == expected["error"]["code"]
+            continue
+        by_path = tessark.read(f)
+        assert by_path == expected, f
+        with open(f, "rb") as fh:
+            by_bytes = tessark.read(fh.read())
+        assert without_file(by_bytes) == without_file(expected), f
+
+
+def test_open_typed_values(sample):
+    info = tessark.read(sample)
+    with tessark.open(sample) as image:
+        assert image.exif
+        assert image.make == info["make"]
+        assert image.model == info["model"]
+        assert isinstance(image.f_number, fractions.Fraction)
+        assert [image.f_number.numerator, image.f_number.denominator] == info["f_number"] or \
+            image.f_number == fractions.Fraction(*info["f_number"])
+        assert image.date_taken == datetime.datetime.fromisoformat(info["date_taken"])
+        assert image.flash_fired == info["flash"]
+        assert image.texts == info["texts"]
+        assert image.tag("ifd0", 271) == info["make"]  # Make
+        assert image.tag("ifd0", 0xFFFF) is None
+        with pytest.raises(ValueError):
+            image.tag("nowhere", 271)
+    # After close every query is None.
+    assert image.make is None
+
+
+def test_thumbnail_and_audio_bytes(cli, sample, tmp_path):
+    out = tmp_path / "thumb.jpg"
+    subprocess.run([cli, "thumb", sample, "-o", str(out)], check=True)
+    with tessark.open(sample) as image:
+        assert image.thumbnail() == out.read_bytes()
+        assert image.audio() is None
+    with open(sample, "rb") as fh:
+        with tessark.open(fh.read()) as image:
+            assert image.thumbnail() == out.read_bytes()
+
+
+@pytest.mark.parametrize("make_input, code, os_errno", [
+    (lambda d: str(d / "missing.jpg"), tessark.ERR_FILE_IO, errno.ENOENT),
+    (lambda d: str(d), tessark.ERR_FILE_IO, errno.EISDIR),
+    (lambda d: (d / "text.jpg").write_text("not an image") and str(d / "text.jpg"),
+     tessark.ERR_NOT_JPEG, 0),
+])
+def test_failures_raise_with_code_and_errno(tmp_path, make_input, code, os_errno):
+    path = make_input(tmp_path)
+    for call in (tessark.read, tessark.open):
+        with pytest.raises(tessark.Error) as e:
+            call(path)
+        assert e.value.code == code
+        assert e.value.errno == os_errno
+        assert isinstance(e.value, OSError) == (os_errno != 0)
+
+
+def test_transforms_and_thumbnail_switch(sample, tmp_path):
+    dst = tmp_path / "turned.jpg"
+    tessark.rotate(sample, dst, 90)
+    with tessark.open(dst) as image:
+        assert not image.has_thumbnail  # a turned file's old thumbnail is hidden
+    with pytest.raises(tessark.Error) as e:
+        tessark.rotate(sample, tmp_path / "x.jpg", 45)
+    assert e.value.code == tessark.ERR_BAD_ANGLE
+
+    copy = tmp_path / "copy.jpg"
+    shutil.copyfile(sample, copy)
+    tessark.hide_thumbnail(copy)
+    assert tessark.read(copy)["thumbnail"] is False
+    tessark.show_thumbnail(copy)
+    assert tessark.read(copy)["thumbnail"] is True
+    tessark.flip(copy, tmp_path / "flipped.jpg", vertical=True)
+    assert os.path.getsize(tmp_path / "flipped.jpg") > 0
+
+
+def test_thread_pool_reads_agree_with_serial(sample, tmp_path):
+    """2,000 files read by 4 threads give what one thread gives. The library
+    works without the GIL; the speed-up is printed (timings are for the
+    benchmarks, not asserted here)."""
+    files = []
+    for i in range(2000):
+        p = tmp_path / f"img{i:04d}.jpg"
+        shutil.copyfile(sample, p)
+        files.append(str(p))
+    t0 = time.perf_counter()
+    serial = [tessark.read(f) for f in files]
+    t1 = time.perf_counter()
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        parallel = list(pool.map(tessark.read, files))
+    t2 = time.perf_counter()
+    assert parallel == serial
+    print(f"2000 files: 1 thread {t1 - t0:.3f} s, 4 threads {t2 - t1:.3f} s, "
+          f"speed-up {(t1 - t0) / (t2 - t1):.2f}x")
