@@ -11,6 +11,7 @@
 #include "csv_writer.h"
 #include "file_walk.h"
 #include "info_fields.h"
+#include "info_json.h"
 #include "info_record.h"
 #include "info_table.h"
 #include "json_writer.h"
@@ -36,19 +37,6 @@ struct InfoOptions {
 
   Format format() const { return json ? Format::kJson : csv ? Format::kCsv : Format::kTable; }
 };
-
-std::string JsonLine(const InfoRecord& r) {
-  std::string line;
-  JsonWriter w(line);
-  w.BeginObject();
-  if (r.error)
-    VisitError(r.file, *r.error, w);
-  else
-    VisitInfo(r, w);
-  w.EndObject();
-  line += '\n';
-  return line;
-}
 
 // Reads one walked item. A file found in a directory that is no JPEG file
 // is skipped; a named one is reported.

@@ -36,6 +36,7 @@ std::optional<Failure> ReportedFailure() {
   Failure f;
   f.code = info.code;
   f.message = ErrorWords(info.code);
+  f.osError = NeskGetLastOsError();
   // The record's text is fixed-size; never read past it.
   std::string own(info.message, strnlen(info.message, sizeof info.message));
   if (info.hasMessage && !own.empty()) f.message += " (library message: " + own + ")";

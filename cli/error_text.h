@@ -11,6 +11,7 @@ namespace tessark_cli {
 struct Failure {
   int code = 0;         // a TSK_ERR_ code (the host uses the same codes)
   std::string message;  // the reason in words
+  int osError = 0;      // the errno that went with the report, 0 when none
 };
 
 // What a TSK_ERR_ code means; "unknown error" for any other code.

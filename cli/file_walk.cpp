@@ -27,11 +27,15 @@ Failure FileFailure(const std::string& message) { return Failure{TSK_ERR_FILE_IO
 Content JpegContent(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return Content::kUnreadable;
-  unsigned char head[3];
+  unsigned char head[kContentHeadSize];
   ssize_t n = ::read(fd, head, sizeof head);
   ::close(fd);
   if (n < 0) return Content::kUnreadable;
-  return n == 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF ? Content::kJpeg : Content::kNotJpeg;
+  return ContentOf(head, static_cast<size_t>(n));
+}
+
+Content ContentOf(const unsigned char* head, size_t n) {
+  return n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF ? Content::kJpeg : Content::kNotJpeg;
 }
 
 bool HasExtension(const std::string& name, const std::vector<std::string>& extensions) {

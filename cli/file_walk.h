@@ -18,6 +18,11 @@ enum class Content { kJpeg, kNotJpeg, kUnreadable };
 // start-of-image marker and the first byte of the next marker).
 Content JpegContent(const std::string& path);
 
+// The same judgement on the first bytes of a file (at most
+// kContentHeadSize of them are looked at).
+inline constexpr size_t kContentHeadSize = 3;
+Content ContentOf(const unsigned char* head, size_t n);
+
 struct WalkItem {
   std::string path;
   // Found in a directory rather than named: a file that turns out not to be

@@ -18,6 +18,9 @@
 #include <utility>
 #include <vector>
 
+#include "file_walk.h"
+#include "info_json.h"
+#include "info_record.h"
 #include "tessark/extra.h"
 #include "tessark/neskcomm.h"
 #include "tessark/tessark.h"
@@ -32,6 +35,7 @@ using Fraction = std::pair<long long, long long>;
 struct Report {
   int code = 0;
   std::string message;
+  int os_error = 0;  // errno that went with the report, 0 when none
 };
 
 std::optional<Report> TakeReport() {
@@ -40,6 +44,7 @@ std::optional<Report> TakeReport() {
   Report r;
   r.code = info.code;
   if (info.hasMessage) r.message.assign(info.message, strnlen(info.message, sizeof info.message));
+  r.os_error = NeskGetLastOsError();
   NeskClearErrInfo();
   return r;
 }
@@ -47,7 +52,7 @@ std::optional<Report> TakeReport() {
 py::object g_native_error;
 
 [[noreturn]] void Raise(const Report& r) {
-  PyErr_SetObject(g_native_error.ptr(), py::make_tuple(r.code, r.message, 0).ptr());
+  PyErr_SetObject(g_native_error.ptr(), py::make_tuple(r.code, r.message, r.os_error).ptr());
   throw py::error_already_set();
 }
 
@@ -317,6 +322,25 @@ PYBIND11_MODULE(_tessark, m) {
       .def("write_audio", [](Image& i, const std::string& out) {
         return i.Ask([&](void* h) { return tskExifGetAudio(h, out.c_str()) != 0; }).value_or(false);
       });
+
+  // The host's JSON line for a file, with the errno of its failure (0 when
+  // it was read, or failed without an OS reason).
+  m.def("info_path", [](const std::string& path) {
+    std::string line;
+    int os_error = 0;
+    {
+      py::gil_scoped_release release;
+      tessark_cli::InfoRecord r = tessark_cli::ReadInfo(path);
+      if (r.error) os_error = r.error->osError;
+      line = tessark_cli::JsonLine(r);
+    }
+    return std::make_pair(line, os_error);
+  });
+  m.def("is_image", [](const py::bytes& head) {
+    std::string_view v = head;
+    return tessark_cli::ContentOf(reinterpret_cast<const unsigned char*>(v.data()), v.size()) ==
+           tessark_cli::Content::kJpeg;
+  });
 
   m.def("rotate", [](const std::string& src, const std::string& dst, unsigned degrees) {
     return PathCall([&] { return tskExifJpgRotate(src.c_str(), dst.c_str(), degrees); });

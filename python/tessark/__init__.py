@@ -248,23 +248,31 @@ def record(source: PathOrBytes, name: Optional[str] = None) -> Dict[str, Any]:
     that cannot be read gives {"file": ..., "error": {"code", "message"}}
     instead of raising. For bytes, "file" is name (None by default)."""
     if isinstance(source, (bytes, bytearray, memoryview)):
-        text = _tessark.info_bytes(bytes(source), "" if name is None else name)
+        text, _ = _tessark.info_bytes(bytes(source), "" if name is None else name)
         out = _json.loads(text)
         if name is None:
             out["file"] = None
         return out
-    path = _fspath(source)
-    return _json.loads(_tessark.info_path(path))
+    text, _ = _tessark.info_path(_fspath(source))
+    return _json.loads(text)
 
 
 def read(source: PathOrBytes) -> Dict[str, Any]:
     """Everything `tessark info --json` tells of one file, as a dict with
     the same keys and values. Raises tessark.Error when the file cannot be
     read."""
-    out = record(source)
+    if isinstance(source, (bytes, bytearray, memoryview)):
+        text, os_error = _tessark.info_bytes(bytes(source), "")
+        name = None
+    else:
+        name = _fspath(source)
+        text, os_error = _tessark.info_path(name)
+    out = _json.loads(text)
     failure = out.get("error")
     if failure is not None:
-        raise _error(failure["code"], failure["message"], failure.get("errno", 0) or 0, out["file"])
+        raise _error(failure["code"], failure["message"], os_error, name)
+    if name is None:
+        out["file"] = None
     return out
 
 
