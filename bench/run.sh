@@ -28,3 +28,9 @@ fi
 echo
 # Whole-process figures of the host beside jhead, exiv2 and exiftool.
 "$here/host.sh" "$build" "${BENCH_HOST_FILES:-200000}"
+# Python's read beside the host doing the same work, when the module is built.
+if compgen -G "$build/python/tessark/_tessark*.so" >/dev/null; then
+  echo
+  python=$(sed -n 's/^Python3_EXECUTABLE:FILEPATH=//p' "$build/CMakeCache.txt")
+  "${python:-python3}" "$here/python_read.py" "$build" "${BENCH_FILES:-2000}"
+fi

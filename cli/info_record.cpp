@@ -206,6 +206,20 @@ InfoRecord ReadInfo(const std::string& path) {
   return r;
 }
 
+InfoRecord ReadInfoFromMemory(const void* data, size_t size, const std::string& name) {
+  InfoRecord r;
+  r.file = name;
+  ClearError();
+  void* h = nullptr;
+  if (!tskExifOpenMemory(data, size, 1, &h)) {
+    r.error = OpenFailure(data, size);
+    return r;
+  }
+  ReadInfoFromHandle(h, r);
+  tskExifGetDataEnd(h);
+  return r;
+}
+
 void ReadInfoFromHandle(void* h, InfoRecord& r) {
   r.exif = true;
 

@@ -69,6 +69,10 @@ struct InfoRecord {
 // call from several threads at once on different paths.
 InfoRecord ReadInfo(const std::string& path);
 
+// The same on size bytes at data (an image fetched into memory), with name
+// as its file name.
+InfoRecord ReadInfoFromMemory(const void* data, size_t size, const std::string& name);
+
 // The same on a handle already open and loaded (r.file is left as it is).
 void ReadInfoFromHandle(void* handle, InfoRecord& r);
 

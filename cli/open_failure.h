@@ -2,6 +2,7 @@
 #ifndef TESSARK_CLI_OPEN_FAILURE_H
 #define TESSARK_CLI_OPEN_FAILURE_H
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,9 @@ namespace tessark_cli {
 // refused), or "not a JPEG file" when the file does not start like one.
 // Empty for a JPEG file without Exif data, which is no fault.
 std::optional<Failure> OpenFailure(const std::string& path);
+
+// The same after a failed open of an image in memory (tskExifOpenMemory).
+std::optional<Failure> OpenFailure(const void* data, size_t size);
 
 // The text for a file that opened as JPEG but holds no Exif data.
 inline constexpr const char* kNoExif = "a JPEG file without Exif data";

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "jpeg/block_copy.h"
 #include "jpeg/fpxr_header.h"
+#include "jpeg/range_read.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ BOOL ReadRecord(CJpegSegHeader& record, tsk::ByteSource& source, uint64_t pos) {
 
 }  // namespace
 
-BOOL FindClip(CExifFile& file, const char* outputPath) {
+BOOL LocateClip(CExifFile& file, uint64_t* offset, uint64_t* n) {
   tsk::ByteSource& source = file.Source();
   // The contents list is the first APP2 segment after the Exif block that is
   // not part of an ICC profile; APP1 segments (XMP) on the way are passed
@@ -48,9 +49,22 @@ BOOL FindClip(CExifFile& file, const char* outputPath) {
       pos = stream.Next(pos);
   }
   if (!found) return 0;
-  if (!outputPath) return 1;
   // The size field counts the bytes after itself; in 64 bits the 8 bytes of
   // tag and size cannot wrap a size near 4 GiB around to a few bytes.
-  const uint64_t n = uint64_t{stream.RiffSize()} + 8;
-  return tsk::CopyToFile(source, pos + CFpxrStreamHeader::kRiffTagOffset, n, outputPath);
+  *n = uint64_t{stream.RiffSize()} + 8;
+  *offset = pos + CFpxrStreamHeader::kRiffTagOffset;
+  return 1;
+}
+
+BOOL FindClip(CExifFile& file, const char* outputPath) {
+  uint64_t offset, n;
+  if (!LocateClip(file, &offset, &n)) return 0;
+  if (!outputPath) return 1;
+  return tsk::CopyToFile(file.Source(), offset, n, outputPath);
+}
+
+BOOL ReadClip(CExifFile& file, void* buffer, size_t size, size_t* length) {
+  uint64_t offset, n;
+  if (!LocateClip(file, &offset, &n)) return 0;
+  return tsk::CopyToMemory(file.Source(), offset, n, buffer, size, length);
 }

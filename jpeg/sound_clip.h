@@ -4,6 +4,9 @@
 #ifndef TSK_JPEG_SOUND_CLIP_H
 #define TSK_JPEG_SOUND_CLIP_H
 
+#include <cstddef>
+#include <cstdint>
+
 #include "jpeg/exif_file.h"
 #include "tessark/types.h"
 
@@ -23,5 +26,13 @@
 // runs past the end of the image reports ERR_FILE_IO before the output is
 // created; for the failures of the copy itself see tsk::CopyToFile.
 BOOL FindClip(CExifFile& file, const char* outputPath);
+
+// Where the clip's RIFF file lies in the image: *offset and *n set when it
+// is there. Absence and faults as for FindClip.
+BOOL LocateClip(CExifFile& file, uint64_t* offset, uint64_t* n);
+
+// The clip's bytes into a caller's buffer: *length receives the RIFF file's
+// length and at most size bytes are copied (see tsk::CopyToMemory).
+BOOL ReadClip(CExifFile& file, void* buffer, size_t size, size_t* length);
 
 #endif  // TSK_JPEG_SOUND_CLIP_H

@@ -11,6 +11,7 @@
 #include <pybind11/stl.h>
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "file_walk.h"
 #include "info_json.h"
 #include "info_record.h"
+#include "open_failure.h"
 #include "tessark/extra.h"
 #include "tessark/neskcomm.h"
 #include "tessark/tessark.h"
@@ -74,7 +76,25 @@ class Image {
     }
     if (!ok) {
       handle_ = nullptr;
-      RaiseIfReported();
+      // The host's words for the failure, with the OS's reason.
+      if (std::optional<tessark_cli::Failure> f = tessark_cli::OpenFailure(path))
+        Raise(Report{f->code, f->message, f->osError});
+    }
+  }
+  // Opens the bytes of an image; the Image keeps them (a Python bytes
+  // object, immutable) alive for as long as the handle is open.
+  explicit Image(py::bytes data) : path_(), data_(std::move(data)) {
+    std::string_view v = data_;
+    int ok;
+    {
+      py::gil_scoped_release release;
+      NeskClearErrInfo();
+      ok = tskExifOpenMemory(v.data(), v.size(), 1, &handle_);
+    }
+    if (!ok) {
+      handle_ = nullptr;
+      if (std::optional<tessark_cli::Failure> f = tessark_cli::OpenFailure(v.data(), v.size()))
+        Raise(Report{f->code, f->message, f->osError});
     }
   }
   ~Image() { Close(); }
@@ -109,6 +129,7 @@ class Image {
 
  private:
   std::string path_;
+  py::bytes data_;  // the image's bytes, for a handle opened on memory
   void* handle_ = nullptr;
   std::mutex mu_;
 };
@@ -133,6 +154,20 @@ std::optional<std::string> Text(Image& img, int (*query)(void*, CString&)) {
     if (!query(h, s)) return std::nullopt;
     return s.str();
   }));
+}
+
+// The bytes that read(handle, buffer, size, length) gives, or None when
+// absent: the length asked first, then the bytes copied.
+using BytesQuery = int (*)(void*, void*, size_t, size_t*);
+py::object Bytes(Image& img, BytesQuery read) {
+  std::optional<std::string> out = Flatten(img.Ask([&](void* h) -> std::optional<std::string> {
+    size_t n = 0;
+    if (!read(h, nullptr, 0, &n)) return std::nullopt;
+    std::string bytes(n, '\0');
+    if (n && !read(h, bytes.data(), n, &n)) return std::nullopt;
+    return bytes;
+  }));
+  return out ? py::object(py::bytes(*out)) : py::object(py::none());
 }
 
 // Calls a path-taking export without the GIL; raises on a reported fault,
@@ -249,6 +284,7 @@ PYBIND11_MODULE(_tessark, m) {
 
   py::class_<Image>(m, "Image")
       .def(py::init<const std::string&>(), py::arg("path"))
+      .def_static("from_bytes", [](py::bytes data) { return std::make_unique<Image>(std::move(data)); })
       .def("close", &Image::Close, py::call_guard<py::gil_scoped_release>())
       .def_property_readonly("exif", &Image::exif)
       .def_property_readonly("path", &Image::path)
@@ -315,6 +351,8 @@ PYBIND11_MODULE(_tessark, m) {
              std::optional<TagValue> v = Flatten(i.Ask([&](void* h) { return ReadTag(h, dir, tag); }));
              return v ? TagObject(*v) : py::none();
            })
+      .def("thumbnail", [](Image& i) { return Bytes(i, tskExifGetDCFThumbBytes); })
+      .def("audio", [](Image& i) { return Bytes(i, tskExifGetAudioBytes); })
       .def("write_thumbnail",
            [](Image& i, const std::string& out) {
              return i.Ask([&](void* h) { return tskExifGetDCFThumb(h, out.c_str()) != 0; }).value_or(false);
@@ -336,6 +374,18 @@ PYBIND11_MODULE(_tessark, m) {
     }
     return std::make_pair(line, os_error);
   });
+  m.def("info_bytes", [](py::bytes data, const std::string& name) {
+    std::string_view v = data;
+    std::string line;
+    int os_error = 0;
+    {
+      py::gil_scoped_release release;
+      tessark_cli::InfoRecord r = tessark_cli::ReadInfoFromMemory(v.data(), v.size(), name);
+      if (r.error) os_error = r.error->osError;
+      line = tessark_cli::JsonLine(r);
+    }
+    return std::make_pair(line, os_error);
+  });
   m.def("is_image", [](const py::bytes& head) {
     std::string_view v = head;
     return tessark_cli::ContentOf(reinterpret_cast<const unsigned char*>(v.data()), v.size()) ==
@@ -347,6 +397,9 @@ PYBIND11_MODULE(_tessark, m) {
   });
   m.def("flip", [](const std::string& src, const std::string& dst, bool vertical) {
     return PathCall([&] { return tskExifJpgFlip(src.c_str(), dst.c_str(), vertical ? 1 : 0); });
+  });
+  m.def("auto_orient", [](const std::string& src, const std::string& dst) {
+    return PathCall([&] { return tskExifJpgApplyOrientation(src.c_str(), dst.c_str()); });
   });
   m.def("enable_thumbnail", [](const std::string& path, bool enable) {
     return PathCall([&] { return tskEnableDCFThumb(path.c_str(), enable ? 1 : 0); });

@@ -18,7 +18,9 @@ case "${1:-}" in
     pkgs+=(clang libclang-rt-14-dev exiv2 libimage-exiftool-perl libjpeg-turbo-progs python3
            locales tzdata)
     # The report page is opened in a real browser, driven through WebDriver.
-    pkgs+=(chromium chromium-driver) ;;
+    pkgs+=(chromium chromium-driver)
+    # The Python module (pybind11) and its tests, the Dask catalogue among them.
+    pkgs+=(python3-dev pybind11-dev python3-pytest python3-dask python3-distributed python3-fsspec) ;;
   --bench)
     pkgs+=(libbenchmark-dev libexif-dev libexiv2-dev valgrind strace jhead exiv2 libimage-exiftool-perl) ;;
   *)

@@ -60,4 +60,12 @@ PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 export PKG_CONFIG_PATH
 g++ -std=c++17 $cxxflags -o "$work/pc-build" "$src/examples/exif_dump.cpp" $(pkg-config --cflags --libs tessark)
 "$work/pc-build" "$work/sample.jpg" | grep -q 'make: '
+# The Python module, from the installed tree as the README says (a sanitized
+# module would need the sanitizer runtime preloaded into Python).
+pydir=$(sed -n 's/^TESSARK_PYTHON_INSTALL_DIR:STRING=//p' "$build/CMakeCache.txt")
+python=$(sed -n 's/^Python3_EXECUTABLE:FILEPATH=//p' "$build/CMakeCache.txt")
+if [[ -n $pydir && -d $prefix/$pydir/tessark && -z $cxxflags ]]; then
+  make=$(PYTHONPATH=$prefix/$pydir "$python" -c "import sys, tessark; print(tessark.read(sys.argv[1])['make'])" "$work/sample.jpg")
+  [[ -n $make ]] || { echo "the installed Python module read no make"; exit 1; }
+fi
 echo "install test passed"

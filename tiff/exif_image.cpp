@@ -14,7 +14,11 @@ BOOL CExifImage::LoadData() {
 
 namespace tsk {
 
-std::unique_ptr<CExifImage> OpenImage(const char* path, int load) {
+namespace {
+
+// A new image object opened by open(image) and loaded when load is nonzero.
+template <class OpenFn>
+std::unique_ptr<CExifImage> NewImage(int load, OpenFn open) {
   std::unique_ptr<CExifImage> image;
   try {
     image = NewObject<CExifImage>();
@@ -22,9 +26,19 @@ std::unique_ptr<CExifImage> OpenImage(const char* path, int load) {
     ReportError(ERR_MEMORY);
     return nullptr;
   }
-  if (!image->Open(path, 1)) return nullptr;
+  if (!open(*image)) return nullptr;
   if (load && !image->LoadData()) return nullptr;
   return image;
+}
+
+}  // namespace
+
+std::unique_ptr<CExifImage> OpenImage(const char* path, int load) {
+  return NewImage(load, [&](CExifImage& image) { return image.Open(path, 1); });
+}
+
+std::unique_ptr<CExifImage> OpenImageMemory(const void* data, size_t size, int load) {
+  return NewImage(load, [&](CExifImage& image) { return image.OpenMemory(data, size); });
 }
 
 }  // namespace tsk

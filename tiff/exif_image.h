@@ -20,6 +20,9 @@ class CExifImage {
 
   // Opens the file and checks it is an Exif JPEG (see CExifFile::Open).
   BOOL Open(const char* path, BOOL readOnly) { return m_jpeg.Open(path, readOnly); }
+  // Opens size bytes at data, which the caller keeps alive and unchanged
+  // until Close (see CExifFile::OpenMemory).
+  BOOL OpenMemory(const void* data, size_t size) { return m_jpeg.OpenMemory(data, size); }
   // See CExifFile::Close.
   BOOL Close() { return m_jpeg.Close(); }
   // Reads the TIFF directories of the Exif block afresh. The TIFF header
@@ -38,6 +41,10 @@ class CExifImage {
   // lacks the offset or the length tag reports ERR_FILE_IO, unless its read
   // failed and was reported already; no IFD1 gives 0 without a report.
   BOOL WriteThumbnail(const char* path);
+  // The thumbnail's bytes into a caller's buffer: *copied receives its
+  // length, at most size bytes are copied (see tsk::CopyToMemory). Absence
+  // and faults as for WriteThumbnail.
+  BOOL ReadThumbnail(void* buffer, size_t size, size_t* copied);
 
   BOOL IsOpen() const { return m_jpeg.IsOpen(); }
   BOOL IsExif() const { return m_jpeg.IsExif(); }
@@ -59,6 +66,8 @@ class CExifImage {
   TakenDate m_taken;
 
  private:
+  BOOL ThumbnailEntries(const TIFF_ENTRY*& offset, const TIFF_ENTRY*& length);
+
   CExifFile m_jpeg;
   CExifReader m_reader;
 };
@@ -69,6 +78,9 @@ namespace tsk {
 // null when the allocation (reported as ERR_MEMORY), the open or the load
 // failed; each failure has been reported where it was found.
 std::unique_ptr<CExifImage> OpenImage(const char* path, int load);
+// The same on size bytes at data, which the caller keeps alive and
+// unchanged while the image is open.
+std::unique_ptr<CExifImage> OpenImageMemory(const void* data, size_t size, int load);
 
 // Hides (enable 0) or restores (enable 1) the thumbnail of the file at path.
 // The file is held for exclusive access from the open to the close, so no

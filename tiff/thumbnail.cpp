@@ -2,6 +2,7 @@
 // restoring it by renaming its pointer tag in place.
 #include "base/errors.h"
 #include "jpeg/block_copy.h"
+#include "jpeg/range_read.h"
 #include "tiff/exif_image.h"
 #include "tiff/tiff_reader.h"
 
@@ -16,6 +17,11 @@ constexpr uint16_t kTagHiddenThumbnail = 10;   // what a hidden pointer is renam
 BOOL CTiffReader::WriteRange(uint32_t offset, uint32_t length, const char* path) {
   if (!m_stream.Seek(offset, 0) || !m_stream.Source()) return 0;
   return tsk::CopyToFile(*m_stream.Source(), m_stream.Position(), length, path);
+}
+
+BOOL CTiffReader::ReadRange(uint32_t offset, uint32_t length, void* buffer, size_t size, size_t* copied) {
+  if (!m_stream.Seek(offset, 0) || !m_stream.Source()) return 0;
+  return tsk::CopyToMemory(*m_stream.Source(), m_stream.Position(), length, buffer, size, copied);
 }
 
 BOOL CExifImage::SwitchThumbnail(BOOL enable) {
@@ -38,15 +44,28 @@ BOOL CExifImage::HasThumbnail() {
   return m_reader.DirectoryCount() >= 2 && m_reader.Find(kTagThumbnailOffset, 1) ? 1 : 0;
 }
 
-BOOL CExifImage::WriteThumbnail(const char* path) {
+// The thumbnail's offset and length entries. A missing one is a fault of
+// the file, reported as ERR_FILE_IO, unless IFD1's read failed and was
+// reported already; no IFD1 gives 0 without a report.
+BOOL CExifImage::ThumbnailEntries(const TIFF_ENTRY*& offset, const TIFF_ENTRY*& length) {
   CExifReader& r = m_reader;
   if (r.DirectoryCount() < 2) return 0;
-  const TIFF_ENTRY* offset = r.Find(kTagThumbnailOffset, 1);
-  const TIFF_ENTRY* length = r.Find(kTagThumbnailLength, 1);
-  // A missing tag is a fault of the file; an IFD1 that could not be read
-  // has been reported already.
+  offset = r.Find(kTagThumbnailOffset, 1);
+  length = r.Find(kTagThumbnailLength, 1);
   if (!offset || !length) return r.Directory(1)->IsRead() ? tsk::ReportError(ERR_FILE_IO) : 0;
-  return r.WriteRange(offset->value, length->value, path);
+  return 1;
+}
+
+BOOL CExifImage::WriteThumbnail(const char* path) {
+  const TIFF_ENTRY *offset, *length;
+  if (!ThumbnailEntries(offset, length)) return 0;
+  return m_reader.WriteRange(offset->value, length->value, path);
+}
+
+BOOL CExifImage::ReadThumbnail(void* buffer, size_t size, size_t* copied) {
+  const TIFF_ENTRY *offset, *length;
+  if (!ThumbnailEntries(offset, length)) return 0;
+  return m_reader.ReadRange(offset->value, length->value, buffer, size, copied);
 }
 
 namespace tsk {

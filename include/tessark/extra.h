@@ -187,6 +187,32 @@ TSK_EXTRA_API int tskExifJpgApplyOrientation(const char* source, const char* des
  * query; null or "" forgets the name. Returns 1. */
 TSK_EXTRA_API int tskSetCameraDataFallback(const char* path);
 
+/* --- Images in memory -------------------------------------------------------
+ *
+ * An image handle over a caller's buffer instead of a file: every query,
+ * text, the tag reader and the functions below answer as for a file with
+ * the same bytes, with the same bounds, reports and results. The buffer is
+ * not copied: the caller keeps it alive and unchanged until
+ * tskExifGetDataEnd releases the handle. Such a handle cannot be written
+ * (thumbnail hiding and transforms take paths). */
+
+/* Opens size bytes at data as tskExifGetDataBegin opens a file (load
+ * nonzero reads the TIFF directories at once). On success stores the handle
+ * in *handle. A null handle output, or null data with a nonzero size,
+ * reports TSK_ERR_BAD_ARGUMENT. */
+TSK_EXTRA_API int tskExifOpenMemory(const void* data, size_t size, int load, void** handle);
+
+/* The thumbnail's bytes (for a handle of a file or of memory): *length
+ * (when not null) receives the thumbnail's length and at most size bytes of
+ * it are copied into buffer; call with buffer null and size 0 to learn the
+ * length. 0 without a report when there is no thumbnail; a thumbnail that
+ * runs past the end of the image reports TSK_ERR_FILE_IO. */
+TSK_EXTRA_API int tskExifGetDCFThumbBytes(void* handle, void* buffer, size_t size, size_t* length);
+
+/* The sound clip's RIFF (WAVE) file, the same way. 0 without a report when
+ * there is no clip. */
+TSK_EXTRA_API int tskExifGetAudioBytes(void* handle, void* buffer, size_t size, size_t* length);
+
 #ifdef __cplusplus
 }
 #endif

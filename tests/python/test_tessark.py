@@ -57,15 +57,21 @@ def test_open_typed_values(sample):
     assert image.make is None
 
 
-def test_thumbnail_and_audio_bytes(cli, sample, tmp_path):
-    out = tmp_path / "thumb.jpg"
-    subprocess.run([cli, "thumb", sample, "-o", str(out)], check=True)
-    with tessark.open(sample) as image:
-        assert image.thumbnail() == out.read_bytes()
-        assert image.audio() is None
+def test_thumbnail_and_audio_bytes_equal_the_host_outputs(cli, sample, tmp_path):
+    thumb, clip = tmp_path / "thumb.jpg", tmp_path / "clip.wav"
+    subprocess.run([cli, "thumb", sample, "-o", str(thumb)], check=True)
+    subprocess.run([cli, "audio", sample, "-o", str(clip)], check=True)
     with open(sample, "rb") as fh:
-        with tessark.open(fh.read()) as image:
-            assert image.thumbnail() == out.read_bytes()
+        data = fh.read()
+    for source in (sample, data):
+        with tessark.open(source) as image:
+            assert image.thumbnail() == thumb.read_bytes()
+            assert image.audio() == clip.read_bytes()
+    # A JPEG without Exif data opens, with nothing in it.
+    end = data.index(b"\xff\xdb")  # the first table after the APP segments
+    with tessark.open(b"\xff\xd8" + data[end:]) as bare:
+        assert not bare.exif
+        assert bare.thumbnail() is None and bare.audio() is None and bare.make is None
 
 
 @pytest.mark.parametrize("make_input, code, os_errno", [

@@ -1,0 +1,19 @@
+#include "jpeg/range_read.h"
+
+#include <algorithm>
+
+#include "base/errors.h"
+
+namespace tsk {
+
+BOOL CopyToMemory(ByteSource& src, uint64_t offset, uint64_t n, void* buffer, size_t size, size_t* length) {
+  uint64_t total;
+  if (!src.Length(&total) || offset > total || n > total - offset) return ReportError(ERR_FILE_IO);
+  if (length) *length = static_cast<size_t>(n);
+  if (!buffer || size == 0) return 1;
+  const size_t want = static_cast<size_t>(std::min<uint64_t>(n, size));
+  if (src.ReadAt(offset, buffer, want) != ReadStatus::kOk) return ReportError(ERR_FILE_IO);
+  return 1;
+}
+
+}  // namespace tsk
