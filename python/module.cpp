@@ -392,6 +392,8 @@ PYBIND11_MODULE(_tessark, m) {
            tessark_cli::Content::kJpeg;
   });
 
+  m.def("set_camera_data_fallback", [](const std::string& path) { tskSetCameraDataFallback(path.c_str()); });
+
   m.def("rotate", [](const std::string& src, const std::string& dst, unsigned degrees) {
     return PathCall([&] { return tskExifJpgRotate(src.c_str(), dst.c_str(), degrees); });
   });

@@ -31,6 +31,26 @@ __all__ = [
 
 PathOrBytes = Union[str, bytes, bytearray, memoryview, "_os.PathLike[str]"]
 
+def _installed_camera_data() -> Optional[str]:
+    """PREFIX/share/tessark/Camera.dat beside the installed package
+    (PREFIX/lib/pythonX.Y/site-packages/tessark, or BUILD/python/tessark in a
+    build tree), as the host uses it: the camera table installed with the
+    project stands in for a private one."""
+    here = _os.path.dirname(_os.path.abspath(__file__))
+    for up in (4, 2):
+        root = here
+        for _ in range(up):
+            root = _os.path.dirname(root)
+        path = _os.path.join(root, "share", "tessark", "Camera.dat")
+        if _os.access(path, _os.R_OK):
+            return path
+    return None
+
+
+_camera_data = _installed_camera_data()
+if _camera_data:
+    _tessark.set_camera_data_fallback(_camera_data)
+
 # The display texts in the order of their ids (1000 to 1010), under the keys
 # of `tessark info --json`.
 TEXT_KEYS = (
