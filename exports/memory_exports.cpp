@@ -9,18 +9,22 @@ int tskExifOpenMemory(const void* data, size_t size, int load, void** handle) {
   if (!handle || (!data && size)) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
   std::unique_ptr<CExifImage> image = tsk::OpenImageMemory(data, size, load);
   if (!image) return 0;
-  *handle = image.release();
+  void* registered = tsk::RegisterImage(std::move(image));
+  if (!registered) return 0;
+  *handle = registered;
   return 1;
 }
 
 int tskExifGetDCFThumbBytes(void* handle, void* buffer, size_t size, size_t* length) {
   CExifImage* image = tsk::ImageOf(handle);
-  if (!image || (!buffer && size)) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
+  if (!image) return 0;
+  if (!buffer && size) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
   return image->ReadThumbnail(buffer, size, length);
 }
 
 int tskExifGetAudioBytes(void* handle, void* buffer, size_t size, size_t* length) {
   CExifImage* image = tsk::ImageOf(handle);
-  if (!image || (!buffer && size)) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
+  if (!image) return 0;
+  if (!buffer && size) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
   return ReadClip(image->Jpeg(), buffer, size, length);
 }
