@@ -32,6 +32,16 @@ std::string TrimmedName(const char* name) {
   return s.substr(b, e - b);
 }
 
+// The index key of a section/key pair (names trimmed, ASCII lower case).
+std::string PairKey(const std::string& section, const std::string& key) {
+  std::string k;
+  k.reserve(section.size() + 1 + key.size());
+  for (char c : section) k += LowerAscii(c);
+  k += '\n';
+  for (char c : key) k += LowerAscii(c);
+  return k;
+}
+
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
 // Reads the whole of an open file into *out. Returns 0, EFBIG for a file
@@ -139,6 +149,7 @@ Profile Profile::Parse(std::string text) {
 
 void Profile::Index() {
   lines_.clear();
+  firstEntry_.clear();
   const std::string& s = text_;
   size_t pos = 0;
   // A byte-order mark in front of the first line is not part of it.
@@ -182,6 +193,19 @@ void Profile::Index() {
     lines_.push_back(line);
     pos = line.next;
   }
+  // Names hold no line break, so '\n' cannot join two pairs into one key.
+  firstEntry_.clear();
+  std::string section;
+  bool named = false;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const Line& line = lines_[i];
+    if (line.kind == Line::kSection) {
+      section.assign(s, line.nameBegin, line.nameEnd - line.nameBegin);
+      named = !section.empty();
+    } else if (named && line.kind == Line::kEntry) {
+      firstEntry_.try_emplace(PairKey(section, s.substr(line.nameBegin, line.nameEnd - line.nameBegin)), i);
+    }
+  }
 }
 
 bool Profile::NameIs(const Line& line, const char* name) const {
@@ -193,16 +217,10 @@ bool Profile::NameIs(const Line& line, const char* name) const {
 }
 
 long Profile::Find(const char* section, const char* key) const {
-  std::string sec = TrimmedName(section), k = TrimmedName(key);
-  bool inSection = false;
-  for (size_t i = 0; i < lines_.size(); ++i) {
-    const Line& line = lines_[i];
-    if (line.kind == Line::kSection)
-      inSection = NameIs(line, sec.c_str());
-    else if (inSection && line.kind == Line::kEntry && NameIs(line, k.c_str()))
-      return static_cast<long>(i);
-  }
-  return -1;
+  const std::string sec = TrimmedName(section), k = TrimmedName(key);
+  if (sec.empty() || k.empty()) return -1;
+  auto it = firstEntry_.find(PairKey(sec, k));
+  return it == firstEntry_.end() ? -1 : static_cast<long>(it->second);
 }
 
 bool Profile::FindValue(const char* section, const char* key, size_t* b, size_t* e) const {

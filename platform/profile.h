@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tsk {
@@ -90,6 +91,11 @@ class Profile {
 
   std::string text_;
   std::vector<Line> lines_;
+  // The first entry line of each section/key pair, by the pair's names in
+  // lower case joined by '\n': built with the lines, so a file of n
+  // sections is read in one pass and each lookup costs the same whatever
+  // the file's size.
+  std::unordered_map<std::string, size_t> firstEntry_;
 };
 
 // Reads one value from the profile file at path (see Profile::GetString).

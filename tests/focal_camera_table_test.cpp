@@ -88,6 +88,24 @@ TEST_F(CameraTableTest, SkipsInvalidSectionsAndReadsOnAfterThem) {
   EXPECT_EQ(Models(), std::vector<std::string>{"kept"});
 }
 
+// A file of as many sections as the profile size limit holds (280,000
+// headers in about 4 MB) is read in one pass: every section is found by its
+// name, the last one as well as the first. (Reading it was quadratic once:
+// about 20 minutes.)
+TEST_F(CameraTableTest, FileOfManySectionsIsReadWhole) {
+  constexpr int kSections = 280000;
+  std::string text = "[FactorFor35mm]\nVersion=1\nTotalItemNo=" + std::to_string(kSections) + "\n";
+  for (int i = 0; i < kSections; ++i) {
+    text += "[Camera" + std::to_string(i) + "]\n";
+    if (i == 0 || i == kSections / 2 || i == kSections - 1)
+      text += "Manufacturer=acme\nMake=m" + std::to_string(i) +
+              "\nConversionFactor=480\nMinFocalLength=7\nMaxFocalLength=21\n";
+  }
+  ASSERT_LE(text.size(), tsk::kMaxProfileBytes);
+  ASSERT_EQ(LoadText(text), 1);
+  EXPECT_EQ(Models(), (std::vector<std::string>{"m0", "m140000", "m279999"}));
+}
+
 TEST_F(CameraTableTest, ReadsOnlyTheSectionsTheCountNames) {
   // Camera0 is missing and skipped, Camera1 is loaded, Camera2 is past the count.
   ASSERT_EQ(LoadText(CameraFile({{"acme", "one"}, {"acme", "two"}}, 2, 1)), 1);
