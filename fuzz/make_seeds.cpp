@@ -87,6 +87,17 @@ void Samples() {
     SampleOptions noSub = s;
     noSub.exifIfd = noSub.gpsIfd = false;
     Put("jpeg", std::string("sample-no-subdirs") + Suffix(o) + ".jpg", MakeSampleJpeg(noSub));
+    // A turned photo with a real thumbnail: applying its Orientation edits
+    // the Exif block and transforms the thumbnail too.
+    TiffBuilder turned(o);
+    CameraFields fields;
+    fields.width = 40;
+    fields.height = 24;
+    AddCameraFields(turned, fields);
+    turned.ifd0().Short(274, 6);
+    turned.Thumbnail(EncodeTestImage(16, 16));
+    Put("jpeg", std::string("turned") + Suffix(o) + ".jpg",
+        InsertAfterSoi(DropApp0(EncodeTestImage(40, 24)), ExifSegment(turned.Build())));
   }
   SampleOptions jfif;
   jfif.width = 48;
