@@ -49,8 +49,8 @@ class FileSource : public ByteSource {
   ReadStatus ReadAt(uint64_t offset, void* dst, size_t n, size_t* got = nullptr) override;
   bool Length(uint64_t* length) override;
   bool WriteAt(uint64_t offset, const void* src, size_t n) override;
-  // Where the file stands after the last read or write, or where it was
-  // found when it stood elsewhere.
+  // Forgets where the file stands (after it was opened or moved by other
+  // code): the next read or write seeks first.
   void Resync();
 
  private:

@@ -20,8 +20,8 @@ class CExifImage {
 
   // Opens the file and checks it is an Exif JPEG (see CExifFile::Open).
   BOOL Open(const char* path, BOOL readOnly) { return m_jpeg.Open(path, readOnly); }
-  // Opens size bytes at data, which the caller keeps alive and unchanged
-  // until Close (see CExifFile::OpenMemory).
+  // Opens size bytes at data the caller keeps alive and unchanged until
+  // Close (see CExifFile::OpenMemory); such an image cannot be written.
   BOOL OpenMemory(const void* data, size_t size) { return m_jpeg.OpenMemory(data, size); }
   // See CExifFile::Close.
   BOOL Close() { return m_jpeg.Close(); }
