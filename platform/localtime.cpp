@@ -55,7 +55,8 @@ bool OffsetAt(time_t t, long* offset) {
   return true;
 }
 
-int64_t InRange(int64_t t) { return t < 0 || t > INT32_MAX ? -1 : t; }
+// Every time a 64-bit time_t holds is a date; -1 stays the failure value.
+int64_t InRange(int64_t t) { return t; }
 
 int64_t SlowMakeLocalTime(int year, int month, int day, int hour, int minute, int second) {
   struct tm tm = {};
@@ -73,15 +74,16 @@ int64_t SlowMakeLocalTime(int year, int month, int day, int hour, int minute, in
 
 // MakeLocalTime with the zone already brought up to date.
 int64_t SolveLocalTime(int year, int month, int day, int hour, int minute, int second) {
-  // Far-out years would overflow tm_year; they are outside the range anyway.
-  if (year < 1900 - 1000 || year > 1900 + 100000) return -1;
+  // Year 0 and below is no date (an all-zero or blank date reads as year
+  // 0); far-out years would overflow tm_year.
+  if (year < 1 || year > 1900 + 100000) return -1;
   // The fields as seconds on a clock without zone; months carry into years.
   const int64_t m0 = int64_t(month) - 1;
   const int64_t y = year + (m0 >= 0 ? m0 / 12 : -((11 - m0) / 12));
   const int64_t m = m0 - (y - year) * 12 + 1;
   const int64_t local = DaysFromCivil(y, m, 1) * 86400 + (int64_t(day) - 1) * 86400 + int64_t(hour) * 3600 +
                         int64_t(minute) * 60 + second;
-  // Far outside the 32-bit range no zone can bring it back.
+  // Outside the years the zone rules are tabulated for, mktime decides.
   if (local < -2 * 86400 || local > int64_t(INT32_MAX) + 2 * 86400)
     return SlowMakeLocalTime(year, month, day, hour, minute, second);
   // The offset is first guessed as the last one found (dates of one

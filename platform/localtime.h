@@ -10,8 +10,9 @@ namespace tsk {
 // Seconds since 1970 for the local time year-month-day hour:minute:second,
 // with daylight saving decided by the time zone rules. Fields out of range
 // carry into the next larger field as mktime does (month 13 is January of the
-// next year). Returns -1 when the result is not representable as a signed
-// 32-bit count of seconds (before 1970 included) or the conversion fails.
+// next year). Any time a 64-bit time_t holds is a result, before 1970 and
+// after 2038 too. Returns -1 when the conversion fails, and for a year below
+// 1 (an all-zero or blank date).
 int64_t MakeLocalTime(int year, int month, int day, int hour, int minute, int second);
 
 // The same, and *fields = the result broken into local calendar fields (as

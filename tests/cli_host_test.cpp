@@ -191,7 +191,7 @@ TEST(CliParallel, ManyWorkersGiveTheOutputOfOne) {
     for (int i = 0; i < 100; ++i) {
       const std::string name = dir + "/" + std::to_string(i);
       if (i == 7) WriteFile(name + ".txt", Bytes{'n', 'o'});
-      else if (i == 13) WriteFile(name + ".jpg", Bytes(a.begin(), a.begin() + 200));  // cut short
+      else if (i == 13) WriteFile(name + ".jpg", Bytes(a.begin(), a.begin() + 40));  // cut short inside IFD0
       else WriteFile(name + ".jpg", (i + d) % 2 ? a : b);
     }
   }

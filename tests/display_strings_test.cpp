@@ -170,25 +170,28 @@ TEST_F(DisplayStringsTest, IdsOutsideTheRangeReportOnce) {
 TEST_F(DisplayStringsTest, DateAndTimeTexts) {
   std::optional<std::string> savedTz;
   if (const char* tz = getenv("TZ")) savedTz = tz;
-  CameraFields fields;
+  CameraFields fields, after2038;
   fields.dateTaken = "2026:12:22 15:36:07";
+  after2038.dateTaken = "2040:06:01 12:00:00";  // past the 32-bit second count
   struct Case {
+    const CameraFields* fields;
     const char* locale;
     const char* date;
     const char* time;
   };
   const Case cases[] = {
-      {"en_US", "December 22, 2026", "3:36\u202FPM"},
-      {"de_DE", "22. Dezember 2026", "15:36"},
+      {&fields, "en_US", "December 22, 2026", "3:36\u202FPM"},
+      {&fields, "de_DE", "22. Dezember 2026", "15:36"},
+      {&after2038, "en_US", "June 1, 2040", "12:00\u202FPM"},
   };
   for (const char* zone : {"UTC0", "XYZ-9", "America/Los_Angeles"}) {
     setenv("TZ", zone, 1);
     tzset();
     for (Order order : {Order::kLittle, Order::kBig}) {
-      void* h = OpenCamera(order, fields);
-      ASSERT_NE(h, nullptr);
       for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(zone) + " " + c.locale);
+        void* h = OpenCamera(order, *c.fields);
+        ASSERT_NE(h, nullptr);
+        SCOPED_TRACE(std::string(zone) + " " + c.locale + " " + c.date);
         tsk::SetDateFormatLocale(c.locale);
         CString date, time;
         EXPECT_EQ(tskExifGetDataString(h, EXIFSTR_DATE, date), 1);
@@ -206,8 +209,8 @@ TEST_F(DisplayStringsTest, DateAndTimeTexts) {
 }
 
 TEST_F(DisplayStringsTest, DateThatCannotBeReadGivesZero) {
-  CameraFields before1970;
-  before1970.dateTaken = "1969:06:01 12:00:00";
+  CameraFields before1970;  // no date: all zero
+  before1970.dateTaken = "0000:00:00 00:00:00";
   TiffBuilder noDate;
   noDate.ifd0().Ascii(271, "ACME Optical");
   noDate.exif().Short(37385, 1);

@@ -155,8 +155,10 @@ TEST_P(FieldReaders, DateRules) {
   };
   const Case cases[] = {
       {"ordinary", text("2024:06:15 14:30:45"), 1, MakeLocalTime(2024, 6, 15, 14, 30, 45)},
-      {"before 1970", text("1969:12:31 10:00:00"), 0, -1},
-      {"after 2038", text("2040:01:01 00:00:00"), 0, -1},
+      {"before 1970", text("1969:12:31 10:00:00"), 1, MakeLocalTime(1969, 12, 31, 10, 0, 0)},
+      {"2040-06-01 12:00:00", text("2040:06:01 12:00:00"), 1, MakeLocalTime(2040, 6, 1, 12, 0, 0)},
+      {"last 32-bit second and the next", text("2038:01:19 03:14:08"), 1, MakeLocalTime(2038, 1, 19, 3, 14, 8)},
+      {"all zero", text("0000:00:00 00:00:00"), 0, -1},
       {"month 13 carries", text("2020:13:01 00:00:00"), 1, MakeLocalTime(2021, 1, 1, 0, 0, 0)},
       {"blank seconds", text("2020:01:02 03:04:  "), 1, MakeLocalTime(2020, 1, 2, 3, 4, 0)},
       {"all blank", text("    :  :     :  :  "), 0, -1},

@@ -21,7 +21,7 @@ int64_t Reference(int y, int mo, int d, int h, int mi, int s) {
   tm.tm_sec = s;
   tm.tm_isdst = -1;
   time_t t = mktime(&tm);
-  return t < 0 || t > INT32_MAX ? -1 : t;
+  return t;
 }
 
 const char* const kZones[] = {"UTC", "Europe/Berlin", "America/New_York", "Australia/Lord_Howe",
@@ -65,7 +65,13 @@ TEST(LocalTime, FieldsCarryAndTheRangeHolds) {
   for (const Case& c : cases)
     EXPECT_EQ(MakeLocalTime(c.y, c.mo, c.d, c.h, c.mi, c.s), Reference(c.y, c.mo, c.d, c.h, c.mi, c.s))
         << c.y << "-" << c.mo << "-" << c.d << " " << c.h << ":" << c.mi << ":" << c.s;
-  EXPECT_EQ(MakeLocalTime(1969, 12, 31, 23, 59, 59), -1);
+  // Years 1 and on are dates, far before 1970 and after 2038 too; year 0 is
+  // none.
+  for (const Case& c : {Case{1900, 1, 1, 0, 0, 0}, Case{1, 1, 1, 0, 0, 0}, Case{2106, 2, 7, 6, 28, 16},
+                        Case{9999, 12, 31, 23, 59, 59}})
+    EXPECT_EQ(MakeLocalTime(c.y, c.mo, c.d, c.h, c.mi, c.s), Reference(c.y, c.mo, c.d, c.h, c.mi, c.s)) << c.y;
+  EXPECT_EQ(MakeLocalTime(0, 0, 0, 0, 0, 0), -1);
+  EXPECT_EQ(MakeLocalTime(0, 1, 1, 0, 0, 0), -1);
 }
 
 // A changed TZ is taken at the next call, as mktime takes it.

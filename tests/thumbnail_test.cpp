@@ -44,7 +44,7 @@ Bytes FileWithThumbnail(Order order, const Bytes& thumb, build::TiffLayout* layo
 
 TEST(Thumbnail, CopiesExactlyTheBytesForEveryBlockBoundary) {
   for (Order order : {Order::kLittle, Order::kBig}) {
-    for (size_t n : {size_t(0), size_t(1), size_t(63999), size_t(64000), size_t(64001), size_t(128000),
+    for (size_t n : {size_t(1), size_t(63999), size_t(64000), size_t(64001), size_t(128000),
                      size_t(200001)}) {
       SCOPED_TRACE(std::string(OrderName(order)) + " " + std::to_string(n));
       ExifFiles files;
@@ -81,6 +81,13 @@ TEST(Thumbnail, FilesWithoutThumbnail) {
   TiffBuilder noLength;
   noLength.ifd0().Ascii(271, "Maker");
   noLength.ifd1().Long(513, 8);
+  // A length of 0 is no thumbnail, in either byte order, and nothing is
+  // written for it; a length of 1 beside it is one.
+  TiffBuilder zeroII(Order::kLittle), zeroMM(Order::kBig), oneMM(Order::kBig);
+  for (TiffBuilder* t : {&zeroII, &zeroMM, &oneMM}) t->ifd0().Ascii(271, "Maker");
+  zeroII.Thumbnail({});
+  zeroMM.Thumbnail({});
+  oneMM.Thumbnail({0xFF});
   struct Case {
     const char* name;
     std::string path;
@@ -90,6 +97,8 @@ TEST(Thumbnail, FilesWithoutThumbnail) {
   const Case cases[] = {
       {"only IFD0", files.WriteTiff(only0), 0, 0},
       {"no length tag", files.WriteTiff(noLength), 1, 1},
+      {"length 0, II", files.WriteTiff(zeroII), 0, 0},
+      {"length 0, MM", files.WriteTiff(zeroMM), 0, 0},
   };
   for (const Case& c : cases) {
     Handle h;
@@ -101,6 +110,11 @@ TEST(Thumbnail, FilesWithoutThumbnail) {
     EXPECT_EQ(errors.Count(), c.reports) << c.name;
     EXPECT_FALSE(FileExists(out)) << c.name;
   }
+  Handle one;
+  ASSERT_EQ(one.Open(files.WriteTiff(oneMM)), 1);
+  EXPECT_EQ(tskExifHasDCFThumb(one.get()), 1);
+  ASSERT_EQ(tskExifGetDCFThumb(one.get(), files.dir().File("one.jpg").c_str()), 1);
+  EXPECT_EQ(ReadFile(files.dir().File("one.jpg")), Bytes{0xFF});
   // A file with only IFD0: switching writes nothing and succeeds.
   Bytes before = ReadFile(cases[0].path);
   EXPECT_EQ(tskEnableDCFThumb(cases[0].path.c_str(), 0), 1);

@@ -35,11 +35,12 @@ class CExifImage {
   // nonzero, 10 otherwise (tiff/thumbnail.cpp). A file without IFD1, or one
   // already in the requested state, is left as it is and gives 1.
   BOOL SwitchThumbnail(BOOL enable);
-  // 1 when IFD1 points to a thumbnail.
+  // 1 when IFD1 points to a thumbnail of a length other than 0.
   BOOL HasThumbnail();
   // Copies the thumbnail's bytes to path (see tsk::CopyToFile). An IFD1 that
   // lacks the offset or the length tag reports ERR_FILE_IO, unless its read
-  // failed and was reported already; no IFD1 gives 0 without a report.
+  // failed and was reported already; no IFD1, or a length of 0, gives 0
+  // without a report and writes nothing.
   BOOL WriteThumbnail(const char* path);
   // The thumbnail's bytes into a caller's buffer: *copied receives its
   // length, at most size bytes are copied (see tsk::CopyToMemory). Absence

@@ -40,19 +40,23 @@ BOOL CExifImage::SwitchThumbnail(BOOL enable) {
   return 1;
 }
 
+// A length tag of 0 says there is no thumbnail, whatever the offset.
 BOOL CExifImage::HasThumbnail() {
-  return m_reader.DirectoryCount() >= 2 && m_reader.Find(kTagThumbnailOffset, 1) ? 1 : 0;
+  if (m_reader.DirectoryCount() < 2 || !m_reader.Find(kTagThumbnailOffset, 1)) return 0;
+  const TIFF_ENTRY* length = m_reader.Find(kTagThumbnailLength, 1);
+  return length && length->value == 0 ? 0 : 1;
 }
 
 // The thumbnail's offset and length entries. A missing one is a fault of
 // the file, reported as ERR_FILE_IO, unless IFD1's read failed and was
-// reported already; no IFD1 gives 0 without a report.
+// reported already; no IFD1, or a length of 0, gives 0 without a report.
 BOOL CExifImage::ThumbnailEntries(const TIFF_ENTRY*& offset, const TIFF_ENTRY*& length) {
   CExifReader& r = m_reader;
   if (r.DirectoryCount() < 2) return 0;
   offset = r.Find(kTagThumbnailOffset, 1);
   length = r.Find(kTagThumbnailLength, 1);
   if (!offset || !length) return r.Directory(1)->IsRead() ? tsk::ReportError(ERR_FILE_IO) : 0;
+  if (length->value == 0) return 0;  // no thumbnail: nothing to copy
   return 1;
 }
 
