@@ -1,30 +1,27 @@
 // tessark sample: write the project's sample image, an Exif JPEG file with
 // every field the library reads, a thumbnail and a sound clip.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "builder/sample.h"
 #include "commands.h"
 #include "error_text.h"
+#include "tessark/extra.h"
+#include "tessark/tessark.h"
 
 namespace tessark_cli {
 namespace {
 
+// Written as every output of the library is (tessark/extra.h: tskWriteFile):
+// whole or not at all, never over a device, FIFO or protected file, and an
+// existing file is never lost.
 int RunSample(const std::string& output) {
   const tsk::build::Bytes jpeg = tsk::build::MakeSampleJpeg();
-  std::FILE* f = std::fopen(output.c_str(), "wb");
-  if (!f) {
-    PrintProblem(output, std::strerror(errno));
-    return kExitFailed;
-  }
-  const bool written = std::fwrite(jpeg.data(), 1, jpeg.size(), f) == jpeg.size();
-  const int err = errno;
-  if (std::fclose(f) != 0 || !written) {
-    PrintProblem(output, std::string("not written: ") + std::strerror(written ? errno : err));
-    std::remove(output.c_str());
+  ClearError();
+  if (!tskWriteFile(output.c_str(), jpeg.data(), jpeg.size())) {
+    Failure f = ReportedFailure().value_or(Failure{TSK_ERR_FILE_IO, ErrorWords(TSK_ERR_FILE_IO)});
+    f.message = "not written: " + f.message;
+    PrintFailure(output, f);
     return kExitFailed;
   }
   return kExitOk;

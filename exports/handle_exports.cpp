@@ -7,7 +7,7 @@
 // Without a place to store the handle the file is not even opened: a handle
 // nobody can release would hold it locked for the life of the process.
 int tskExifGetDataBegin(const char* path, int load, void** handle) {
-  if (!handle) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
+  if (!handle || !path) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
   std::unique_ptr<CExifImage> image = tsk::OpenImage(path, load);
   if (!image) return 0;
   void* registered = tsk::RegisterImage(std::move(image));

@@ -1,6 +1,8 @@
 // The exports that detect the sound clip and write it to a file.
 #include "exports/handle.h"
 #include "jpeg/sound_clip.h"
+#include "base/errors.h"
+#include "tessark/extra.h"
 #include "tessark/tessark.h"
 
 int tskExifHasAudio(void* handle) {
@@ -8,12 +10,20 @@ int tskExifHasAudio(void* handle) {
   return image ? FindClip(image->Jpeg(), nullptr) : 0;
 }
 
+// A null output path is a bad argument here (not the presence test that
+// FindClip makes of it).
 int tskExifGetAudio(void* handle, const char* path) {
   CExifImage* image = tsk::ImageOf(handle);
-  return image ? FindClip(image->Jpeg(), path) : 0;
+  if (!image) return 0;
+  if (!path) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
+  return FindClip(image->Jpeg(), path);
 }
 
 int tskGetExifAudioData(const char* path, const char* outputPath) {
+  if (!path) {
+    tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
+    return -1;
+  }
   std::unique_ptr<CExifImage> image = tsk::OpenImage(path, 0);
   if (!image) return -1;
   int result;

@@ -1,5 +1,7 @@
 // The exports that detect, extract, hide and restore the DCF thumbnail.
 #include "exports/handle.h"
+#include "base/errors.h"
+#include "tessark/extra.h"
 #include "tessark/tessark.h"
 
 int tskExifHasDCFThumb(void* handle) {
@@ -9,7 +11,12 @@ int tskExifHasDCFThumb(void* handle) {
 
 int tskExifGetDCFThumb(void* handle, const char* path) {
   CExifImage* image = tsk::ImageOf(handle);
-  return image ? image->WriteThumbnail(path) : 0;
+  if (!image) return 0;
+  if (!path) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
+  return image->WriteThumbnail(path);
 }
 
-int tskEnableDCFThumb(const char* path, int enable) { return tsk::EnableThumbnail(path, enable); }
+int tskEnableDCFThumb(const char* path, int enable) {
+  if (!path) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
+  return tsk::EnableThumbnail(path, enable);
+}

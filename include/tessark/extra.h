@@ -213,6 +213,37 @@ TSK_EXTRA_API int tskExifGetDCFThumbBytes(void* handle, void* buffer, size_t siz
  * there is no clip. */
 TSK_EXTRA_API int tskExifGetAudioBytes(void* handle, void* buffer, size_t size, size_t* length);
 
+/* --- Writing files -----------------------------------------------------------
+ *
+ * Every file the library writes (thumbnails, sound clips, transform results,
+ * the profile) is written the way tskWriteFile writes: the bytes go to a
+ * temporary file in the destination's directory (one without a name where
+ * the file system allows it, so a killed process leaves nothing), which is
+ * flushed to the device and then put in place by rename, and the directory
+ * is flushed; the destination is at every moment absent, as it was, or
+ * complete.
+ *
+ * Destinations:
+ *   - a path that names nothing yet gets a new file (0666 less the umask);
+ *   - an existing regular file is replaced when the caller could write it in
+ *     place and no other open of this library holds it; it keeps its
+ *     permission bits, and its owner and group where the process may set
+ *     them. A file without any write bit (0444) is refused even for root;
+ *   - a symbolic link is followed and the file it leads to is replaced as
+ *     above (the link stays a link); a link to nothing, or a link in a
+ *     sticky world-writable directory such as /tmp that belongs to neither
+ *     the caller nor the directory's owner, is refused;
+ *   - a directory, FIFO, device or socket is refused and left untouched, and
+ *     so is a file on a read-only mount.
+ * A refused or failed write reports TSK_ERR_FILE_IO with the reason as the
+ * message ("is a directory", "No space left on device", "Read-only file
+ * system", ...) and the OS error number where there is one; nothing is
+ * removed that the call did not create. */
+
+/* Writes the size bytes at data to path as above. A null path, or null data
+ * with a nonzero size, reports TSK_ERR_BAD_ARGUMENT. */
+TSK_EXTRA_API int tskWriteFile(const char* path, const void* data, size_t size);
+
 #ifdef __cplusplus
 }
 #endif
