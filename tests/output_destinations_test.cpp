@@ -1,0 +1,287 @@
+// Every output (thumbnail, sound clip, transform, tskWriteFile as used by
+// `tessark sample`, the profile) against every kind of destination: what is
+// written, what is refused, and that a refused destination and the source
+// stay byte for byte as they were, with nothing left beside them.
+//
+// Device nodes, full file systems and read-only mounts need root; those rows
+// run when the tests run as root (as CI does), in a private scratch
+// directory, on a device node made there and on file systems mounted there.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "builder/sample.h"
+#include "support/exif_fixture.h"
+#include "support/test_util.h"
+#include "tessark/extra.h"
+#include "tessark/tessark.h"
+
+namespace tsk::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The destination's name: the profile's file name, so that the profile
+// writer aims at the same path as every other output.
+constexpr const char* kName = "varneo32.ini";
+const Bytes kOld = {'o', 'l', 'd', '\n'};
+
+struct Snapshot {
+  bool exists = false;
+  mode_t mode = 0;
+  dev_t rdev = 0;
+  std::string link;
+  Bytes bytes;
+  bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot Take(const std::string& path) {
+  Snapshot s;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return s;
+  s.exists = true;
+  s.mode = st.st_mode;
+  s.rdev = st.st_rdev;
+  if (S_ISLNK(st.st_mode)) s.link = fs::read_symlink(path).string();
+  if (S_ISREG(st.st_mode)) s.bytes = ReadFile(path);
+  return s;
+}
+
+std::set<std::string> Names(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// A file system mounted on a directory of the scratch area for the life of
+// the object.
+class Mount {
+ public:
+  ~Mount() {
+    if (!at_.empty()) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  bool Tmpfs(const std::string& at, const char* options) {
+    if (::mount("tmpfs", at.c_str(), "tmpfs", 0, options) != 0) return false;
+    at_ = at;
+    return true;
+  }
+  bool ReadOnlyBind(const std::string& at) {
+    if (::mount(at.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+    at_ = at;
+    return ::mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+  }
+
+ private:
+  std::string at_;
+};
+
+// One output: writes to dst and tells whether dst then holds what it must.
+struct Output {
+  const char* name;
+  std::function<int(const std::string& src, const std::string& dst)> write;
+  std::function<bool(const Bytes& written)> whole;
+};
+
+// One kind of destination: made in dir, with the path to write to.
+struct Kind {
+  const char* name;
+  bool needsRoot;
+  bool written;           // the output replaces or creates the file
+  const char* reason;     // part of the reported message when refused
+  // Makes the destination in dir; returns the path to write to and sets
+  // *target to the file that is written through it. False: cannot be made here.
+  std::function<bool(const std::string& dir, Mount& m, std::string* dst, std::string* target)> make;
+};
+
+const std::vector<Kind>& Kinds() {
+  static const std::vector<Kind> kinds = {
+      {"new", false, true, nullptr,
+       [](const std::string& d, Mount&, std::string* dst, std::string* t) {
+         *dst = *t = d + "/" + kName;
+         return true;
+       }},
+      {"regular 0640", false, true, nullptr,
+       [](const std::string& d, Mount&, std::string* dst, std::string* t) {
+         *dst = *t = d + "/" + kName;
+         WriteFile(*dst, kOld);
+         return ::chmod(dst->c_str(), 0640) == 0;
+       }},
+      {"write-protected 0444", false, false, "write-protected",
+       [](const std::string& d, Mount&, std::string* dst, std::string* t) {
+         *dst = *t = d + "/" + kName;
+         WriteFile(*dst, kOld);
+         return ::chmod(dst->c_str(), 0444) == 0;
+       }},
+      {"directory", false, false, "is a directory",
+       [](const std::string& d, Mount&, std::string* dst, std::string* t) {
+         *dst = *t = d + "/" + kName;
+         return ::mkdir(dst->c_str(), 0755) == 0;
+       }},
+      {"FIFO", false, false, "not a regular file",
+       [](const std::string& d, Mount&, std::string* dst, std::string* t) {
+         *dst = *t = d + "/" + kName;
+         return ::mkfifo(dst->c_str(), 0644) == 0;
+       }},
+      {"character device", true, false, "not a regular file",
+       [](const std::string& d, Mount&, std::string* dst, std::string* t) {
+         *dst = *t = d + "/" + kName;
+         return ::mknod(dst->c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;  // a null device
+       }},
+      {"symbolic link to a 0600 file", false, true, nullptr,
+       [](const std::string& d, Mount&, std::string* dst, std::string* t) {
+         *dst = d + "/" + kName;
+         *t = d + "/private";
+         WriteFile(*t, kOld);
+         return ::chmod(t->c_str(), 0600) == 0 && ::symlink("private", dst->c_str()) == 0;
+       }},
+      {"symbolic link to nothing", false, false, "symbolic link",
+       [](const std::string& d, Mount&, std::string* dst, std::string* t) {
+         *dst = *t = d + "/" + kName;
+         return ::symlink("missing", dst->c_str()) == 0;
+       }},
+      {"file on a full file system", true, false, "No space left on device",
+       [](const std::string& d, Mount& m, std::string* dst, std::string* t) {
+         const std::string at = d + "/full";
+         if (::mkdir(at.c_str(), 0755) != 0 || !m.Tmpfs(at, "size=256k")) return false;
+         *dst = *t = at + "/" + kName;
+         WriteFile(*dst, kOld);
+         const int fd = ::open((at + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+         char block[4096] = {};
+         while (::write(fd, block, sizeof block) > 0) {
+         }
+         while (::write(fd, block, 1) > 0) {
+         }
+         ::close(fd);
+         return true;
+       }},
+      {"file on a read-only mount", true, false, "Read-only file system",
+       [](const std::string& d, Mount& m, std::string* dst, std::string* t) {
+         const std::string at = d + "/ro";
+         if (::mkdir(at.c_str(), 0755) != 0) return false;
+         *dst = *t = at + "/" + kName;
+         WriteFile(*dst, kOld);
+         return m.ReadOnlyBind(at);
+       }},
+  };
+  return kinds;
+}
+
+class OutputDestinations : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sample_ = build::BuildSample();
+    src_ = dir_.File("source.jpg");
+    WriteFile(src_, sample_.jpeg);
+    // The transform's whole result, made once to a plain new file.
+    const std::string ref = dir_.File("rotated.jpg");
+    ASSERT_EQ(tskExifJpgRotate(src_.c_str(), ref.c_str(), 90), 1);
+    rotated_ = ReadFile(ref);
+  }
+
+  std::vector<Output> Outputs() const {
+    const Bytes thumb = sample_.thumbnail, wave = sample_.wave, rotated = rotated_;
+    return {
+        {"thumbnail",
+         [](const std::string& src, const std::string& dst) {
+           Handle h;
+           if (!h.Open(src)) return -1;
+           return tskExifGetDCFThumb(h.get(), dst.c_str());
+         },
+         [thumb](const Bytes& b) { return b == thumb; }},
+        {"sound clip",
+         [](const std::string& src, const std::string& dst) {
+           Handle h;
+           if (!h.Open(src, 0)) return -1;
+           return tskExifGetAudio(h.get(), dst.c_str());
+         },
+         [wave](const Bytes& b) { return b == wave; }},
+        {"transform",
+         [](const std::string& src, const std::string& dst) { return tskExifJpgRotate(src.c_str(), dst.c_str(), 90); },
+         [rotated](const Bytes& b) { return b == rotated; }},
+        {"tskWriteFile (tessark sample)",
+         [thumb](const std::string&, const std::string& dst) {
+           return tskWriteFile(dst.c_str(), thumb.data(), thumb.size());
+         },
+         [thumb](const Bytes& b) { return b == thumb; }},
+        {"profile",
+         [](const std::string&, const std::string& dst) {
+           ScopedEnvVar config("XDG_CONFIG_HOME", fs::path(dst).parent_path().string());
+           tskSetE35mmConvertFactor(4.8);
+           NESK_ERR_INFO e;
+           return NeskGetLastErrInfo(&e) ? 0 : 1;
+         },
+         [](const Bytes& b) {
+           const std::string text(b.begin(), b.end());
+           return text.find("[Tessark]\nE35mmConvertFactor=4.80\n") != std::string::npos;
+         }},
+    };
+  }
+
+  TempDir dir_;
+  build::Sample sample_;
+  std::string src_;
+  Bytes rotated_;
+};
+
+TEST_F(OutputDestinations, EachKindIsWrittenOrRefusedUntouched) {
+  const bool root = ::geteuid() == 0;
+  ::umask(022);
+  int n = 0;
+  for (const Kind& kind : Kinds()) {
+    if (kind.needsRoot && !root) {
+      std::printf("  skipped (needs root): %s\n", kind.name);
+      continue;
+    }
+    for (const Output& out : Outputs()) {
+      SCOPED_TRACE(testing::Message() << out.name << " to " << kind.name);
+      const std::string dir = dir_.File("case" + std::to_string(n++));
+      ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+      Mount mount;
+      std::string dst, target;
+      ASSERT_TRUE(kind.make(dir, mount, &dst, &target)) << std::strerror(errno);
+      const Snapshot before = Take(dst), targetBefore = Take(target);
+      const std::set<std::string> namesBefore = Names(fs::path(target).parent_path().string());
+
+      ErrorCapture errors;
+      const int result = out.write(src_, dst);
+
+      EXPECT_EQ(ReadFile(src_), sample_.jpeg) << "the source changed";
+      EXPECT_EQ(Names(fs::path(target).parent_path().string()),
+                kind.written && !before.exists ? [&] {
+                  auto s = namesBefore;
+                  s.insert(kName);
+                  return s;
+                }()
+                                               : namesBefore)
+          << "something was left beside the destination";
+      if (kind.written) {
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(errors.Count(), 0u) << errors.LastMessage();
+        const Snapshot now = Take(target);
+        EXPECT_TRUE(S_ISREG(now.mode));
+        EXPECT_TRUE(out.whole(now.bytes)) << "not the whole output";
+        if (targetBefore.exists) EXPECT_EQ(now.mode & 07777, targetBefore.mode & 07777) << "mode not kept";
+        if (dst != target) EXPECT_EQ(Take(dst), before) << "the link itself changed";
+      } else {
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(errors.Count(), 1u);
+        EXPECT_EQ(errors.LastCode(), TSK_ERR_FILE_IO);
+        if (std::string(out.name) != "transform")  // the transform names the destination's reason in its own words
+          EXPECT_NE(errors.LastMessage().find(kind.reason), std::string::npos) << errors.LastMessage();
+        EXPECT_EQ(Take(dst), before) << "a refused destination changed";
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tsk::test
