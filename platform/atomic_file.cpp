@@ -27,6 +27,15 @@ void Split(const std::string& path, std::string* dir, std::string* name) {
   *name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+void CloseQuietly(std::unique_ptr<FileHandle>& file) {
+  if (!file) return;
+  try {
+    file->Close();
+  } catch (const CException&) {
+  }
+  file.reset();
+}
+
 std::string RandomSuffix() {
   static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   thread_local std::mt19937_64 rng = [] {
@@ -43,11 +52,6 @@ std::string RandomSuffix() {
   std::string s(6, ' ');
   for (char& c : s) c = kChars[rng() % (sizeof kChars - 1)];
   return s;
-}
-
-std::string TempName(const std::string& dir, std::string name) {
-  if (name.size() > kNameKept) name.resize(kNameKept);
-  return dir + "." + name + kTag + RandomSuffix();
 }
 
 bool IsAlnum(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
@@ -77,13 +81,33 @@ bool IsOurTemporaryName(const std::string& n) {
          IsOldProfileTemp(n);
 }
 
-void CloseQuietly(std::unique_ptr<FileHandle>& file) {
-  if (!file) return;
-  try {
-    file->Close();
-  } catch (const CException&) {
-  }
-  file.reset();
+// The temporary name for name in dir: the first one of a writer (suffix
+// "000000", so that a writer killed between naming its file and the rename
+// leaves a name the next write of the same file finds), else a random one.
+std::string TempName(const std::string& dir, std::string name, bool first = false) {
+  if (name.size() > kNameKept) name.resize(kNameKept);
+  return dir + "." + name + kTag + (first ? std::string("000000") : RandomSuffix());
+}
+
+// True when no open holds path's lock: every writer holds its temporary
+// file locked from its creation until it is renamed, so the file's writer is
+// gone.
+bool Abandoned(Env* env, const std::string& path) {
+  int err = 0;
+  std::unique_ptr<FileHandle> probe = env->Open(path, kOpenReadExclusive, &err);
+  if (!probe) return false;
+  CloseQuietly(probe);
+  return true;
+}
+
+// Removes path when it is a temporary file of the caller's whose writer is
+// gone; for the names of older versions (which did not always hold their
+// file) only when it is also more than kStaleSeconds old.
+void RemoveIfStale(Env* env, const std::string& path, const std::string& name) {
+  FileStatus st;
+  if (env->Lstat(path, &st) != 0 || !S_ISREG(st.mode) || st.uid != env->EffectiveUid()) return;
+  if (!EndsWithTagged(name, kTag) && env->WallSeconds() - st.mtimeSec < kStaleSeconds) return;
+  if (Abandoned(env, path)) env->Remove(path);
 }
 
 // The file path leads to, its links followed. *exists tells whether it is
@@ -266,12 +290,16 @@ int FileReplacement::Place() {
     // one that is renamed over the old file at once.
     if (!existed_) {
       const int err = out_->LinkAs(target_);
-      if (err == 0) CloseQuietly(out_);  // flushed and named: in place (see below)
+      if (err == 0) CloseQuietly(out_);  // flushed and named: in place
       return err;
     }
+    // The name is needed only until the rename, two calls later; one that a
+    // killed writer left is removed here, once its lock shows it abandoned.
+    const std::string first = TempName(dir_, base, true);
+    RemoveIfStale(env, first, first.substr(dir_.size()));
     int err = EEXIST;
     for (int attempt = 0; attempt < kNameAttempts && err == EEXIST; ++attempt) {
-      tempPath_ = TempName(dir_, base);
+      tempPath_ = attempt == 0 ? first : TempName(dir_, base);
       err = out_->LinkAs(tempPath_);
     }
     if (err) {
@@ -279,20 +307,24 @@ int FileReplacement::Place() {
       return err;
     }
   }
-  // Flushed already: what a close could still report has no bearing on
-  // the bytes.
-  CloseQuietly(out_);
+  // The temporary file stays open, and so locked, until its name is gone: a
+  // name left by a killed writer is told by its lock that nobody holds. It
+  // is flushed already, so what a close could still report has no bearing
+  // on the bytes.
+  int err;
   if (!existed_) {
     // A link puts the file in place only if nothing is there yet; a file
     // system without hard links falls back to the rename.
-    int err = env->Link(tempPath_, target_);
+    err = env->Link(tempPath_, target_);
     if (err == EPERM || err == ENOTSUP || err == EMLINK) err = env->Rename(tempPath_, target_);
     else if (err == 0) env->Remove(tempPath_);
-    if (err == 0) tempPath_.clear();
-    return err;
+  } else {
+    err = env->Rename(tempPath_, target_);
   }
-  const int err = env->Rename(tempPath_, target_);
-  if (err == 0) tempPath_.clear();
+  if (err == 0) {
+    tempPath_.clear();
+    CloseQuietly(out_);
+  }
   return err;
 }
 
@@ -320,16 +352,8 @@ void RemoveStaleTemporaries(const std::string& dir) {
   std::vector<std::string> names;
   try {
     if (env->ListDirectory(dir.empty() ? "." : dir, &names) != 0) return;
-    const uint32_t me = env->EffectiveUid();
-    const int64_t now = env->WallSeconds();
-    for (const std::string& n : names) {
-      if (!IsOurTemporaryName(n)) continue;
-      FileStatus st;
-      const std::string path = dir + n;
-      if (env->Lstat(path, &st) != 0 || !S_ISREG(st.mode) || st.uid != me) continue;
-      if (now - st.mtimeSec < kStaleSeconds) continue;  // perhaps a writer at work
-      env->Remove(path);
-    }
+    for (const std::string& n : names)
+      if (IsOurTemporaryName(n)) RemoveIfStale(env, dir + n, n);
   } catch (...) {
     // Cleaning is a courtesy: a failure leaves the files for the next write.
   }

@@ -100,7 +100,7 @@ class Env {
   // The text of the symbolic link at path.
   virtual int ReadLink(const std::string& path, std::string* target) = 0;
   // Opens a new file in directory dir that has no name yet (write only,
-  // permission bits 0666 less the umask, not locked): nothing of it is
+  // permission bits 0666 less the umask, locked exclusively): nothing of it is
   // left if the process dies before FileHandle::LinkAs names it. Fails with
   // EOPNOTSUPP (or EISDIR) where the file system cannot make such files.
   virtual std::unique_ptr<FileHandle> OpenUnnamed(const std::string& dir, int* osError) = 0;

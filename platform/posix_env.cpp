@@ -356,6 +356,13 @@ class PosixEnv final : public Env {
       *osError = errno;
       return nullptr;
     }
+    // Locked like every file this Env creates: once the file has a name, a
+    // lock that nobody holds tells that its writer is gone.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      *osError = errno;
+      ::close(fd);
+      return nullptr;
+    }
     return std::make_unique<PosixFile>(fd, 0);
   }
 

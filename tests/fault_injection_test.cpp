@@ -914,6 +914,8 @@ std::vector<Case> Cases() {
       if (s.file == "varneo32.ini" && s.op == Op::kRead && s.n == 0 && s.fault == Fault::kEmpty) return Gives(48, false);
       // The old file is closed after the new one has replaced it.
       if ((s.file == "varneo32.ini" && s.op == Op::kClose) || AfterOutputPlaced(s)) return Gives(480, false);
+      // Looking for a temporary name a killed writer left is a courtesy.
+      if (s.op == Op::kStat && s.file == "temporary file") return Gives(480, false);
       return kFailsReported;
     };
     c.check = [](Run& r, int, const Site*) {
