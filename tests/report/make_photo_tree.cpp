@@ -147,7 +147,11 @@ int main(int argc, char** argv) {
                 [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
     if (kind >= 15) tiff.Thumbnail(thumbnails[c]);
     Bytes jpeg = ExifJpeg(tiff.Build());
-    if (kind < 5) jpeg.resize(jpeg.size() / 3);  // cut short inside the Exif block
+    // Cut short inside IFD0 (the Exif block starts right after the 2-byte
+    // start-of-image marker; IFD0's entries start 22 bytes in), so that the
+    // file cannot be read at all: a damaged directory after IFD0 would only
+    // end the reading there.
+    if (kind < 5) jpeg.resize(std::min<size_t>(jpeg.size(), 30));
     Write(path, jpeg);
   }
   return 0;
