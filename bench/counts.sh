@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Per-file system calls (strace -c -f), user-space instructions (callgrind)
-# and peak memory of each reader of tessark_bench. Each reader runs alone
-# over N and then 2N files of one corpus, and the difference is divided by
+# Per-file system calls (strace -c -f), user-space instructions (callgrind,
+# counted inside the timed pass only) and peak memory of each reader of
+# tessark_bench. Each reader runs alone over N and then 2N files of one
+# corpus, and the difference is divided by
 # N, so that process start-up, library loading and first-call set-up drop
 # out and what is left is the cost of one more file.
 #
@@ -39,7 +40,7 @@ for r in $readers; do
       strace -c -f -o "$tmp/$r.$k.strace" "$bench" "${opts[@]}" --only "$r" --files $((k * n)) --rounds 1 "$dir" >/dev/null
     fi
     if have valgrind; then
-      valgrind --tool=callgrind --callgrind-out-file=/dev/null "$bench" "${opts[@]}" --only "$r" --files $((k * n)) \
+      valgrind --tool=callgrind --callgrind-out-file=/dev/null --toggle-collect='tsk::bench::TimedPass*' "$bench" "${opts[@]}" --only "$r" --files $((k * n)) \
         --rounds 1 "$dir" >/dev/null 2>"$tmp/$r.$k.cg"
     fi
   done

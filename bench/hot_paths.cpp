@@ -11,6 +11,7 @@
 #include <string>
 
 #include "builder/sample.h"
+#include "exports/handle.h"
 #include "tiff/exif_image.h"
 #include "tessark/tessark.h"
 #include "tiff/tiff_reader.h"
@@ -36,19 +37,32 @@ const std::string& SamplePath() {
   return path;
 }
 
-// A loaded handle on the sample, open for the benchmark's life.
+// A loaded handle on the sample, open for the benchmark's life, and the
+// image object behind it.
 struct Loaded {
-  CExifImage file;
-  Loaded() {
-    if (!file.Open(SamplePath().c_str(), 1) || !file.LoadData()) std::abort();
+  void* h = nullptr;
+  CExifImage& file;
+  Loaded() : file(Open(&h)) {}
+  ~Loaded() { tskExifGetDataEnd(h); }
+  static CExifImage& Open(void** h) {
+    if (!tskExifGetDataBegin(SamplePath().c_str(), 1, h)) std::abort();
+    return *tsk::ImageOf(*h);
   }
 };
 
+// The scan an open makes (to the Exif segment and its signature), then the
+// same with the walk carried on over every segment.
 void BM_SegmentWalk(benchmark::State& state) {
   Loaded l;
-  for (auto _ : state) benchmark::DoNotOptimize(l.file.Scan());
+  CExifFile& jpeg = l.file.Jpeg();
+  const bool whole = state.range(0) != 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(jpeg.Scan());
+    if (whole) benchmark::DoNotOptimize(jpeg.Segments().size());
+  }
+  state.SetLabel(whole ? "whole walk" : "scan of an open");
 }
-BENCHMARK(BM_SegmentWalk);
+BENCHMARK(BM_SegmentWalk)->Arg(0)->Arg(1);
 
 void BM_DirectoryRead(benchmark::State& state) {
   Loaded l;
@@ -84,7 +98,7 @@ BENCHMARK(BM_TagLookup)->Arg(0)->Arg(1)->Arg(2);
 void BM_TypedRational(benchmark::State& state) {
   Loaded l;
   unsigned n, d;
-  for (auto _ : state) benchmark::DoNotOptimize(tskExifGetFNumber(&l.file, n, d));
+  for (auto _ : state) benchmark::DoNotOptimize(tskExifGetFNumber(l.h, n, d));
 }
 BENCHMARK(BM_TypedRational);
 
@@ -92,7 +106,7 @@ void BM_DisplayText(benchmark::State& state) {
   Loaded l;
   const unsigned id = static_cast<unsigned>(state.range(0));
   CString out;
-  for (auto _ : state) benchmark::DoNotOptimize(tskExifGetDataString(&l.file, id, out));
+  for (auto _ : state) benchmark::DoNotOptimize(tskExifGetDataString(l.h, id, out));
   state.SetLabel(out.c_str());
 }
 BENCHMARK(BM_DisplayText)->DenseRange(EXIFSTR_DATE, EXIFSTR_EXPOSURE_BIAS);

@@ -39,7 +39,7 @@ uint64_t ReadExiv2(const char* path, Fields* out) {
     if (const Exiv2::Exifdatum* d = Find(data, "Exif.Photo.Flash")) {
       if (d->count() > 0) {
         f.hasFlash = true;
-        f.flash = d->toLong() != 0;
+        f.flash = d->toLong() & 1;  // bit 0: the flash fired
       }
     }
     static const char* const kKeys[Fields::kRationals] = {"Exif.Photo.ApertureValue", "Exif.Photo.ShutterSpeedValue",

@@ -70,7 +70,7 @@ uint64_t ReadLibexif(const char* path, Fields* out) {
   uint32_t flash;
   if (Number(exif_content_get_entry(exif, EXIF_TAG_FLASH), order, &flash)) {
     f.hasFlash = true;
-    f.flash = flash != 0;
+    f.flash = flash & 1;  // bit 0: the flash fired
   }
   static const ExifTag kTags[Fields::kRationals] = {EXIF_TAG_APERTURE_VALUE, EXIF_TAG_SHUTTER_SPEED_VALUE,
                                                     EXIF_TAG_FOCAL_LENGTH, EXIF_TAG_EXPOSURE_TIME,

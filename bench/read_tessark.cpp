@@ -81,6 +81,24 @@ uint64_t ReadTessarkTyped(const char* path, Fields* out) {
   return sum;
 }
 
+uint64_t ReadTessarkLine(const char* path, Fields* out) {
+  static FILE* sink = std::fopen("/dev/null", "w");
+  void* h = nullptr;
+  if (!tskExifGetDataBegin(path, 1, &h)) return 1;
+  Fields f;
+  uint64_t sum = TypedQueries(h, &f);
+  tskExifGetDataEnd(h);
+  if (out) *out = f;
+  if (out) out->opened = true;
+  char line[512];
+  const int n = std::snprintf(line, sizeof line, "%s\t%s\t%s\t%s\t%d\t%u/%u\t%u/%u\t%u/%u\t%d/%d\t%u/%u\t%ux%u\n", path,
+                              f.make.c_str(), f.model.c_str(), f.date.c_str(), f.flash, f.num[0], f.den[0], f.num[1],
+                              f.den[1], f.num[2], f.den[2], static_cast<int>(f.num[3]), static_cast<int>(f.den[3]),
+                              f.num[4], f.den[4], f.width, f.height);
+  if (sink && n > 0) std::fwrite(line, 1, static_cast<size_t>(n), sink);
+  return sum + static_cast<uint64_t>(n);
+}
+
 uint64_t ReadTessarkTexts(const char* path, Fields* out) {
   void* h = nullptr;
   if (!tskExifGetDataBegin(path, 1, &h)) return 1;

@@ -17,7 +17,7 @@ struct Fields {
   bool hasMake = false, hasModel = false, hasDate = false, hasFlash = false;
   std::string make, model;
   std::string date;  // "YYYY:MM:DD HH:MM:SS"
-  int flash = 0;     // 1 when the Flash value is not zero
+  int flash = 0;     // bit 0 of the Flash value: 1 when the flash fired
   // The five rationals as stored (32-bit patterns; ExposureTime is signed).
   enum { kAperture, kShutterSpeed, kFocalLength, kExposureTime, kFNumber, kRationals };
   bool hasRational[kRationals] = {};
@@ -44,8 +44,22 @@ struct Reader {
 const std::vector<Reader>& Readers();
 
 uint64_t ReadFloor(const char* path, Fields* out);
+// The floors that make exactly tessark's reads of each file, without and
+// with its fstat and flock; RecordReadPlans records those reads first.
+uint64_t ReadFloorSame(const char* path, Fields* out);
+uint64_t ReadFloorSameLocked(const char* path, Fields* out);
+void RecordReadPlans(const std::vector<std::string>& files);
+// The recorded reads kept in a file, for runs that must not record them
+// again (those counted by strace and callgrind).
+bool SaveReadPlans(const std::vector<std::string>& files, const std::string& path);
+bool LoadReadPlans(const std::vector<std::string>& files, const std::string& path);
+// Bytes per file that tessark's recorded reads ask for.
+double MeanReadBytes();
 uint64_t ReadTessarkTyped(const char* path, Fields* out);
 uint64_t ReadTessarkTexts(const char* path, Fields* out);
+// The typed queries and one output line per file, as a host prints it
+// (formatted and written to /dev/null through stdio).
+uint64_t ReadTessarkLine(const char* path, Fields* out);
 #ifdef TSK_BENCH_HAVE_LIBEXIF
 uint64_t ReadLibexif(const char* path, Fields* out);
 #endif
