@@ -101,16 +101,13 @@ Formatters& TheFormatters(unsigned* generation) {
   thread_local ThreadFormatters mine;
   LocaleChoice& choice = TheChoice();
   if (mine.generation != choice.generation.load(std::memory_order_acquire) || !mine.formatters) {
-    std::string localeId;
-    unsigned made;
-    {
-      std::lock_guard<std::mutex> lock(choice.mutex);
-      localeId = choice.localeOverride;
-      made = choice.generation.load(std::memory_order_relaxed);
-    }
+    // Made under the lock, one thread at a time: the first formatters of a
+    // process also set up ICU's shared data, which is best not raced.
+    std::lock_guard<std::mutex> lock(choice.mutex);
+    const std::string& localeId = choice.localeOverride;
     mine.formatters = localeId.empty() ? MakeFormatters(icu::Locale::getDefault())
                                        : MakeFormatters(icu::Locale(localeId.c_str()));
-    mine.generation = made;
+    mine.generation = choice.generation.load(std::memory_order_relaxed);
   }
   *generation = mine.generation;
   return *mine.formatters;

@@ -5,8 +5,8 @@
 // camera table knows and does not, thumbnails, clips, missing directories,
 // cut-off and damaged files) and copies of the real camera files when they
 // are there. Each thread works on copies of its own, because an open file is
-// held locked. The camera table and the 35 mm factor are left unread before
-// the threads start, so the threads race to load them.
+// held locked. The threads run first in the process: nothing is made yet
+// (formatters, camera table, 35 mm factor), so they race to make it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -180,11 +180,9 @@ TEST_F(ThreadsTest, EveryThreadGetsTheAnswersOfASingleThread) {
     }
   }
 
-  std::vector<std::string> expected;
-  for (const std::string& path : paths[kThreads]) expected.push_back(Answers(path, root_.File("t8/out")));
-  ForgetSharedState();
-
-  // Each thread starts at another file, all at once.
+  // The threads go first, so that they also race to make what is made
+  // once per process (formatters, tables, the factor); each starts at
+  // another file, all at once.
   std::vector<std::vector<std::string>> got(kThreads, std::vector<std::string>(files.size()));
   std::barrier start(kThreads);
   std::vector<std::thread> threads;
@@ -198,6 +196,10 @@ TEST_F(ThreadsTest, EveryThreadGetsTheAnswersOfASingleThread) {
       }
     });
   for (std::thread& th : threads) th.join();
+
+  ForgetSharedState();
+  std::vector<std::string> expected;
+  for (const std::string& path : paths[kThreads]) expected.push_back(Answers(path, root_.File("t8/out")));
 
   int mismatches = 0;
   for (int t = 0; t < kThreads; ++t)
