@@ -16,7 +16,7 @@ read -r -a opts <<<"${BENCH_OPTS:-}"
 
 echo "machine: $(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), Linux $(uname -r)"
 echo
-"$build/bin/tessark_bench" "${opts[@]}" --files "${BENCH_FILES:-2000}" --rounds "${BENCH_ROUNDS:-9}" "$@"
+"$build/bin/tessark_bench" "${opts[@]}" --files "${BENCH_FILES:-2000}" --rounds "${BENCH_ROUNDS:-11}" "$@"
 echo
 "$here/counts.sh" "$build" "${BENCH_COUNT_FILES:-500}" "$@"
 echo
