@@ -6,7 +6,7 @@ TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup setup-test configure build demo test test-asan test-tsan fuzz bench install clean
+.PHONY: all setup setup-test configure build demo test test-asan test-tsan fuzz bench deb install clean
 
 all: build
 
@@ -66,5 +66,12 @@ bench:
 fuzz: setup-test
 	fuzz/run.sh
 
+# The Debian packages of the tree (libtessark1, libtessark-dev, tessark, and
+# python3-tessark when the module is built) into build-deb/, linted; see
+# debian/ and the README's packaging section.
+deb:
+	@scripts/setup.sh --deb
+	JOBS=$(JOBS) scripts/deb.sh build-deb
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-fuzz build-bench
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-fuzz build-bench build-deb

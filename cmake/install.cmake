@@ -1,27 +1,62 @@
-# Install layout: P/lib (shared libraries, pkg-config and CMake package files),
-# P/include/tessark (public headers), P/bin/tessark (the host).
+# Install layout: P/LIBDIR (shared libraries, pkg-config and CMake package
+# files), P/include/tessark (public headers), P/bin/tessark (the host);
+# LIBDIR is lib unless CMAKE_INSTALL_LIBDIR says otherwise.
+#
+# Every install rule names one of these components; each Debian package is
+# made of exactly one of them (debian/rules), so a rule added here or in a
+# subdirectory lands in its package without touching the packaging:
+#   runtime  the three shared libraries (libtessark1)
+#   dev      headers, the unversioned .so links, tessark.pc, the CMake package (libtessark-dev)
+#   host     the tessark program, its man page and shell completion (tessark)
+#   python   the Python module, installed to TESSARK_PYTHON_INSTALL_DIR (python3-tessark)
+# A rule without a component fails `make deb`.
 include(CMakePackageConfigHelpers)
 
+set(TESSARK_PYTHON_INSTALL_DIR "lib/python3/dist-packages" CACHE STRING
+  "Where the python component installs the module, relative to the prefix")
+
 install(TARGETS tessark neskcomm orthik EXPORT TessarkTargets
-  LIBRARY DESTINATION lib
-  INCLUDES DESTINATION include)
-install(TARGETS tessark_cli RUNTIME DESTINATION bin)
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS tessark_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT host)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/tessark DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
 # The example camera table, read by the host when the private temporary
 # directory has no Camera.dat.
-install(FILES ${CMAKE_SOURCE_DIR}/resources/Camera.dat.example DESTINATION share/tessark RENAME Camera.dat)
+install(FILES ${CMAKE_SOURCE_DIR}/resources/Camera.dat.example DESTINATION ${CMAKE_INSTALL_DATADIR}/tessark
+  RENAME Camera.dat COMPONENT host)
 # The manual page and the bash and zsh completions of the host.
-install(FILES ${CMAKE_SOURCE_DIR}/man/tessark.1 DESTINATION share/man/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/completion/tessark.bash DESTINATION share/bash-completion/completions RENAME tessark)
-install(FILES ${CMAKE_SOURCE_DIR}/completion/_tessark DESTINATION share/zsh/vendor-completions)
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/tessark DESTINATION include)
+install(FILES ${CMAKE_SOURCE_DIR}/man/tessark.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT host)
+install(FILES ${CMAKE_SOURCE_DIR}/completion/tessark.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+  RENAME tessark COMPONENT host)
+install(FILES ${CMAKE_SOURCE_DIR}/completion/_tessark DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions COMPONENT host)
 
-install(EXPORT TessarkTargets NAMESPACE Tessark:: DESTINATION lib/cmake/Tessark)
+set(_cmakedir ${CMAKE_INSTALL_LIBDIR}/cmake/Tessark)
+install(EXPORT TessarkTargets NAMESPACE Tessark:: DESTINATION ${_cmakedir} COMPONENT dev)
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/TessarkConfig.cmake.in
-  ${CMAKE_BINARY_DIR}/TessarkConfig.cmake INSTALL_DESTINATION lib/cmake/Tessark)
+  ${CMAKE_BINARY_DIR}/TessarkConfig.cmake INSTALL_DESTINATION ${_cmakedir})
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/TessarkConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/TessarkConfig.cmake ${CMAKE_BINARY_DIR}/TessarkConfigVersion.cmake
-  DESTINATION lib/cmake/Tessark)
+  DESTINATION ${_cmakedir} COMPONENT dev)
 
+# tessark.pc finds its prefix from where it lies, so an installed tree can
+# be moved. Outside the system directories it also records the library
+# directory as a run path, so a program built against a private prefix runs
+# without LD_LIBRARY_PATH; packages turn that off (TESSARK_PC_RPATH=OFF).
+option(TESSARK_PC_RPATH "tessark.pc adds the library directory as a run path" ON)
+file(RELATIVE_PATH TESSARK_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" TESSARK_PC_TO_PREFIX "${TESSARK_PC_TO_PREFIX}")
+set(TESSARK_PC_LIBDIR ${CMAKE_INSTALL_LIBDIR})
+set(TESSARK_PC_RPATH_FLAG "")
+if(TESSARK_PC_RPATH)
+  set(TESSARK_PC_RPATH_FLAG " -Wl,-rpath,\${libdir}")
+endif()
 configure_file(${CMAKE_SOURCE_DIR}/cmake/tessark.pc.in ${CMAKE_BINARY_DIR}/tessark.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/tessark.pc DESTINATION lib/pkgconfig)
+install(FILES ${CMAKE_BINARY_DIR}/tessark.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+
+# What configure found to install, one component a line: `make deb` builds
+# the packages whose component is there (python3-tessark only once the
+# module is built).
+get_cmake_property(_components COMPONENTS)
+list(JOIN _components "\n" _components)
+file(WRITE ${CMAKE_BINARY_DIR}/install-components.txt "${_components}\n")

@@ -3,6 +3,7 @@
 #   scripts/setup.sh          build and run: compiler, CMake, libraries
 #   scripts/setup.sh --test   also the test tools and the peers used as oracles
 #   scripts/setup.sh --bench  also the benchmark library and its peers
+#   scripts/setup.sh --deb    also the Debian packaging tools (make deb)
 # As root it installs; otherwise it prints the one command to run and fails.
 set -euo pipefail
 
@@ -10,6 +11,9 @@ set -euo pipefail
 # the base set: `make demo` on a fresh machine must configure.
 pkgs=(g++ make cmake pkg-config libturbojpeg0-dev libicu-dev nlohmann-json3-dev libcli11-dev
       googletest libgtest-dev libgmock-dev)
+# Building and linting the Debian packages (make deb), and the Python
+# module's build dependencies that debian/control names.
+deb_pkgs=(build-essential dpkg-dev debhelper dh-python python3-dev pybind11-dev lintian)
 case "${1:-}" in
   "") ;;
   --test)
@@ -20,11 +24,15 @@ case "${1:-}" in
     # The report page is opened in a real browser, driven through WebDriver.
     pkgs+=(chromium chromium-driver)
     # The Python module (pybind11) and its tests, the Dask catalogue among them.
-    pkgs+=(python3-dev pybind11-dev python3-pytest python3-dask python3-distributed python3-fsspec) ;;
+    pkgs+=(python3-dev pybind11-dev python3-pytest python3-dask python3-distributed python3-fsspec)
+    # debootstrap: the package install test's fresh Debian root.
+    pkgs+=("${deb_pkgs[@]}" debootstrap) ;;
   --bench)
     pkgs+=(libbenchmark-dev libexif-dev libexiv2-dev valgrind strace jhead exiv2 libimage-exiftool-perl) ;;
+  --deb)
+    pkgs+=("${deb_pkgs[@]}") ;;
   *)
-    echo "usage: $0 [--test|--bench]" >&2
+    echo "usage: $0 [--test|--bench|--deb]" >&2
     exit 2 ;;
 esac
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build tree into a scratch prefix, then builds the example
 # application against it twice: with find_package and with pkg-config
-# alone. Both must run on the project's sample image. Also checks that
-# libtessark exports the tsk functions and nothing else.
+# alone. Both must run on the project's sample image. Also checks that the
+# installed libraries export what the recorded ABI lists and nothing else.
 # usage: install_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1 src=$2
@@ -46,6 +46,17 @@ bash -n "$prefix/share/bash-completion/completions/tessark"
 ( source "$prefix/share/bash-completion/completions/tessark"
   COMP_WORDS=(tessark inf); COMP_CWORD=1; _tessark; [[ ${COMPREPLY[*]} == info ]] ) ||
   { echo "bash completion does not complete 'inf' to 'info'"; exit 1; }
+
+version=$(sed -n 's/^project(Tessark VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+# A program built with the old std::string layout would link and then
+# corrupt memory: the header refuses it.
+if echo '#include <tessark/tessark.h>' | g++ -std=c++17 -D_GLIBCXX_USE_CXX11_ABI=0 -I"$prefix/include" \
+     -fsyntax-only -x c++ - 2>/dev/null; then
+  echo "the headers accept the old std::string ABI"; exit 1
+fi
+
+"$src/scripts/check-abi.sh" "$version" "$src/debian/libtessark${version%%.*}.symbols" "$src/debian/changelog" \
+  "$prefix"/lib/libtessark.so "$prefix"/lib/libneskcomm.so "$prefix"/lib/liborthik.so
 
 "$prefix/bin/tessark" sample "$work/sample.jpg"
 # The installed host reads the installed camera table.

@@ -21,6 +21,16 @@
 #include <ctime>
 #include <string>
 
+// CString holds a std::string and crosses the library boundary, so a program
+// must build with the C++ library and string layout libtessark was built
+// with: GCC's libstdc++ and its C++11 string ABI (the default since GCC 5).
+// Either other choice would link and then corrupt memory.
+#if defined(_LIBCPP_VERSION)
+#error "tessark's interface passes std::string: build with libstdc++, not libc++"
+#elif defined(_GLIBCXX_USE_CXX11_ABI) && !_GLIBCXX_USE_CXX11_ABI
+#error "tessark's interface passes std::string: build with libstdc++'s C++11 string ABI (_GLIBCXX_USE_CXX11_ABI=1)"
+#endif
+
 typedef int BOOL;
 
 // An 8-bit text (UTF-8 on Linux). Converts to const char* like the string
