@@ -31,6 +31,9 @@ if [[ -z $mirror && -f /etc/apt/sources.list ]]; then
 fi
 [[ -n $mirror ]] || { echo "debian-root: no bookworm mirror in this machine's apt sources; set DEBIAN_MIRROR" >&2; exit 77; }
 
+if grep -q " $(realpath -m "$dir")/" /proc/mounts; then
+  echo "debian-root: something is still mounted under $dir" >&2; exit 1
+fi
 rm -rf "$dir"
 mkdir -p "$(dirname "$dir")"
 tmp=$(mktemp -d "$(dirname "$dir")/.root.XXXXXX")

@@ -49,7 +49,7 @@ root=$work/root
 cleanup() {
   umount "$root/dev/pts" 2>/dev/null || true
   umount "$root/proc" 2>/dev/null || true
-  rm -rf "$work"
+  if grep -q " $work/" /proc/mounts; then echo "left $work: still mounted" >&2; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
 mkdir "$root"
