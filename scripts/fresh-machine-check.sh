@@ -6,6 +6,7 @@
 # in OUT. The root is made anew on every run.
 # usage: scripts/fresh-machine-check.sh REPOSITORY [OUT] [TARGET...]
 #   OUT defaults to ./build-fresh; TARGETs default to "demo test".
+#   JOBS   parallel jobs of each make (default 6)
 # Needs root and debootstrap.
 set -euo pipefail
 repo=$1
@@ -42,7 +43,7 @@ for t in "${targets[@]}"; do
   echo "fresh machine: make $t (log: $out/make-$t.log)"
   start=$(date +%s)
   if chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-       sh -c "cd /root/tessark && make $t" >"$out/make-$t.log" 2>&1; then
+       sh -c "cd /root/tessark && make $t JOBS=${JOBS:-6}" >"$out/make-$t.log" 2>&1; then
     echo "  passed in $(( $(date +%s) - start )) s"
   else
     echo "  FAILED after $(( $(date +%s) - start )) s; the end of its log:"
