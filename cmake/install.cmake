@@ -12,9 +12,6 @@
 # A rule without a component fails `make deb`.
 include(CMakePackageConfigHelpers)
 
-set(TESSARK_PYTHON_INSTALL_DIR "lib/python3/dist-packages" CACHE STRING
-  "Where the python component installs the module, relative to the prefix")
-
 install(TARGETS tessark neskcomm orthik EXPORT TessarkTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
