@@ -53,7 +53,8 @@ FileResult InfoFor(const WalkItem& item, const InfoOptions& o) {
       r.file = item.path;
       r.error = Failure{TSK_ERR_FILE_IO, why};
     } else {
-      r = ReadInfo(path);
+      // The table speaks its own words: the library's texts are for JSON and CSV.
+      r = ReadInfo(path, o.format() != Format::kTable);
       r.file = item.path;
       if (PassOver(item, r.error)) {
         out.skipped = true;

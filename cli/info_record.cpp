@@ -193,7 +193,7 @@ void ReadFocal35mm(void* h, InfoRecord& r) {
 
 }  // namespace
 
-InfoRecord ReadInfo(const std::string& path) {
+InfoRecord ReadInfo(const std::string& path, bool texts) {
   InfoRecord r;
   r.file = path;
   ClearError();
@@ -202,7 +202,7 @@ InfoRecord ReadInfo(const std::string& path) {
     r.error = OpenFailure(path);  // none: a JPEG file without Exif data, no fault
     return r;
   }
-  ReadInfoFromHandle(handle.get(), r);
+  ReadInfoFromHandle(handle.get(), r, texts);
   return r;
 }
 
@@ -220,7 +220,7 @@ InfoRecord ReadInfoFromMemory(const void* data, size_t size, const std::string& 
   return r;
 }
 
-void ReadInfoFromHandle(void* h, InfoRecord& r) {
+void ReadInfoFromHandle(void* h, InfoRecord& r, bool texts) {
   r.exif = true;
 
   CString text;
@@ -243,7 +243,7 @@ void ReadInfoFromHandle(void* h, InfoRecord& r) {
 
   ReadTaggedValues(h, r);
   ReadFocal35mm(h, r);
-  ReadTexts(h, r);
+  if (texts) ReadTexts(h, r);
 
   r.thumbnail = tskExifHasDCFThumb(h) != 0;
   r.audio = tskExifHasAudio(h) != 0;

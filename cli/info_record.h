@@ -66,15 +66,17 @@ struct InfoRecord {
 };
 
 // Opens path with its TIFF directories loaded and asks every query. Safe to
-// call from several threads at once on different paths.
-InfoRecord ReadInfo(const std::string& path);
+// call from several threads at once on different paths. Without texts the
+// library's display texts are not asked for (they are the costly part of a
+// first file: the date texts start the locale's formatters).
+InfoRecord ReadInfo(const std::string& path, bool texts = true);
 
 // The same on size bytes at data (an image fetched into memory), with name
 // as its file name.
 InfoRecord ReadInfoFromMemory(const void* data, size_t size, const std::string& name);
 
 // The same on a handle already open and loaded (r.file is left as it is).
-void ReadInfoFromHandle(void* handle, InfoRecord& r);
+void ReadInfoFromHandle(void* handle, InfoRecord& r, bool texts = true);
 
 }  // namespace tessark_cli
 
