@@ -130,7 +130,9 @@ TEST(KillDuringWrite, FactorWritesLeaveOldOrNewProfile) {
     if (names.size() > 1) {
       ++named;
       ASSERT_EQ(names, (std::set<std::string>{".varneo32.ini.tsk-000000", "varneo32.ini"})) << "after kill " << i;
-      tskSetE35mmConvertFactor(1.6);
+      // A value no run stores, so that the profile is really written (a
+      // value already stored writes nothing).
+      tskSetE35mmConvertFactor(7.25);
     }
     ASSERT_EQ(Names(config), std::set<std::string>{"varneo32.ini"}) << "left behind after kill " << i;
   }
