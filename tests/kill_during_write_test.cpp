@@ -22,7 +22,14 @@ namespace tsk::test {
 namespace {
 
 namespace fs = std::filesystem;
+// Under the sanitizers a 24-megapixel rotation is several times slower and
+// what they look for (memory and thread faults) shows in far fewer runs, so
+// those builds kill fewer times and the plain build keeps the full count.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kKills = 40;
+#else
 constexpr int kKills = 300;
+#endif
 
 std::set<std::string> Names(const std::string& dir) {
   std::set<std::string> names;
