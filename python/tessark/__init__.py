@@ -263,36 +263,34 @@ def open(source: PathOrBytes) -> Image:  # noqa: A001 - the module's natural ver
     return Image(source)
 
 
+def _line(source: PathOrBytes, name: Optional[str]):
+    """The host's JSON line for source as a dict, with the errno of its
+    failure (0 when it was read or failed without an OS reason)."""
+    if isinstance(source, (bytes, bytearray, memoryview)):
+        text, os_error = _tessark.info_bytes(bytes(source), "" if name is None else name)
+        out = _json.loads(text)
+        if name is None:
+            out["file"] = None
+        return out, os_error
+    text, os_error = _tessark.info_path(_fspath(source))
+    return _json.loads(text), os_error
+
+
 def record(source: PathOrBytes, name: Optional[str] = None) -> Dict[str, Any]:
     """The line `tessark info --json` prints for one file, as a dict: a file
     that cannot be read gives {"file": ..., "error": {"code", "message"}}
     instead of raising. For bytes, "file" is name (None by default)."""
-    if isinstance(source, (bytes, bytearray, memoryview)):
-        text, _ = _tessark.info_bytes(bytes(source), "" if name is None else name)
-        out = _json.loads(text)
-        if name is None:
-            out["file"] = None
-        return out
-    text, _ = _tessark.info_path(_fspath(source))
-    return _json.loads(text)
+    return _line(source, name)[0]
 
 
 def read(source: PathOrBytes) -> Dict[str, Any]:
     """Everything `tessark info --json` tells of one file, as a dict with
     the same keys and values. Raises tessark.Error when the file cannot be
     read."""
-    if isinstance(source, (bytes, bytearray, memoryview)):
-        text, os_error = _tessark.info_bytes(bytes(source), "")
-        name = None
-    else:
-        name = _fspath(source)
-        text, os_error = _tessark.info_path(name)
-    out = _json.loads(text)
+    out, os_error = _line(source, None)
     failure = out.get("error")
     if failure is not None:
-        raise _error(failure["code"], failure["message"], os_error, name)
-    if name is None:
-        out["file"] = None
+        raise _error(failure["code"], failure["message"], os_error, out["file"])
     return out
 
 
