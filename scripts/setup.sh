@@ -23,6 +23,9 @@ case "${1:-}" in
            locales tzdata)
     # The report page is opened in a real browser, driven through WebDriver.
     pkgs+=(chromium chromium-driver)
+    # Outside tools that make HEIC, AVIF, WebP, PNG and TIFF images for the
+    # comparison of other containers with exiftool.
+    pkgs+=(libheif-examples webp imagemagick)
     # The Python module (pybind11) and its tests, the Dask catalogue among them.
     pkgs+=(python3-dev pybind11-dev python3-pytest python3-dask python3-distributed python3-fsspec)
     # debootstrap: the package install test's fresh Debian root.

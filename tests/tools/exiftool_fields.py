@@ -1,32 +1,101 @@
 #!/usr/bin/env python3
-"""The fields `tessark info --json` reads by tag, against `exiftool -n`.
+"""Every field of `tessark info --json`, against `exiftool -n` on the same files.
 
 usage: exiftool_fields.py TESSARK FILE...
-Prints one line per difference and exits 1 when there is any; 0 otherwise.
-Each JSON key is compared with the exiftool tag that reads the same entry.
+       exiftool_fields.py TESSARK --manifest MANIFEST.json
+       exiftool_fields.py TESSARK --same-block MANIFEST.json
+The manifest forms take the files that container_files.py made; the last
+compares the host's records of a JPEG and of another container holding the
+same TIFF block instead. Prints one line per difference and exits 1 when
+there is any, 77 (skipped) when the manifest holds nothing or the host does
+not read every container, 0 otherwise.
+Each JSON key is compared with the exiftool tag that reads the same entry;
+the display texts, which are this library's own words, are not.
 """
 import json
 import math
 import subprocess
 import sys
 
-# JSON key -> exiftool tag (-n: numbers as stored; -G1: by the directory
-# that holds it, so that a tag a camera misplaced in another directory is
-# not taken for the one read here).
+SKIP = 77
+
+# -n gives numbers as stored, except that exiftool turns the APEX values
+# into an f-number and a time; the host's rationals are compared in the same
+# form. -G1 names the directory that holds a tag, so that a tag a camera
+# misplaced in another directory is not taken for the one read here.
+
+
+def ratio(pair):
+    if not isinstance(pair, list) or len(pair) != 2 or pair[1] == 0:
+        return None
+    return pair[0] / pair[1]
+
+
+def apex_aperture(pair):
+    v = ratio(pair)
+    return None if v is None else 2 ** (v / 2)
+
+
+def apex_shutter(pair):
+    v = ratio(pair)
+    return None if v is None else (2 ** -v if abs(v) < 100 else 0)
+
+
+def same_value(x):
+    return x
+
+
+def nonzero(x):
+    try:
+        return float(x) != 0
+    except (TypeError, ValueError):
+        return None
+
+
+def fired(x):
+    try:
+        return (int(x) & 1) == 1
+    except (TypeError, ValueError):
+        return None
+
+
+def first(x):
+    """The first of several stored values (exiftool lists them all)."""
+    return x.split()[0] if isinstance(x, str) and x.strip() else x
+
+
+def present(x):
+    return x is not None
+
+
+# JSON key -> (exiftool tags, the first present one counts; form of the
+# host's value to compare; form of exiftool's value).
 FIELDS = {
-    "orientation": "IFD0:Orientation",
-    "iso": "ExifIFD:ISO",
-    "lens_model": "ExifIFD:LensModel",
-    "exposure_program": "ExifIFD:ExposureProgram",
-    "white_balance": "ExifIFD:WhiteBalance",
-    "metering_mode": "ExifIFD:MeteringMode",
-    "flash_value": "ExifIFD:Flash",
-    "exposure_bias": "ExifIFD:ExposureCompensation",
-    "focal_length_35mm_film": "ExifIFD:FocalLengthIn35mmFormat",
-    "gps.latitude": "Composite:GPSLatitude",
-    "gps.longitude": "Composite:GPSLongitude",
-    "gps.altitude": "Composite:GPSAltitude",
+    "make": (["IFD0:Make", "IFD1:Make"], same_value, same_value),
+    "model": (["IFD0:Model", "IFD1:Model"], same_value, same_value),
+    "flash": (["ExifIFD:Flash"], same_value, fired),
+    "aperture": (["ExifIFD:ApertureValue"], apex_aperture, same_value),
+    "shutter_speed": (["ExifIFD:ShutterSpeedValue"], apex_shutter, same_value),
+    "exposure_time": (["ExifIFD:ExposureTime"], ratio, same_value),
+    "f_number": (["ExifIFD:FNumber"], ratio, same_value),
+    "focal_length": (["ExifIFD:FocalLength"], ratio, same_value),
+    "width": (["ExifIFD:ExifImageWidth"], same_value, first),
+    "height": (["ExifIFD:ExifImageHeight"], same_value, first),
+    "thumbnail": (["IFD1:ThumbnailOffset"], same_value, present),
+    "orientation": (["IFD0:Orientation"], same_value, same_value),
+    "iso": (["ExifIFD:ISO"], same_value, same_value),
+    "lens_model": (["ExifIFD:LensModel"], same_value, same_value),
+    "exposure_program": (["ExifIFD:ExposureProgram"], same_value, same_value),
+    "white_balance": (["ExifIFD:WhiteBalance"], same_value, same_value),
+    "metering_mode": (["ExifIFD:MeteringMode"], same_value, same_value),
+    "flash_value": (["ExifIFD:Flash"], same_value, same_value),
+    "exposure_bias": (["ExifIFD:ExposureCompensation"], same_value, same_value),
+    "focal_length_35mm_film": (["ExifIFD:FocalLengthIn35mmFormat"], same_value, same_value),
+    "gps.latitude": (["Composite:GPSLatitude"], same_value, same_value),
+    "gps.longitude": (["Composite:GPSLongitude"], same_value, same_value),
+    "gps.altitude": (["Composite:GPSAltitude"], same_value, same_value),
 }
+DATE_TAGS = ["ExifIFD:DateTimeOriginal", "ExifIFD:OffsetTimeOriginal"]
 
 
 def iso_date(date, offset):
@@ -44,7 +113,9 @@ def iso_date(date, offset):
 def same(ours, theirs):
     if ours is None or theirs is None:
         return ours is None and theirs is None
-    if isinstance(ours, (int, float)) and not isinstance(ours, bool):
+    if isinstance(ours, bool) or isinstance(theirs, bool):
+        return ours == theirs
+    if isinstance(ours, (int, float)):
         try:
             t = float(theirs)
         except (TypeError, ValueError):
@@ -53,36 +124,114 @@ def same(ours, theirs):
     return str(ours).rstrip() == str(theirs).rstrip()
 
 
+def field(record, key):
+    value = record
+    for part in key.split("."):
+        value = None if not isinstance(value, dict) else value.get(part)
+    return value
+
+
+def compare(got, want):
+    """The differences between one host record and exiftool's record."""
+    out = []
+    for key, (tags, ours_form, theirs_form) in FIELDS.items():
+        theirs = next((want[t] for t in tags if t in want), None)
+        ours = ours_form(field(got, key))
+        theirs = None if theirs is None and theirs_form is not present else theirs_form(theirs)
+        if not same(ours, theirs):
+            out.append("%s: tessark %r, exiftool %r" % (key, field(got, key), theirs))
+    # The date taken is the original date in local time; the ISO form adds
+    # the recorded offset.
+    stamp = want.get("ExifIFD:DateTimeOriginal")
+    if got.get("date_time_original") != iso_date(stamp, want.get("ExifIFD:OffsetTimeOriginal")):
+        out.append("date_time_original: tessark %r, exiftool %r" % (got.get("date_time_original"), stamp))
+    if got.get("date_taken") != iso_date(stamp, None):
+        out.append("date_taken: tessark %r, exiftool %r" % (got.get("date_taken"), stamp))
+    # The 35 mm value is the file's own when it records one; otherwise it is
+    # computed from a camera table exiftool does not have.
+    film = want.get("ExifIFD:FocalLengthIn35mmFormat")
+    if nonzero(film):
+        focal = got.get("focal_35mm") or {}
+        if focal.get("source") != "file" or not same(focal.get("mm"), film):
+            out.append("focal_35mm: tessark %r, exiftool FocalLengthIn35mmFormat %r" % (focal, film))
+    return out
+
+
+# What a record says of its file rather than of the TIFF block in it: its
+# name, its container, and the sound clip, which a JPEG carries in segments
+# of its own beside the block.
+NOT_OF_THE_BLOCK = ("file", "container", "audio")
+
+
+def host_records(tessark, files):
+    out = subprocess.run([tessark, "info", "--json", "-j", "1"] + files, capture_output=True, text=True).stdout
+    return [json.loads(line) for line in out.splitlines()]
+
+
+def load_manifest(tessark, path, key):
+    """The files (or pairs) a manifest lists; exits as skipped when there
+    are none or when the host reads JPEG files only."""
+    with open(path) as f:
+        items = json.load(f)[key]
+    if not items:
+        print("skipped: no files were made (outside tools missing)")
+        sys.exit(SKIP)
+    first = items[0][-1] if key == "pairs" else items[0]
+    probe = host_records(tessark, [first])
+    if not probe or "container" not in probe[0]:
+        print("skipped: this tessark reads JPEG files only")
+        sys.exit(SKIP)
+    return items
+
+
+def same_block(tessark, pairs):
+    """Each pair (a JPEG and another container holding the same TIFF block)
+    gives the same record."""
+    names = sorted({name for pair in pairs for name in pair})
+    records = {r["file"]: r for r in host_records(tessark, names)}
+    differences = 0
+    for jpeg, other in pairs:
+        a, b = records.get(jpeg, {}), records.get(other, {})
+        for key in sorted(set(a) | set(b)):
+            if key not in NOT_OF_THE_BLOCK and a.get(key) != b.get(key):
+                differences += 1
+                print("%s: %s: %r, but %r from %s" % (other, key, b.get(key), a.get(key), jpeg))
+    print("%d differences in %d pairs of files with the same TIFF block" % (differences, len(pairs)))
+    sys.exit(1 if differences else 0)
+
+
 def main():
-    tessark, files = sys.argv[1], sys.argv[2:]
-    tags = ["-" + t for t in FIELDS.values()] + ["-ExifIFD:DateTimeOriginal", "-ExifIFD:OffsetTimeOriginal"]
+    args = sys.argv[1:]
+    if len(args) == 3 and args[1] == "--same-block":
+        same_block(args[0], load_manifest(args[0], args[2], "pairs"))
+    if len(args) == 3 and args[1] == "--manifest":
+        tessark, files = args[0], load_manifest(args[0], args[2], "files")
+    else:
+        tessark, files = args[0], args[1:]
+    tags = sorted({"-" + t for tags, _, _ in FIELDS.values() for t in tags} | {"-" + t for t in DATE_TAGS})
     ref = json.loads(subprocess.run(["exiftool", "-n", "-j", "-G1"] + tags + files,
                                     capture_output=True, text=True, check=True).stdout)
     ref = {r["SourceFile"]: r for r in ref}
-    out = subprocess.run([tessark, "info", "--json", "-j", "1"] + files, capture_output=True, text=True).stdout
     differences = compared = 0
-    for line in out.splitlines():
-        got = json.loads(line)
+    seen = set()
+    for got in host_records(tessark, files):
+        seen.add(got["file"])
         want = ref.get(got["file"])
         if want is None or "error" in got:
-            print("%s: not read by both" % got["file"])
+            print("%s: not read by both: %s" % (got["file"], got.get("error")))
             differences += 1
             continue
-        for key, tag in FIELDS.items():
-            ours = got
-            for part in key.split("."):
-                ours = None if ours is None else ours.get(part)
-            compared += 1
-            if not same(ours, want.get(tag)):
-                differences += 1
-                print("%s: %s: tessark %r, exiftool %r" % (got["file"], key, ours, want.get(tag)))
-        compared += 1
-        expected = iso_date(want.get("ExifIFD:DateTimeOriginal"), want.get("ExifIFD:OffsetTimeOriginal"))
-        if got.get("date_time_original") != expected:
+        compared += len(FIELDS) + 3
+        for difference in compare(got, want):
             differences += 1
-            print("%s: date_time_original: tessark %r, exiftool %r" % (got["file"], got.get("date_time_original"), expected))
+            print("%s: %s" % (got["file"], difference))
+    for name in files:
+        if name not in seen:
+            differences += 1
+            print("%s: no line from tessark" % name)
     print("%d differences in %d values of %d files" % (differences, compared, len(files)))
     sys.exit(1 if differences else 0)
 
 
-main()
+if __name__ == "__main__":
+    main()
