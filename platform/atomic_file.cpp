@@ -222,13 +222,12 @@ std::unique_ptr<FileReplacement> FileReplacement::Begin(const std::string& path,
     }
 
     // Before any byte is written: the new file is never readable by more
-    // than the old one. A new destination keeps the creation mode (0666
-    // less the umask); a named temporary is first narrowed to 0600.
+    // than the old one. A new destination keeps the mode its temporary file
+    // was created with, named or not (0666 less the umask), which is the
+    // mode a file created there directly would get.
     if (r->existed_) {
       (void)r->out_->SetOwner(st.uid, st.gid);  // where the process may
       err = r->out_->SetMode(st.mode & 01777);
-    } else if (!r->tempPath_.empty()) {
-      err = r->out_->SetMode(0600);
     }
     if (err) {
       *error = err;

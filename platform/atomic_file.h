@@ -9,11 +9,12 @@
 //
 // The temporary file is made without a name (O_TMPFILE) where the file
 // system allows it, so a killed writer leaves nothing behind. Elsewhere it is
-// named ".<name>.tsk-XXXXXX", created with mode 0600 until its bits are set;
-// such a file of the caller's that is more than an hour old (left by a
-// writer that was killed) is removed by the next named write into that
-// directory, as are the older ".<name>.orthik-XXXXXX", ".<name>.part-XXXXXX"
-// and ".<name>.tmp-<pid>-<n>" files.
+// named ".<name>.tsk-XXXXXX", with the permission bits the destination will
+// have, held locked by its writer until renamed; such a file of the
+// caller's that no writer holds (its writer was killed) is removed by the
+// next named write into that directory, as are the older
+// ".<name>.orthik-XXXXXX", ".<name>.part-XXXXXX" and ".<name>.tmp-<pid>-<n>"
+// files once they are more than an hour old.
 //
 // What may be replaced:
 //   - a path that names nothing yet: a new file is created there (0666 less
