@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "commands.h"
+#include "error_text.h"
 #include "file_walk.h"
 #include "info_record.h"
 #include "json_line.h"
 #include "ordered_run.h"
-#include "output_file.h"
+#include "output_stream.h"
 #include "progress.h"
 #include "report_model.h"
 #include "report_page.h"
@@ -96,19 +97,21 @@ int RunReport(const ReportOptions& o) {
   Report report = builder.Finish(o.thumbnails);
   // Thumbnails are at most 64 KiB each (they live in one APP1 segment), so
   // the grid alone could pass 15 MB of page: past a budget, tiles go without.
-  ThumbnailReader thumbnails;
   size_t bytes = 0;
   for (size_t row : report.grid) {
-    std::string jpeg = report.rows[row].thumbnail ? thumbnails.Read(report.rows[row].file) : std::string();
+    std::string jpeg = report.rows[row].thumbnail ? ReadThumbnail(report.rows[row].file) : std::string();
     if (bytes + jpeg.size() > kThumbnailBudget) jpeg.clear();
     bytes += jpeg.size();
     report.gridThumbnails.push_back(std::move(jpeg));
   }
 
   if (!o.output.empty()) {
-    const std::string reason = WriteWholeFile(o.output, ReportPage(report, PageInfo{o.inputs, UtcNow()}));
+    // Written as the library writes its outputs: whole or not at all, and
+    // never over a directory, FIFO, device or write-protected file.
+    const std::string page = ReportPage(report, PageInfo{o.inputs, UtcNow()});
+    const std::string reason = WriteOutput(o.output, page.data(), page.size());
     if (!reason.empty()) {
-      PrintProblem(o.output, "the report was not written: " + reason);
+      PrintFailure(o.output, Failure{TSK_ERR_FILE_IO, "the report was not written: " + reason});
       return kExitFailed;
     }
   }

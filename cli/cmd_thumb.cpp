@@ -49,14 +49,16 @@ int WriteThumbnail(const std::string& path, const std::string& output) {
     return kExitFailed;
   }
   if (IsStandardOutput(output)) {
-    std::string error;
-    if (WriteToStandardOutput([&](const std::string& p) { return tskExifGetDCFThumb(handle.get(), p.c_str()) != 0; },
-                              error))
-      return kExitOk;
-    if (!error.empty())
-      PrintProblem(path, "thumbnail not written to standard output: " + error);
-    else
+    // Straight from the library's copy in memory: nothing is written to a
+    // file, and standard output is never renamed over.
+    std::string bytes;
+    if (!handle.Thumbnail(&bytes)) {
       PrintFailure(path, OutputFailure("standard output", path, "thumbnail"));
+      return kExitFailed;
+    }
+    const std::string error = WriteToStandardOutput(bytes.data(), bytes.size());
+    if (error.empty()) return kExitOk;
+    PrintProblem(path, "thumbnail not written to standard output: " + error);
     return kExitFailed;
   }
   if (!tskExifGetDCFThumb(handle.get(), output.c_str())) {

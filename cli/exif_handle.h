@@ -3,8 +3,10 @@
 #ifndef TESSARK_CLI_EXIF_HANDLE_H
 #define TESSARK_CLI_EXIF_HANDLE_H
 
+#include <cstddef>
 #include <string>
 
+#include "tessark/extra.h"
 #include "tessark/tessark.h"
 
 namespace tessark_cli {
@@ -20,7 +22,28 @@ class ExifHandle {
   int Open(const std::string& path, int load) { return tskExifGetDataBegin(path.c_str(), load, &h_); }
   void* get() const { return h_; }
 
+  // The thumbnail's bytes (tskExifGetDCFThumbBytes) and the sound clip's
+  // RIFF file (tskExifGetAudioBytes), copied out of the open file by the
+  // library with the same bounds as its file outputs. False when there is
+  // none or it cannot be read; the library's report says which.
+  bool Thumbnail(std::string* out) const { return Copy(tskExifGetDCFThumbBytes, out); }
+  bool Audio(std::string* out) const { return Copy(tskExifGetAudioBytes, out); }
+
  private:
+  using Getter = int (*)(void*, void*, size_t, size_t*);
+  // Asks for the length first, then for the bytes into a buffer of that size.
+  bool Copy(Getter get, std::string* out) const {
+    size_t length = 0;
+    if (!get(h_, nullptr, 0, &length)) return false;
+    out->assign(length, '\0');
+    size_t copied = 0;
+    if (!get(h_, out->data(), out->size(), &copied) || copied != length) {
+      out->clear();
+      return false;
+    }
+    return true;
+  }
+
   void* h_ = nullptr;
 };
 

@@ -1,10 +1,11 @@
-// `-o -`: outputs that go to standard output. The library writes files by
-// name (beside the destination, then renamed over it), so such an output is
-// written into a private temporary folder first and copied out from there.
+// Where a command's output goes: standard output for `-o -`, written there
+// directly, or a file, written the way the library writes every output
+// (tessark/extra.h, tskWriteFile: whole or not at all, and only where a file
+// may be replaced).
 #ifndef TESSARK_CLI_OUTPUT_STREAM_H
 #define TESSARK_CLI_OUTPUT_STREAM_H
 
-#include <functional>
+#include <cstddef>
 #include <string>
 
 namespace tessark_cli {
@@ -13,11 +14,15 @@ namespace tessark_cli {
 // /proc/self/fd/1.
 bool IsStandardOutput(const std::string& output);
 
-// Runs write(path) with path a fresh name in a private temporary folder,
-// then copies what it wrote to standard output and removes the folder.
-// Gives write's result; false with error set when the copy fails (write's
-// own failure leaves error empty).
-bool WriteToStandardOutput(const std::function<bool(const std::string& path)>& write, std::string& error);
+// Writes the size bytes at data to standard output, after what stdio holds
+// for it. Returns the OS's reason on failure, empty on success.
+std::string WriteToStandardOutput(const void* data, size_t size);
+
+// Writes the size bytes at data to output: standard output when output
+// names it, else the file through tskWriteFile. Returns the reason on
+// failure ("is a directory", "No space left on device", ...), empty on
+// success.
+std::string WriteOutput(const std::string& output, const void* data, size_t size);
 
 }  // namespace tessark_cli
 

@@ -328,6 +328,64 @@ TEST(CliCommands, SampleThumbnailClipAndThumbnailSwitch) {
   }
 }
 
+// `-o -`: the bytes on standard output are the bytes the file output gets,
+// written there directly: no file is made anywhere for them.
+TEST(CliCommands, StandardOutputGetsWhatTheFileOutputGets) {
+  Host host;
+  const std::string sample = host.dir().File("sample.jpg");
+  ASSERT_EQ(host.Run({"sample", sample}).status, 0);
+  const build::Sample expected = build::BuildSample();
+  auto names = [&] {
+    std::vector<std::string> n;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(host.dir().path()))
+      n.push_back(e.path().string());
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  const struct {
+    const char* cmd;
+    const Bytes& bytes;
+  } outputs[] = {{"thumb", expected.thumbnail}, {"audio", expected.wave}};
+  for (const auto& o : outputs) {
+    const std::string file = host.dir().File(std::string(o.cmd) + ".out");
+    ASSERT_EQ(host.Run({o.cmd, sample, "-o", file}).status, 0) << o.cmd;
+    EXPECT_EQ(ReadFile(file), o.bytes) << o.cmd;
+    for (const char* out : {"-", "/dev/stdout"}) {
+      const std::vector<std::string> before = names();
+      const Result r = host.Run({o.cmd, sample, "-o", out});
+      ASSERT_EQ(r.status, 0) << o.cmd << " " << out << ": " << r.err;
+      EXPECT_EQ(Bytes(r.out.begin(), r.out.end()), ReadFile(file)) << o.cmd << " " << out;
+      EXPECT_EQ(names(), before) << o.cmd << " " << out << " made a file";
+    }
+    // No temporary directory is needed for it either.
+    RunOptions noTmp;
+    noTmp.env = {"TMPDIR=" + host.dir().File("missing")};
+    const Result r = host.Run({o.cmd, sample, "-o", "-"}, noTmp);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Bytes(r.out.begin(), r.out.end()), o.bytes) << o.cmd;
+  }
+
+  // Nothing to write: exit 1 with the reason, nothing on standard output.
+  const std::string plain = host.dir().File("plain.jpg");
+  WriteFile(plain, build::ExifJpeg(build::TiffBuilder().Build()));
+  for (const char* cmd : {"thumb", "audio"}) {
+    const Result r = host.Run({cmd, plain, "-o", "-"});
+    EXPECT_EQ(r.status, 1) << cmd;
+    EXPECT_EQ(r.out, "") << cmd;
+    EXPECT_NE(r.err.find(plain), std::string::npos) << r.err;
+  }
+
+  // The report page to standard output is the page the file gets, but for
+  // the time it was made.
+  const std::string page = host.dir().File("page.html");
+  ASSERT_EQ(host.Run({"report", sample, "-o", page}).status, 0);
+  const Result r = host.Run({"report", sample, "-o", "-"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Bytes filed = ReadFile(page);
+  EXPECT_EQ(r.out.size(), filed.size());
+  EXPECT_EQ(r.out.rfind("<!DOCTYPE html>", 0), 0u);
+}
+
 TEST(CliCommands, FactorIsShownSetAndKeptInThePrivateProfile) {
   Host host;
   Result r = host.Run({"factor"});

@@ -1,5 +1,5 @@
 // Every output (thumbnail, sound clip, transform, tskWriteFile as used by
-// `tessark sample`, the profile) against every kind of destination: what is
+// `tessark sample`, the profile, the page of `tessark report`) against every kind of destination: what is
 // written, what is refused, and that a refused destination and the source
 // stay byte for byte as they were, with nothing left beside them.
 //
@@ -20,7 +20,9 @@
 #include <string>
 
 #include "builder/sample.h"
+#include "support/cli_host.h"
 #include "support/exif_fixture.h"
+#include "support/fault_env.h"
 #include "support/test_util.h"
 #include "tessark/extra.h"
 #include "tessark/tessark.h"
@@ -84,11 +86,33 @@ class Mount {
   std::string at_;
 };
 
+// What writing one output gave: its result (1 written, 0 refused or
+// failed, -1 the source could not be opened) and its failure reports.
+struct Outcome {
+  int result = 0;
+  unsigned reports = 0;
+  int code = 0;         // of the last report
+  std::string message;  // of the last report
+};
+
+// Runs a library call and collects its reports.
+template <class F>
+Outcome Library(F&& write) {
+  ErrorCapture errors;
+  Outcome o;
+  o.result = write();
+  o.reports = errors.Count();
+  o.code = errors.LastCode();
+  o.message = errors.LastMessage();
+  return o;
+}
+
 // One output: writes to dst and tells whether dst then holds what it must.
 struct Output {
   const char* name;
-  std::function<int(const std::string& src, const std::string& dst)> write;
+  std::function<Outcome(const std::string& src, const std::string& dst)> write;
   std::function<bool(const Bytes& written)> whole;
+  bool host = false;  // runs the host program, outside this process's Env
 };
 
 // One kind of destination: made in dir, with the path to write to.
@@ -192,58 +216,93 @@ class OutputDestinations : public ::testing::Test {
     return {
         {"thumbnail",
          [](const std::string& src, const std::string& dst) {
-           Handle h;
-           if (!h.Open(src)) return -1;
-           return tskExifGetDCFThumb(h.get(), dst.c_str());
+           return Library([&] {
+             Handle h;
+             if (!h.Open(src)) return -1;
+             return tskExifGetDCFThumb(h.get(), dst.c_str());
+           });
          },
          [thumb](const Bytes& b) { return b == thumb; }},
         {"sound clip",
          [](const std::string& src, const std::string& dst) {
-           Handle h;
-           if (!h.Open(src, 0)) return -1;
-           return tskExifGetAudio(h.get(), dst.c_str());
+           return Library([&] {
+             Handle h;
+             if (!h.Open(src, 0)) return -1;
+             return tskExifGetAudio(h.get(), dst.c_str());
+           });
          },
          [wave](const Bytes& b) { return b == wave; }},
         {"transform",
-         [](const std::string& src, const std::string& dst) { return tskExifJpgRotate(src.c_str(), dst.c_str(), 90); },
+         [](const std::string& src, const std::string& dst) {
+           return Library([&] { return tskExifJpgRotate(src.c_str(), dst.c_str(), 90); });
+         },
          [rotated](const Bytes& b) { return b == rotated; }},
         {"tskWriteFile (tessark sample)",
          [thumb](const std::string&, const std::string& dst) {
-           return tskWriteFile(dst.c_str(), thumb.data(), thumb.size());
+           return Library([&] { return tskWriteFile(dst.c_str(), thumb.data(), thumb.size()); });
          },
          [thumb](const Bytes& b) { return b == thumb; }},
         {"profile",
          [](const std::string&, const std::string& dst) {
-           ScopedEnvVar config("XDG_CONFIG_HOME", fs::path(dst).parent_path().string());
-           tskSetE35mmConvertFactor(4.8);
-           NESK_ERR_INFO e;
-           return NeskGetLastErrInfo(&e) ? 0 : 1;
+           return Library([&] {
+             ScopedEnvVar config("XDG_CONFIG_HOME", fs::path(dst).parent_path().string());
+             tskSetE35mmConvertFactor(4.8);
+             NESK_ERR_INFO e;
+             return NeskGetLastErrInfo(&e) ? 0 : 1;
+           });
          },
          [](const Bytes& b) {
            const std::string text(b.begin(), b.end());
            return text.find("[Tessark]\nE35mmConvertFactor=4.80\n") != std::string::npos;
          }},
+        // The host's own output, run as a user runs it: its failure line
+        // stands for the report.
+        {"report page (tessark report)",
+         [this](const std::string& src, const std::string& dst) {
+           const Result r = host_.Run({"report", "--quiet", src, "-o", dst});
+           Outcome o;
+           o.result = r.status == 0 ? 1 : 0;
+           o.reports = r.err.empty() ? 0 : 1;
+           if (r.err.find("error 4020: ") != std::string::npos) o.code = TSK_ERR_FILE_IO;
+           o.message = r.err;
+           return o;
+         },
+         [](const Bytes& b) {
+           const std::string page(b.begin(), b.end());
+           return page.rfind("<!DOCTYPE html>", 0) == 0 && page.size() > 15 &&
+                  page.compare(page.size() - 15, 15, "</body></html>\n") == 0;
+         },
+         true},
     };
   }
 
+  void CheckEveryKind(bool named);
+
   TempDir dir_;
+  int cases_ = 0;
+  Host host_;
   build::Sample sample_;
   std::string src_;
   Bytes rotated_;
 };
 
-TEST_F(OutputDestinations, EachKindIsWrittenOrRefusedUntouched) {
+// Every output against every kind; named: with named temporary files, as
+// on file systems without O_TMPFILE (the results must be the same).
+void OutputDestinations::CheckEveryKind(bool named) {
   const bool root = ::geteuid() == 0;
   ::umask(022);
-  int n = 0;
+  FaultEnv env;
+  env.NoUnnamedFiles(named);
+  ScopedEnv scoped(&env);
   for (const Kind& kind : Kinds()) {
     if (kind.needsRoot && !root) {
-      std::printf("  skipped (needs root): %s\n", kind.name);
+      if (!named) std::printf("  skipped (needs root): %s\n", kind.name);
       continue;
     }
     for (const Output& out : Outputs()) {
-      SCOPED_TRACE(testing::Message() << out.name << " to " << kind.name);
-      const std::string dir = dir_.File("case" + std::to_string(n++));
+      if (named && out.host) continue;
+      SCOPED_TRACE(testing::Message() << out.name << " to " << kind.name << (named ? ", named temporary" : ""));
+      const std::string dir = dir_.File("case" + std::to_string(cases_++));
       ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
       Mount mount;
       std::string dst, target;
@@ -251,8 +310,7 @@ TEST_F(OutputDestinations, EachKindIsWrittenOrRefusedUntouched) {
       const Snapshot before = Take(dst), targetBefore = Take(target);
       const std::set<std::string> namesBefore = Names(fs::path(target).parent_path().string());
 
-      ErrorCapture errors;
-      const int result = out.write(src_, dst);
+      const Outcome got = out.write(src_, dst);
 
       EXPECT_EQ(ReadFile(src_), sample_.jpeg) << "the source changed";
       EXPECT_EQ(Names(fs::path(target).parent_path().string()),
@@ -264,24 +322,32 @@ TEST_F(OutputDestinations, EachKindIsWrittenOrRefusedUntouched) {
                                                : namesBefore)
           << "something was left beside the destination";
       if (kind.written) {
-        EXPECT_EQ(result, 1);
-        EXPECT_EQ(errors.Count(), 0u) << errors.LastMessage();
+        EXPECT_EQ(got.result, 1);
+        EXPECT_EQ(got.reports, 0u) << got.message;
         const Snapshot now = Take(target);
         EXPECT_TRUE(S_ISREG(now.mode));
         EXPECT_TRUE(out.whole(now.bytes)) << "not the whole output";
-        if (targetBefore.exists) EXPECT_EQ(now.mode & 07777, targetBefore.mode & 07777) << "mode not kept";
+        if (targetBefore.exists) {
+          EXPECT_EQ(now.mode & 07777, targetBefore.mode & 07777) << "mode not kept";
+        } else {
+          EXPECT_EQ(now.mode & 07777, 0644u) << "a new file's mode is not what the umask gives";
+        }
         if (dst != target) EXPECT_EQ(Take(dst), before) << "the link itself changed";
       } else {
-        EXPECT_EQ(result, 0);
-        EXPECT_EQ(errors.Count(), 1u);
-        EXPECT_EQ(errors.LastCode(), TSK_ERR_FILE_IO);
+        EXPECT_EQ(got.result, 0);
+        EXPECT_EQ(got.reports, 1u);
+        EXPECT_EQ(got.code, TSK_ERR_FILE_IO) << got.message;
         if (std::string(out.name) != "transform")  // the transform names the destination's reason in its own words
-          EXPECT_NE(errors.LastMessage().find(kind.reason), std::string::npos) << errors.LastMessage();
+          EXPECT_NE(got.message.find(kind.reason), std::string::npos) << got.message;
         EXPECT_EQ(Take(dst), before) << "a refused destination changed";
       }
     }
   }
 }
+
+TEST_F(OutputDestinations, EachKindIsWrittenOrRefusedUntouched) { CheckEveryKind(false); }
+
+TEST_F(OutputDestinations, NamedTemporaryFilesGiveTheSameResults) { CheckEveryKind(true); }
 
 }  // namespace
 }  // namespace tsk::test
