@@ -62,9 +62,9 @@ bench:
 	bench/run.sh build-bench
 
 # The fuzz targets under ASan+UBSan (clang), each for FUZZ_SECONDS (default
-# 36, about three minutes in all); fails on any finding.
+# 30, about three minutes in all); fails on any finding.
 fuzz: setup-test
-	fuzz/run.sh
+	JOBS=$(JOBS) fuzz/run.sh
 
 # The Debian packages of the tree (libtessark1, libtessark-dev, tessark, and
 # python3-tessark when the module is built) into build-deb/, linted; see

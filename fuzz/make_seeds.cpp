@@ -12,9 +12,13 @@
 //   <out>/profile/  profile and camera data files for the profile target
 //   <out>/faults/   samples behind a four-byte choice of the failing
 //                   operation, for the faults target
+//   <out>/outputs/  destination kinds, writers and fault schedules for the
+//                   outputs target
 //
 // Usage: tessark_fuzz_seeds <out>
+#include <array>
 #include <cstdio>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -312,6 +316,35 @@ void Profiles() {
   PutText("cameras-version-2.ini", "[FactorFor35mm]\r\nVersion=2\r\nTotalItemNo=1\r\n[Camera0]\r\nManufacturer=acme");
 }
 
+// The outputs target: every destination kind with every writer, with no
+// fault, with one at each stage of a write (the first open, the first
+// write, the flush, the naming, the rename, a directory made) and with two
+// at once; alternately with and without unnamed temporary files, and the
+// path spelled three ways. See outputs_fuzzer.cpp for the layout.
+void Outputs() {
+  // {op, n, fault}: op and fault index the target's tables.
+  const std::vector<std::vector<std::array<uint8_t, 3>>> schedules = {
+      {}, {{0, 1, 0}}, {{2, 0, 0}}, {{2, 0, 1}}, {{5, 0, 0}}, {{10, 0, 0}},
+      {{8, 0, 0}}, {{14, 0, 0}}, {{9, 0, 0}, {12, 0, 0}}, {{1, 2, 1}, {11, 0, 0}},
+  };
+  const std::string name = "varneo32.ini";
+  static const char kEntry[] = "Tessark\0E35mmConvertFactor\0" "4.80";
+  const std::string entry(kEntry, sizeof kEntry - 1);
+  int i = 0;
+  for (uint8_t kind = 0; kind < 12; ++kind)
+    for (uint8_t writer = 0; writer < 6; ++writer)
+      for (size_t s = 0; s < schedules.size(); ++s) {
+        const uint8_t how = static_cast<uint8_t>((s & 1) | ((s % 3) << 1) | (kind & 1) << 3);
+        Bytes b = {kind, writer, how, static_cast<uint8_t>(schedules[s].size())};
+        for (const auto& f : schedules[s]) b.insert(b.end(), f.begin(), f.end());
+        b.push_back(static_cast<uint8_t>(name.size()));
+        b.insert(b.end(), name.begin(), name.end());
+        const std::string rest = writer == 1 ? entry : "new bytes";
+        b.insert(b.end(), rest.begin(), rest.end());
+        Put("outputs", "output-" + std::to_string(i++) + ".bin", b);
+      }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -326,6 +359,7 @@ int main(int argc, char** argv) {
     Large();
     Profiles();
     Faults();
+    Outputs();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
     return 1;

@@ -5,10 +5,11 @@
 # leak, undefined behaviour, a timeout or a broken promise; the inputs that
 # did it are left under <build>/fuzz/findings/<target>/.
 #
-#   FUZZ_SECONDS  seconds per target (default 36: about 3 minutes in all)
+#   FUZZ_SECONDS  seconds per target (default 30: about 3 minutes in all)
 #   FUZZ_JOBS     parallel fuzzing processes per target (default 1)
-#   FUZZ_TARGETS  which targets (default "handle tiff profile transform faults")
+#   FUZZ_TARGETS  which targets (default "handle tiff profile transform faults outputs")
 #   BUILD_FUZZ    build directory (default build-fuzz)
+#   JOBS          parallel compile jobs (default: the processors)
 #   FUZZ_TMPDIR   where the targets keep their scratch files (default
 #                 /dev/shm when there is one)
 #   FUZZ_SEED     libFuzzer's random seed (default: 1 under CI, so that a
@@ -18,15 +19,15 @@
 # A finding becomes a regression case: minimise it with
 #   <build>/bin/tessark_fuzz_<target> -minimize_crash=1 -runs=20000 <file>
 # and commit the result under fuzz/regressions/<kind>/ (jpeg for the image
-# targets, profile, faults), where `make test` replays it.
+# targets, profile, faults, outputs), where `make test` replays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${BUILD_FUZZ:-build-fuzz}
-seconds=${FUZZ_SECONDS:-36}
+seconds=${FUZZ_SECONDS:-30}
 jobs=${FUZZ_JOBS:-1}
 if [[ ${CI:-} == true ]]; then seed=${FUZZ_SEED:-1}; else seed=${FUZZ_SEED:-0}; fi
-targets=${FUZZ_TARGETS:-handle tiff profile transform faults}
+targets=${FUZZ_TARGETS:-handle tiff profile transform faults outputs}
 
 # clang links the sanitizer runtime into executables only; the project's
 # shared libraries take the shared runtime, found through the rpath.
@@ -39,7 +40,7 @@ cmake -S . -B "$build" \
   "-DCMAKE_EXE_LINKER_FLAGS=-shared-libasan -Wl,-rpath,$runtime" >/dev/null
 build_targets=(tessark_fuzz_seeds)
 for t in $targets; do build_targets+=("tessark_fuzz_$t"); done
-cmake --build "$build" -j "$(nproc)" --target "${build_targets[@]}"
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "${build_targets[@]}"
 
 seeds=$build/fuzz/seeds
 rm -rf "$seeds"
@@ -60,6 +61,7 @@ for t in $targets; do
   case $t in
     profile) kind=profile dict=fuzz/ini.dict max_len=8192 ;;
     faults) kind=faults dict=fuzz/jpeg.dict max_len=65536 ;;
+    outputs) kind=outputs dict=fuzz/ini.dict max_len=4096 ;;
     *) kind=jpeg dict=fuzz/jpeg.dict max_len=65536 ;;
   esac
   corpus=$build/fuzz/corpus/$t
