@@ -1,10 +1,8 @@
 #include "exports/handle.h"
 
+#include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <new>
-#include <shared_mutex>
-#include <unordered_map>
 
 #include "base/errors.h"
 #include "tessark/extra.h"
@@ -12,59 +10,161 @@
 namespace tsk {
 namespace {
 
-struct Registry {
-  std::shared_mutex mutex;
-  std::unordered_map<uintptr_t, std::unique_ptr<CExifImage>> images;
-  // Tokens count up from a value no small integer a caller might pass by
-  // mistake would match; 2^64 of them never run out.
-  uintptr_t next = 0x7E550000;
+// The registry is a table of slots that are never freed. A handle is a
+// slot's index with the slot's generation at the time it was handed out:
+//
+//   token = generation << kIndexBits | index
+//
+// A slot's generation is odd while an image is in it and even while it is
+// free; every registration and every release adds one. So looking a handle
+// up is a load of the table's chunk, a load of the slot's generation and a
+// compare: no lock, and nothing written that other threads read. A released
+// handle names a slot whose generation has moved on, and a made-up one most
+// likely a slot that is not there or a generation that is even or not the
+// slot's.
+//
+// A generation never wraps: a slot whose next generation would not fit the
+// token is retired instead of freed, so no token is ever handed out twice.
+// With 64-bit tokens that happens after 2^39 uses of one slot.
+//
+// Registration and release touch only the slot and the head of the free
+// list (a lock-free stack whose head carries a count against ABA), so they
+// do not wait for one another either.
+constexpr unsigned kIndexBits = sizeof(uintptr_t) >= 8 ? 24 : 12;
+constexpr uintptr_t kIndexMask = (uintptr_t(1) << kIndexBits) - 1;
+constexpr unsigned kGenerationBits = sizeof(uintptr_t) * 8 - kIndexBits;
+constexpr uintptr_t kGenerationLimit = (uintptr_t(1) << (kGenerationBits - 1)) * 2 - 1;  // all ones
+constexpr unsigned kChunkBits = 8;
+constexpr size_t kChunkSlots = size_t(1) << kChunkBits;
+constexpr size_t kChunks = size_t(1) << (kIndexBits - kChunkBits);
+constexpr uint32_t kNoSlot = UINT32_MAX;
+
+// One cache line per slot: registering or releasing one thread's handle does
+// not take the line of another thread's handle away from its core.
+struct alignas(64) Slot {
+  std::atomic<uintptr_t> generation{0};
+  std::atomic<CExifImage*> image{nullptr};
+  std::atomic<uint32_t> nextFree{kNoSlot};  // while on the free list
 };
 
-// Never destroyed: a host may release handles from its own static
-// destructors, after this file's would have run.
-Registry& TheRegistry() {
-  static Registry* registry = new Registry;
-  return *registry;
+struct Chunk {
+  Slot slots[kChunkSlots];
+};
+
+// Constant-initialised and never destroyed: usable from any static
+// initialiser or destructor, before or after this file's others.
+std::atomic<Chunk*> g_chunks[kChunks];
+std::atomic<uint32_t> g_unused{0};  // slots [g_unused, capacity) never handed out
+// Free list: low 32 bits the top slot (kNoSlot: empty), high bits a count of
+// the changes, so that a slot taken and put back meanwhile fails the swap.
+std::atomic<uint64_t> g_freeHead{kNoSlot};
+
+uint64_t Head(uint32_t slot, uint64_t previous) { return ((previous >> 32) + 1) << 32 | slot; }
+
+// The slot at index when its chunk exists; null otherwise.
+Slot* SlotAt(uintptr_t index) {
+  Chunk* chunk = g_chunks[index >> kChunkBits].load(std::memory_order_acquire);
+  return chunk ? &chunk->slots[index & (kChunkSlots - 1)] : nullptr;
+}
+
+// The slot at index, its chunk made when missing; null when memory ran out.
+Slot* MakeSlotAt(uint32_t index) {
+  std::atomic<Chunk*>& place = g_chunks[index >> kChunkBits];
+  Chunk* chunk = place.load(std::memory_order_acquire);
+  if (!chunk) {
+    Chunk* made = new (std::nothrow) Chunk;
+    if (!made) return nullptr;
+    if (place.compare_exchange_strong(chunk, made, std::memory_order_acq_rel, std::memory_order_acquire)) {
+      chunk = made;
+    } else {
+      delete made;  // another thread made it first; chunk is theirs
+    }
+  }
+  return &chunk->slots[index & (kChunkSlots - 1)];
+}
+
+void PushFree(uint32_t index, Slot& slot) {
+  uint64_t head = g_freeHead.load(std::memory_order_relaxed);
+  do {
+    slot.nextFree.store(static_cast<uint32_t>(head), std::memory_order_relaxed);
+  } while (!g_freeHead.compare_exchange_weak(head, Head(index, head), std::memory_order_release,
+                                             std::memory_order_relaxed));
+}
+
+// A free slot, from the free list or never used; false when the table is
+// full or memory ran out.
+bool TakeFree(uint32_t* index, Slot** slot) {
+  uint64_t head = g_freeHead.load(std::memory_order_acquire);
+  while (static_cast<uint32_t>(head) != kNoSlot) {
+    const uint32_t top = static_cast<uint32_t>(head);
+    // Every slot on the list has its chunk. Its link may be stale when
+    // another thread takes the slot meanwhile: then the count has moved and
+    // the swap fails.
+    Slot* s = SlotAt(top);
+    const uint32_t next = s->nextFree.load(std::memory_order_relaxed);
+    if (g_freeHead.compare_exchange_weak(head, Head(next, head), std::memory_order_acquire,
+                                         std::memory_order_acquire)) {
+      *index = top;
+      *slot = s;
+      return true;
+    }
+  }
+  uint32_t fresh = g_unused.load(std::memory_order_relaxed);
+  do {
+    if (fresh > kIndexMask) return false;
+  } while (!g_unused.compare_exchange_weak(fresh, fresh + 1, std::memory_order_relaxed));
+  Slot* s = MakeSlotAt(fresh);
+  if (!s) return false;  // this index is never used; the chunk is tried again for the next
+  *index = fresh;
+  *slot = s;
+  return true;
+}
+
+// The slot a handle names while it is registered; null otherwise.
+Slot* Registered(void* handle, uintptr_t* generation) {
+  const uintptr_t token = reinterpret_cast<uintptr_t>(handle);
+  const uintptr_t g = token >> kIndexBits;
+  if ((g & 1) == 0) return nullptr;  // null, small numbers: never a live generation
+  Slot* slot = SlotAt(token & kIndexMask);
+  if (!slot || slot->generation.load(std::memory_order_acquire) != g) return nullptr;
+  *generation = g;
+  return slot;
 }
 
 }  // namespace
 
 void* RegisterImage(std::unique_ptr<CExifImage> image) {
-  Registry& r = TheRegistry();
-  std::unique_lock lock(r.mutex);
-  try {
-    const uintptr_t token = r.next;
-    r.images.emplace(token, std::move(image));
-    ++r.next;
-    return reinterpret_cast<void*>(token);
-  } catch (const std::bad_alloc&) {
+  uint32_t index = 0;
+  Slot* slot = nullptr;
+  if (!TakeFree(&index, &slot)) {
     ReportError(ERR_MEMORY);
     return nullptr;
   }
+  // The slot is this thread's alone until its generation is published.
+  slot->image.store(image.release(), std::memory_order_relaxed);
+  const uintptr_t g = slot->generation.load(std::memory_order_relaxed) + 1;
+  slot->generation.store(g, std::memory_order_release);
+  return reinterpret_cast<void*>(g << kIndexBits | index);
 }
 
 std::unique_ptr<CExifImage> ReleaseImage(void* handle) {
-  Registry& r = TheRegistry();
-  std::unique_ptr<CExifImage> image;
-  {
-    std::unique_lock lock(r.mutex);
-    auto it = r.images.find(reinterpret_cast<uintptr_t>(handle));
-    if (it != r.images.end()) {
-      image = std::move(it->second);
-      r.images.erase(it);
-    }
+  uintptr_t g = 0;
+  Slot* slot = Registered(handle, &g);
+  // Of two releases of one handle only one moves the generation on.
+  if (!slot || !slot->generation.compare_exchange_strong(g, g + 1, std::memory_order_acq_rel)) {
+    ReportError(TSK_ERR_BAD_ARGUMENT);
+    return nullptr;
   }
-  if (!image) ReportError(TSK_ERR_BAD_ARGUMENT);
+  std::unique_ptr<CExifImage> image(slot->image.exchange(nullptr, std::memory_order_relaxed));
+  // g + 1 is even (free); the slot is used again only while g + 2 fits.
+  if (g + 2 <= kGenerationLimit)
+    PushFree(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle) & kIndexMask), *slot);
   return image;
 }
 
 CExifImage* ImageOf(void* handle) {
-  if (handle) {
-    Registry& r = TheRegistry();
-    std::shared_lock lock(r.mutex);
-    auto it = r.images.find(reinterpret_cast<uintptr_t>(handle));
-    if (it != r.images.end()) return it->second.get();
-  }
+  uintptr_t g = 0;
+  if (Slot* slot = Registered(handle, &g)) return slot->image.load(std::memory_order_relaxed);
   ReportError(TSK_ERR_BAD_ARGUMENT);
   return nullptr;
 }

@@ -3,6 +3,10 @@
 // TSK_ERR_BAD_ARGUMENT report, and nothing is read or freed through them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 #include "builder/sample.h"
 #include "support/exif_fixture.h"
 #include "support/queries.h"
@@ -85,6 +89,50 @@ TEST_F(HandleRegistry, OpenWithoutAPlaceForTheHandleFails) {
   EXPECT_EQ(errors.LastCode(), TSK_ERR_BAD_ARGUMENT);
   Handle h;  // the file is not left held
   EXPECT_EQ(h.Open(path_), 1);
+}
+
+// Threads opening and releasing at once, so that slots are freed and taken
+// again under one another: every live handle answers for its image, every
+// released one is refused while others reuse its place, and no handle value
+// is ever handed out twice.
+TEST_F(HandleRegistry, HandlesOfManyThreadsAtOnceStayDistinct) {
+  const build::Bytes jpeg = build::BuildSample(build::SampleOptions()).jpeg;
+  constexpr int kThreads = 8, kRounds = 3000;
+  std::vector<std::vector<void*>> given(kThreads);
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      std::vector<void*>& mine = given[t];
+      mine.reserve(kRounds);
+      void* held = nullptr;  // one handle kept open across a round, so slots interleave
+      for (int i = 0; i < kRounds; ++i) {
+        void* h = nullptr;
+        if (tskExifOpenMemory(jpeg.data(), jpeg.size(), 1, &h) != 1) {
+          ++wrong[t];
+          continue;
+        }
+        mine.push_back(h);
+        if (tskExifHasDCFThumb(h) != 1) ++wrong[t];
+        if (held && tskExifGetDataEnd(held) != 1) ++wrong[t];
+        ErrorCapture errors;
+        if (held && (tskExifHasDCFThumb(held) != 0 || errors.LastCode() != TSK_ERR_BAD_ARGUMENT)) ++wrong[t];
+        held = h;
+      }
+      if (held) tskExifGetDataEnd(held);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  std::vector<void*> all;
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(wrong[t], 0) << "thread " << t;
+    all.insert(all.end(), given[t].begin(), given[t].end());
+  }
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "a handle value was handed out twice";
+  ErrorCapture errors;
+  for (void* h : all) EXPECT_EQ(tskExifIsExifFile(h), 0);  // all released
+  EXPECT_EQ(errors.Count(), all.size());
 }
 
 }  // namespace
