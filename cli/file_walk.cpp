@@ -1,10 +1,13 @@
 #include "file_walk.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -52,17 +55,52 @@ FileWalk::FileWalk(std::vector<std::string> inputs, WalkOptions options)
 bool FileWalk::EnterDirectory(const std::string& path, WalkItem& failed) {
   Dir dir;
   dir.path = path;
-  std::error_code ec;
-  fs::directory_iterator it(path, ec), end;
-  for (; !ec && it != end; it.increment(ec)) dir.names.push_back(it->path().filename().string());
-  std::sort(dir.names.begin(), dir.names.end());
+  int error = 0;
+  if (DIR* d = ::opendir(path.c_str())) {
+    for (;;) {
+      errno = 0;
+      const dirent* e = ::readdir(d);
+      if (!e) {
+        error = errno;
+        break;
+      }
+      const char* name = e->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      dir.entries.push_back(Entry{name, e->d_type});
+    }
+    ::closedir(d);
+  } else {
+    error = errno;
+  }
+  std::sort(dir.entries.begin(), dir.entries.end(),
+            [](const Entry& a, const Entry& b) { return a.name < b.name; });
   stack_.push_back(std::move(dir));
-  if (!ec) return true;
+  if (error == 0) return true;
   // What was listed before the error is still walked.
   failed.path = path;
-  failed.failure = FileFailure("cannot read the directory: " + ec.message());
+  failed.failure = FileFailure("cannot read the directory: " + std::generic_category().message(error));
   return false;
 }
+
+namespace {
+
+// The type of a listed entry when the listing did not say: from lstat, like
+// the listing's own (a link is a link). DT_UNKNOWN when it is gone.
+unsigned char OwnType(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return DT_UNKNOWN;
+  if (S_ISDIR(st.st_mode)) return DT_DIR;
+  if (S_ISREG(st.st_mode)) return DT_REG;
+  if (S_ISLNK(st.st_mode)) return DT_LNK;
+  return DT_FIFO;  // some other special file: never taken
+}
+
+bool LinksToRegularFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
 
 bool FileWalk::Next(WalkItem& item) {
   item.path.clear();
@@ -71,22 +109,22 @@ bool FileWalk::Next(WalkItem& item) {
   for (;;) {
     if (!stack_.empty()) {
       Dir& top = stack_.back();
-      if (top.next == top.names.size()) {
+      if (top.next == top.entries.size()) {
         stack_.pop_back();
         continue;
       }
-      const std::string& name = top.names[top.next++];
-      std::string path = Join(top.path, name);
-      std::error_code ec;
-      fs::file_status own = fs::symlink_status(path, ec);
-      if (ec) continue;  // gone since it was listed
-      if (fs::is_directory(own)) {
+      const Entry& entry = top.entries[top.next++];
+      std::string path = Join(top.path, entry.name);
+      // The listing's type saves a stat of every file; only file systems
+      // that do not keep types in their directories need one.
+      const unsigned char type = entry.type != DT_UNKNOWN ? entry.type : OwnType(path);
+      if (type == DT_DIR) {
         if (options_.recursive && !EnterDirectory(path, item)) return true;
         continue;
       }
-      if (!options_.extensions.empty() && !HasExtension(name, options_.extensions)) continue;
-      fs::file_status target = fs::is_symlink(own) ? fs::status(path, ec) : own;
-      if (ec || !fs::is_regular_file(target)) continue;
+      if (type != DT_REG && type != DT_LNK) continue;  // gone, or a special file
+      if (!options_.extensions.empty() && !HasExtension(entry.name, options_.extensions)) continue;
+      if (type == DT_LNK && !LinksToRegularFile(path)) continue;
       item.path = std::move(path);
       item.fromDirectory = true;
       return true;
@@ -112,7 +150,9 @@ bool FileWalk::Next(WalkItem& item) {
 }
 
 bool PassOver(const WalkItem& item, const std::optional<Failure>& error) {
-  return item.fromDirectory && error && error->code == TSK_ERR_NOT_JPEG;
+  // A file that went between the listing and the open is no longer there
+  // to be reported.
+  return item.fromDirectory && error && (error->code == TSK_ERR_NOT_JPEG || error->osError == ENOENT);
 }
 
 size_t CountItems(const std::vector<std::string>& inputs, const WalkOptions& options) {

@@ -62,9 +62,13 @@ class FileWalk {
   bool Next(WalkItem& item);
 
  private:
+  struct Entry {
+    std::string name;
+    unsigned char type;  // the listing's DT_ type; DT_UNKNOWN when it does not say
+  };
   struct Dir {
     std::string path;
-    std::vector<std::string> names;
+    std::vector<Entry> entries;
     size_t next = 0;
   };
   bool EnterDirectory(const std::string& path, WalkItem& failed);
@@ -76,7 +80,8 @@ class FileWalk {
 };
 
 // Whether a failure to open item is to be passed over in silence: item was
-// found in a directory and is no JPEG file (error is OpenFailure's result).
+// found in a directory and is no JPEG file or is gone since it was listed
+// (error is OpenFailure's result).
 bool PassOver(const WalkItem& item, const std::optional<Failure>& error);
 
 // Number of items a FileWalk over the same inputs yields (a walk of its

@@ -1,6 +1,9 @@
 // tessark: the command-line host of libtessark. It reaches the library only
 // through its public exports and the error service's reader, as any
-// application does, and calls it from this one thread.
+// application does, and calls it from this thread and, in runs over many
+// files, from worker threads.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -14,6 +17,9 @@
 
 int main(int argc, char** argv) {
   using namespace tessark_cli;
+  // Output to a file or a pipe goes out in large writes: a run over many
+  // files writes a line each, and one thread writes them all.
+  if (::isatty(STDOUT_FILENO) != 1) std::setvbuf(stdout, nullptr, _IOFBF, size_t(1) << 16);
   CLI::App app{"Reads the Exif metadata of camera JPEG files: shooting data, display texts,\n"
                "thumbnail and sound clip; flips and rotates JPEG files without loss.",
                "tessark"};

@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -22,12 +23,19 @@ unsigned DefaultJobs() {
 
 namespace {
 
-struct Slot {
-  WalkItem item;
-  FileResult result;
-  bool taken = false;
+// Walked items handed to one worker together, and their results in the
+// same order. Workers and the writer meet under the lock once per batch,
+// not once per file.
+struct Batch {
+  std::vector<WalkItem> items;
+  std::vector<FileResult> results;
+  unsigned worker = 0;  // who made the results
   bool done = false;
 };
+
+// Items a batch takes at most. A batch goes out sooner when a worker waits
+// for one, so a short run or a slow walk still keeps every worker busy.
+constexpr size_t kBatchItems = 32;
 
 }  // namespace
 
@@ -38,67 +46,86 @@ void RunOrdered(FileWalk& walk, unsigned jobs, const std::function<FileResult(co
     while (walk.Next(item)) emit(work(item));
     return;
   }
-  // Slots in walk order; the front is the next to emit. Workers take the
-  // first slot not yet taken.
+  // Batches in walk order; the front is the next to emit. Workers take the
+  // first batch not yet taken.
   // Enough walked items ahead that no worker waits for the walk, few
   // enough that waiting results stay small (a line each).
   const size_t window = size_t(jobs) * 64;
-  std::deque<Slot> slots;
-  size_t firstUntaken = 0;  // index into slots
+  std::deque<Batch> batches;
+  size_t firstUntaken = 0;  // index into batches
+  size_t itemsHeld = 0;     // in batches
   bool ending = false;
-  unsigned idle = 0;  // workers waiting for an item
   std::mutex mu;
+  // Workers waiting for a batch; changed under mu, read by the walk without it.
+  std::atomic<unsigned> idle{0};
   std::condition_variable workReady, resultReady;
+  // Emitted batches go back to the worker that made their results, to be
+  // freed there: memory is freed by the thread that allocated it, in its
+  // own arena, not by the writer under the arena locks of all the workers.
+  std::vector<std::vector<Batch>> emitted(jobs);
 
-  auto worker = [&] {
+  auto worker = [&](unsigned me) {
+    std::vector<Batch> mine;
     std::unique_lock<std::mutex> lock(mu);
     for (;;) {
-      ++idle;
-      workReady.wait(lock, [&] { return ending || firstUntaken < slots.size(); });
-      --idle;
-      if (firstUntaken == slots.size()) return;  // ending, nothing left
-      Slot& s = slots[firstUntaken++];
-      s.taken = true;
-      lock.unlock();
-      FileResult r = work(s.item);
-      lock.lock();
+      idle.fetch_add(1, std::memory_order_relaxed);
+      workReady.wait(lock, [&] { return ending || firstUntaken < batches.size(); });
+      idle.fetch_sub(1, std::memory_order_relaxed);
+      if (firstUntaken == batches.size()) return;  // ending, nothing left
       // A deque keeps references to its elements while only its ends change.
-      s.result = std::move(r);
-      s.done = true;
-      // Only the front's result lets the emitter go on: no wake-up for the others.
-      if (&s == &slots.front()) resultReady.notify_one();
+      Batch& b = batches[firstUntaken++];
+      b.worker = me;
+      mine.swap(emitted[me]);
+      lock.unlock();
+      mine.clear();
+      b.results.reserve(b.items.size());
+      for (const WalkItem& i : b.items) b.results.push_back(work(i));
+      lock.lock();
+      b.done = true;
+      // Only the front's results let the emitter go on: no wake-up for the others.
+      if (&b == &batches.front()) resultReady.notify_one();
     }
   };
   std::vector<std::thread> threads;
   threads.reserve(jobs);
-  for (unsigned i = 0; i < jobs; ++i) threads.emplace_back(worker);
+  for (unsigned i = 0; i < jobs; ++i) threads.emplace_back(worker, i);
 
-  // Emits the finished results at the front; waits for one when the window
-  // is full (or, with wait set, until the front is done).
+  // Emits the finished batches at the front; waits for one when the window
+  // is full (or, with all set, until every batch is emitted).
   auto drain = [&](std::unique_lock<std::mutex>& lock, bool all) {
     for (;;) {
-      while (!slots.empty() && slots.front().done) {
-        FileResult r = std::move(slots.front().result);
-        slots.pop_front();
+      while (!batches.empty() && batches.front().done) {
+        Batch b = std::move(batches.front());
+        batches.pop_front();
         --firstUntaken;
+        itemsHeld -= b.items.size();
         lock.unlock();
-        emit(r);
+        for (const FileResult& r : b.results) emit(r);
+        b.items.clear();  // the walk's, freed by the walk's thread
         lock.lock();
+        emitted[b.worker].push_back(std::move(b));
       }
-      if (all ? slots.empty() : slots.size() < window) return;
-      resultReady.wait(lock, [&] { return slots.front().done; });
+      if (all ? batches.empty() : itemsHeld < window) return;
+      resultReady.wait(lock, [&] { return batches.front().done; });
     }
   };
 
+  Batch filling;
   bool more = true;
   while (more) {
     more = walk.Next(item);
-    std::unique_lock<std::mutex> lock(mu);
     if (more) {
-      slots.push_back(Slot{std::move(item), {}, false, false});
+      filling.items.push_back(std::move(item));
       item = WalkItem{};
-      // Workers that are busy find the item themselves when they finish.
-      if (idle > 0) workReady.notify_one();
+      if (filling.items.size() < kBatchItems && idle.load(std::memory_order_relaxed) == 0) continue;
+    }
+    std::unique_lock<std::mutex> lock(mu);
+    if (!filling.items.empty()) {
+      itemsHeld += filling.items.size();
+      batches.push_back(std::move(filling));
+      filling = Batch{};
+      // Workers that are busy find the batch themselves when they finish.
+      if (idle.load(std::memory_order_relaxed) > 0) workReady.notify_one();
     }
     drain(lock, !more);
   }

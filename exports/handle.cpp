@@ -27,9 +27,11 @@ namespace {
 // token is retired instead of freed, so no token is ever handed out twice.
 // With 64-bit tokens that happens after 2^39 uses of one slot.
 //
-// Registration and release touch only the slot and the head of the free
-// list (a lock-free stack whose head carries a count against ABA), so they
-// do not wait for one another either.
+// Registration and release take no lock either. Each thread keeps a few
+// slots it released for its next registrations, so a thread that opens and
+// closes one file after another reuses its own slot and writes no line that
+// another thread uses; beyond those, slots go to and come from a shared
+// free list (a lock-free stack whose head carries a count against ABA).
 constexpr unsigned kIndexBits = sizeof(uintptr_t) >= 8 ? 24 : 12;
 constexpr uintptr_t kIndexMask = (uintptr_t(1) << kIndexBits) - 1;
 constexpr unsigned kGenerationBits = sizeof(uintptr_t) * 8 - kIndexBits;
@@ -91,9 +93,48 @@ void PushFree(uint32_t index, Slot& slot) {
                                              std::memory_order_relaxed));
 }
 
-// A free slot, from the free list or never used; false when the table is
-// full or memory ran out.
+// The slots this thread released and keeps for its next registrations.
+// Trivially destructible, so still there for releases from destructors that
+// run after the thread's own: those go to the shared list.
+constexpr uint32_t kThreadSlots = 8;
+struct ThreadSlots {
+  uint32_t count = 0;
+  uint32_t index[kThreadSlots];
+  bool ended = false;  // the thread's slots went back to the shared list
+};
+thread_local ThreadSlots t_slots;
+
+struct ThreadSlotsReturner {
+  ~ThreadSlotsReturner() {
+    while (t_slots.count > 0) {
+      const uint32_t index = t_slots.index[--t_slots.count];
+      PushFree(index, *SlotAt(index));
+    }
+    t_slots.ended = true;
+  }
+};
+
+// Frees a released slot: kept by this thread while it has room.
+void Free(uint32_t index, Slot& slot) {
+  ThreadSlots& mine = t_slots;
+  if (!mine.ended && mine.count < kThreadSlots) {
+    thread_local ThreadSlotsReturner returner;  // gives them back when the thread ends
+    (void)returner;
+    mine.index[mine.count++] = index;
+    return;
+  }
+  PushFree(index, slot);
+}
+
+// A free slot: one this thread released, one from the shared list or one
+// never used; false when the table is full or memory ran out.
 bool TakeFree(uint32_t* index, Slot** slot) {
+  ThreadSlots& mine = t_slots;
+  if (mine.count > 0) {
+    *index = mine.index[--mine.count];
+    *slot = SlotAt(*index);
+    return true;
+  }
   uint64_t head = g_freeHead.load(std::memory_order_acquire);
   while (static_cast<uint32_t>(head) != kNoSlot) {
     const uint32_t top = static_cast<uint32_t>(head);
@@ -157,8 +198,7 @@ std::unique_ptr<CExifImage> ReleaseImage(void* handle) {
   }
   std::unique_ptr<CExifImage> image(slot->image.exchange(nullptr, std::memory_order_relaxed));
   // g + 1 is even (free); the slot is used again only while g + 2 fits.
-  if (g + 2 <= kGenerationLimit)
-    PushFree(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle) & kIndexMask), *slot);
+  if (g + 2 <= kGenerationLimit) Free(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle) & kIndexMask), *slot);
   return image;
 }
 

@@ -40,15 +40,46 @@ constexpr const char* kProfileFile = "varneo32.ini";
 // another Env neither use nor fill the cache.
 //
 // Process-wide and shared by all threads: the lock is held while the cache
-// is looked at or changed, never while the file is read.
+// is looked at or changed, never while the file is read. In front of it
+// each thread keeps a copy of the last value it found, so the calls of
+// threads at once take no lock and write nothing they share; a drop moves
+// the epoch on, which every copy taken before it fails.
 struct FactorCache {
   bool valid = false;
   std::string path;
   FileIdentity identity;
   double factor = kDefaultConvertFactor;
+
+  bool Holds(const std::string& p, const FileIdentity& id) const { return valid && identity == id && path == p; }
 };
 std::mutex g_factorCacheMutex;
 FactorCache g_factorCache;  // guarded by g_factorCacheMutex
+std::atomic<uint64_t> g_factorCacheEpoch{0};
+
+struct ThreadFactor {
+  uint64_t epoch = 0;
+  FactorCache kept;
+};
+
+ThreadFactor& ThisThreadsFactor() {
+  thread_local ThreadFactor mine;
+  return mine;
+}
+
+// Keeps this thread's copy of the shared cache (the caller holds its lock).
+void KeepForThisThread(const FactorCache& shared) {
+  ThreadFactor& mine = ThisThreadsFactor();
+  mine.kept.valid = false;
+  try {
+    mine.kept.path = shared.path;
+  } catch (const std::bad_alloc&) {
+    return;  // no copy; the next call looks at the shared cache again
+  }
+  mine.kept.identity = shared.identity;
+  mine.kept.factor = shared.factor;
+  mine.kept.valid = true;
+  mine.epoch = g_factorCacheEpoch.load(std::memory_order_relaxed);
+}
 std::atomic<uint64_t> g_factorFileReads{0};
 
 double ReadFactorFile(const CString& path, bool* complete) {
@@ -78,10 +109,17 @@ double ReadConvertFactor(const CString& path) {
   FileIdentity identity;
   bool settled = false;
   const bool known = StatFile(path.str(), &identity, &settled);
+  const ThreadFactor& mine = ThisThreadsFactor();
+  if (known && mine.kept.Holds(path.str(), identity) &&
+      mine.epoch == g_factorCacheEpoch.load(std::memory_order_acquire))
+    return mine.kept.factor;
   FactorCache& cache = g_factorCache;
   {
     std::lock_guard<std::mutex> lock(g_factorCacheMutex);
-    if (known && cache.valid && cache.identity == identity && cache.path == path.str()) return cache.factor;
+    if (known && cache.Holds(path.str(), identity)) {
+      KeepForThisThread(cache);
+      return cache.factor;
+    }
   }
 
   bool complete = false;
@@ -97,6 +135,7 @@ double ReadConvertFactor(const CString& path) {
     cache.identity = identity;
     cache.factor = factor;
     cache.valid = true;
+    KeepForThisThread(cache);
   }
   return factor;
 }
@@ -104,6 +143,7 @@ double ReadConvertFactor(const CString& path) {
 void DropConvertFactorCache() {
   std::lock_guard<std::mutex> lock(g_factorCacheMutex);
   g_factorCache.valid = false;
+  g_factorCacheEpoch.fetch_add(1, std::memory_order_release);
 }
 
 uint64_t ConvertFactorFileReads() { return g_factorFileReads.load(std::memory_order_relaxed); }

@@ -138,18 +138,19 @@ UDate FieldsAsGmt(const struct tm& tm) {
   return static_cast<UDate>(seconds) * 1000.0;
 }
 
-// Texts already made, shared by all threads: the photos of a folder share
-// days and minutes, so most of their dates and times are formatted once per
-// process. A long date shows the day and nothing finer, a short time the
-// hour and minute and nothing else, so the key is the locale's generation
-// with the day, or with the minute of the day. The cache is emptied when it
-// holds kMaxTexts texts: memory stays bounded over any number of dates.
+// Texts already made by this thread: the photos of a folder share days and
+// minutes, so most of their dates and times are formatted once per thread.
+// Each thread keeps its own, so threads formatting at once share no lock
+// and no cache line; a day costs each thread one format. A long date shows
+// the day and nothing finer, a short time the hour and minute and nothing
+// else, so the key is the locale's generation with the day, or with the
+// minute of the day. The cache is emptied when it holds kMaxTexts texts:
+// memory stays bounded over any number of dates.
 class TextCache {
  public:
   static constexpr size_t kMaxTexts = 4096;
 
-  bool Find(uint64_t key, std::string* text) {
-    std::lock_guard<std::mutex> lock(mutex_);
+  bool Find(uint64_t key, std::string* text) const {
     auto it = texts_.find(key);
     if (it == texts_.end()) return false;
     *text = it->second;
@@ -157,7 +158,6 @@ class TextCache {
   }
   void Put(uint64_t key, const std::string& text) {
     try {
-      std::lock_guard<std::mutex> lock(mutex_);
       if (texts_.size() >= kMaxTexts) texts_.clear();
       texts_.emplace(key, text);
     } catch (const std::bad_alloc&) {
@@ -166,12 +166,11 @@ class TextCache {
   }
 
  private:
-  std::mutex mutex_;
   std::unordered_map<uint64_t, std::string> texts_;
 };
 
 TextCache& TheTextCache() {
-  static TextCache cache;
+  thread_local TextCache cache;
   return cache;
 }
 

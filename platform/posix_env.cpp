@@ -24,7 +24,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "platform/env.h"
@@ -46,18 +45,42 @@ CFileException ErrnoException(int err) {
   }
 }
 
-// The buffer of the last file closed, kept for the next one: a program that
-// reads one file after another allocates it once. At most one is kept, so
-// memory stays flat however many files are read.
-std::atomic<unsigned char*> g_spareBuffer{nullptr};
+// The buffer of the last file this thread closed, kept for its next one: a
+// program that reads one file after another allocates it once. Each thread
+// keeps at most one, so memory stays flat however many files are read, and
+// threads reading at once share nothing (one spare for all would be taken
+// and given back by every open and close of every thread). The spare is
+// freed when its thread ends; a file closed later still (from a destructor
+// that runs after) frees its buffer at once.
+thread_local unsigned char* t_spareBuffer = nullptr;
+thread_local bool t_spareFreed = false;
+
+struct SpareBufferFreer {
+  ~SpareBufferFreer() {
+    delete[] t_spareBuffer;
+    t_spareBuffer = nullptr;
+    t_spareFreed = true;
+  }
+};
 
 unsigned char* TakeBuffer() {
-  if (unsigned char* b = g_spareBuffer.exchange(nullptr, std::memory_order_acquire)) return b;
+  if (unsigned char* b = t_spareBuffer) {
+    t_spareBuffer = nullptr;
+    return b;
+  }
   return new unsigned char[kBufferBytes];
 }
 
 void GiveBackBuffer(unsigned char* b) {
-  if (b) delete[] g_spareBuffer.exchange(b, std::memory_order_acq_rel);
+  if (!b) return;
+  if (t_spareFreed) {
+    delete[] b;
+    return;
+  }
+  thread_local SpareBufferFreer freer;  // frees the spare when the thread ends
+  (void)freer;
+  delete[] t_spareBuffer;
+  t_spareBuffer = b;
 }
 
 class PosixFile final : public FileHandle {

@@ -91,35 +91,39 @@ TEST_F(HandleRegistry, OpenWithoutAPlaceForTheHandleFails) {
   EXPECT_EQ(h.Open(path_), 1);
 }
 
-// Threads opening and releasing at once, so that slots are freed and taken
-// again under one another: every live handle answers for its image, every
+// Threads opening and releasing at once, in bursts larger than what one
+// thread keeps for itself, so that slots pass from thread to thread through
+// the shared free list: every live handle answers for its image, every
 // released one is refused while others reuse its place, and no handle value
 // is ever handed out twice.
 TEST_F(HandleRegistry, HandlesOfManyThreadsAtOnceStayDistinct) {
   const build::Bytes jpeg = build::BuildSample(build::SampleOptions()).jpeg;
-  constexpr int kThreads = 8, kRounds = 3000;
+  constexpr int kThreads = 8, kRounds = 150, kBurst = 20;
   std::vector<std::vector<void*>> given(kThreads);
   std::vector<int> wrong(kThreads, 0);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       std::vector<void*>& mine = given[t];
-      mine.reserve(kRounds);
-      void* held = nullptr;  // one handle kept open across a round, so slots interleave
-      for (int i = 0; i < kRounds; ++i) {
-        void* h = nullptr;
-        if (tskExifOpenMemory(jpeg.data(), jpeg.size(), 1, &h) != 1) {
-          ++wrong[t];
-          continue;
+      for (int round = 0; round < kRounds; ++round) {
+        const size_t first = mine.size();
+        for (int i = 0; i < kBurst; ++i) {
+          void* h = nullptr;
+          if (tskExifOpenMemory(jpeg.data(), jpeg.size(), 1, &h) != 1) {
+            ++wrong[t];
+            continue;
+          }
+          mine.push_back(h);
         }
-        mine.push_back(h);
-        if (tskExifHasDCFThumb(h) != 1) ++wrong[t];
-        if (held && tskExifGetDataEnd(held) != 1) ++wrong[t];
+        for (size_t i = first; i < mine.size(); ++i)
+          if (tskExifHasDCFThumb(mine[i]) != 1) ++wrong[t];
+        for (size_t i = first; i < mine.size(); ++i)
+          if (tskExifGetDataEnd(mine[i]) != 1) ++wrong[t];
         ErrorCapture errors;
-        if (held && (tskExifHasDCFThumb(held) != 0 || errors.LastCode() != TSK_ERR_BAD_ARGUMENT)) ++wrong[t];
-        held = h;
+        for (size_t i = first; i < mine.size(); ++i)
+          if (tskExifHasDCFThumb(mine[i]) != 0) ++wrong[t];
+        if (errors.Count() != mine.size() - first || errors.LastCode() != TSK_ERR_BAD_ARGUMENT) ++wrong[t];
       }
-      if (held) tskExifGetDataEnd(held);
     });
   }
   for (std::thread& t : threads) t.join();
@@ -128,6 +132,7 @@ TEST_F(HandleRegistry, HandlesOfManyThreadsAtOnceStayDistinct) {
     EXPECT_EQ(wrong[t], 0) << "thread " << t;
     all.insert(all.end(), given[t].begin(), given[t].end());
   }
+  EXPECT_EQ(all.size(), size_t(kThreads) * kRounds * kBurst);
   std::sort(all.begin(), all.end());
   EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "a handle value was handed out twice";
   ErrorCapture errors;
