@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "file_walk.h"
-#include "info_json.h"
 #include "info_record.h"
 #include "open_failure.h"
+#include "record_dict.h"
 #include "tessark/extra.h"
 #include "tessark/neskcomm.h"
 #include "tessark/tessark.h"
@@ -148,12 +148,13 @@ std::optional<Fraction> UnsignedRational(Image& img, Query query) {
   }));
 }
 
-std::optional<std::string> Text(Image& img, int (*query)(void*, CString&)) {
-  return Flatten(img.Ask([&](void* h) -> std::optional<std::string> {
+py::object Text(Image& img, int (*query)(void*, CString&)) {
+  std::optional<std::string> text = Flatten(img.Ask([&](void* h) -> std::optional<std::string> {
     CString s;
     if (!query(h, s)) return std::nullopt;
     return s.str();
   }));
+  return text ? py::object(tessark_python::TextObject(*text)) : py::object(py::none());
 }
 
 // The bytes that read(handle, buffer, size, length) gives, or None when
@@ -337,11 +338,12 @@ PYBIND11_MODULE(_tessark, m) {
            })
       .def("text",
            [](Image& i, unsigned id) {
-             return Flatten(i.Ask([id](void* h) -> std::optional<std::string> {
+             std::optional<std::string> text = Flatten(i.Ask([id](void* h) -> std::optional<std::string> {
                CString s;
                if (!tskExifGetDataString(h, id, s)) return std::nullopt;
                return s.str();
              }));
+             return text ? py::object(tessark_python::TextObject(*text)) : py::object(py::none());
            })
       .def("has_thumbnail", [](Image& i) { return i.Ask([](void* h) { return tskExifHasDCFThumb(h) != 0; }).value_or(false); })
       .def("has_audio", [](Image& i) { return i.Ask([](void* h) { return tskExifHasAudio(h) != 0; }).value_or(false); })
@@ -361,30 +363,25 @@ PYBIND11_MODULE(_tessark, m) {
         return i.Ask([&](void* h) { return tskExifGetAudio(h, out.c_str()) != 0; }).value_or(false);
       });
 
-  // The host's JSON line for a file, with the errno of its failure (0 when
-  // it was read, or failed without an OS reason).
-  m.def("info_path", [](const std::string& path) {
-    std::string line;
-    int os_error = 0;
+  // The host's record of a file as the dict of its JSON line, with the
+  // errno of its failure (0 when it was read, or failed without an OS
+  // reason). The file is read without the GIL; only the dict is built with it.
+  m.def("record_path", [](const std::string& path) {
+    tessark_cli::InfoRecord r;
     {
       py::gil_scoped_release release;
-      tessark_cli::InfoRecord r = tessark_cli::ReadInfo(path);
-      if (r.error) os_error = r.error->osError;
-      line = tessark_cli::JsonLine(r);
+      r = tessark_cli::ReadInfo(path);
     }
-    return std::make_pair(line, os_error);
+    return std::make_pair(tessark_python::RecordDict(r), r.error ? r.error->osError : 0);
   });
-  m.def("info_bytes", [](py::bytes data, const std::string& name) {
+  m.def("record_bytes", [](py::bytes data, const std::string& name) {
     std::string_view v = data;
-    std::string line;
-    int os_error = 0;
+    tessark_cli::InfoRecord r;
     {
       py::gil_scoped_release release;
-      tessark_cli::InfoRecord r = tessark_cli::ReadInfoFromMemory(v.data(), v.size(), name);
-      if (r.error) os_error = r.error->osError;
-      line = tessark_cli::JsonLine(r);
+      r = tessark_cli::ReadInfoFromMemory(v.data(), v.size(), name);
     }
-    return std::make_pair(line, os_error);
+    return std::make_pair(tessark_python::RecordDict(r), r.error ? r.error->osError : 0);
   });
   m.def("is_image", [](const py::bytes& head) {
     std::string_view v = head;

@@ -20,8 +20,6 @@ import os as _os
 from fractions import Fraction as _Fraction
 from typing import Any, Dict, Optional, Union
 
-import json as _json
-
 from . import _tessark
 
 __all__ = [
@@ -117,6 +115,12 @@ def _fspath(path: Any) -> str:
     return p
 
 
+def _native_path(path: Any) -> bytes:
+    """The path's bytes, as the library takes them: a name that is not UTF-8
+    (str with surrogate escapes, or bytes) reaches the file unchanged."""
+    return _os.fsencode(_os.fspath(path))
+
+
 def _fraction(pair) -> Optional[_Fraction]:
     """A stored rational as a Fraction; None when absent or its denominator is 0."""
     if pair is None or pair[1] == 0:
@@ -138,7 +142,7 @@ class Image:
                 self._native = _tessark.Image.from_bytes(bytes(source))
             else:
                 self._name = _fspath(source)
-                self._native = _tessark.Image(self._name)
+                self._native = _tessark.Image(_native_path(source))
         except _tessark.NativeError as exc:
             raise _translate(exc, self._name) from None
 
@@ -267,13 +271,11 @@ def _line(source: PathOrBytes, name: Optional[str]):
     """The host's JSON line for source as a dict, with the errno of its
     failure (0 when it was read or failed without an OS reason)."""
     if isinstance(source, (bytes, bytearray, memoryview)):
-        text, os_error = _tessark.info_bytes(bytes(source), "" if name is None else name)
-        out = _json.loads(text)
+        out, os_error = _tessark.record_bytes(bytes(source), "" if name is None else name)
         if name is None:
             out["file"] = None
         return out, os_error
-    text, os_error = _tessark.info_path(_fspath(source))
-    return _json.loads(text), os_error
+    return _tessark.record_path(_native_path(source))
 
 
 def record(source: PathOrBytes, name: Optional[str] = None) -> Dict[str, Any]:
@@ -304,30 +306,30 @@ def _path_call(name: str, *args):
     try:
         return getattr(_tessark, name)(*args)
     except _tessark.NativeError as exc:
-        raise _translate(exc, str(args[0])) from None
+        raise _translate(exc, _os.fsdecode(args[0])) from None
 
 
 def rotate(src, dst, degrees: int) -> None:
     """Rotates src losslessly by 90, 180 or 270 degrees clockwise into dst."""
-    _path_call("rotate", _fspath(src), _fspath(dst), degrees)
+    _path_call("rotate", _native_path(src), _native_path(dst), degrees)
 
 
 def flip(src, dst, vertical: bool = False) -> None:
     """Flips src losslessly into dst (left to right, or top to bottom)."""
-    _path_call("flip", _fspath(src), _fspath(dst), vertical)
+    _path_call("flip", _native_path(src), _native_path(dst), vertical)
 
 
 def auto_orient(src, dst) -> None:
     """Applies the Orientation tag losslessly: dst shows upright with
     Orientation 1; a file already upright is copied unchanged."""
-    _path_call("auto_orient", _fspath(src), _fspath(dst))
+    _path_call("auto_orient", _native_path(src), _native_path(dst))
 
 
 def hide_thumbnail(path) -> None:
     """Hides the embedded thumbnail in place (two bytes rewritten)."""
-    _path_call("enable_thumbnail", _fspath(path), False)
+    _path_call("enable_thumbnail", _native_path(path), False)
 
 
 def show_thumbnail(path) -> None:
     """Restores a hidden thumbnail in place."""
-    _path_call("enable_thumbnail", _fspath(path), True)
+    _path_call("enable_thumbnail", _native_path(path), True)

@@ -4,6 +4,7 @@ import concurrent.futures
 import datetime
 import errno
 import fractions
+import json
 import os
 import shutil
 import subprocess
@@ -32,9 +33,33 @@ def test_read_equals_host_line_by_path_and_by_bytes(cli, corpus_files, sample):
             continue
         by_path = tessark.read(f)
         assert by_path == expected, f
+        # The same types too (26, not 26.0) and the same order of keys.
+        assert json.dumps(by_path) == json.dumps(expected), f
         with open(f, "rb") as fh:
             by_bytes = tessark.read(fh.read())
         assert without_file(by_bytes) == without_file(expected), f
+
+
+def test_read_equals_host_line_for_bytes_that_are_not_utf8(cli, sample, tmp_path):
+    """A name with bytes that are not UTF-8 and a control character, and a
+    make with a cut-short sequence, a control character and a stray byte:
+    read gives exactly what json.loads makes of the host's line."""
+    with open(sample, "rb") as fh:
+        data = fh.read()
+    assert data.count(b"ACME Optical") == 1
+    data = data.replace(b"ACME Optical", b"AC\xe2\x82E\x01\xffptica")
+    name = os.path.join(os.fsencode(tmp_path), b"caf\xe9\x1b\xe2\x82.jpg")
+    with open(name, "wb") as fh:
+        fh.write(data)
+    path = os.fsdecode(name)
+    [expected] = host_json(cli, path)
+    assert expected["make"] == "AC\ufffd\ufffdE\x01\ufffdptica"
+    by_path = tessark.read(path)
+    assert json.dumps(by_path) == json.dumps(expected)
+    assert by_path["file"] == path
+    with tessark.open(path) as image:
+        assert image.make == expected["make"]
+    assert json.dumps(without_file(tessark.read(data))) == json.dumps(without_file(expected))
 
 
 def test_open_typed_values(sample):
@@ -109,21 +134,28 @@ def test_transforms_and_thumbnail_switch(sample, tmp_path):
     assert os.path.getsize(tmp_path / "flipped.jpg") > 0
 
 
-def test_thread_pool_reads_agree_with_serial(sample, tmp_path):
+def test_thread_pool_reads_agree_with_serial(sample, tmp_path, capsys):
     """2,000 files read by 4 threads give what one thread gives. The library
-    works without the GIL; the speed-up is printed (timings are for the
-    benchmarks, not asserted here)."""
+    works without the GIL, so the pool reads in parallel; the speed-up is
+    printed, with the machine's load (timings are for the benchmarks, not
+    asserted here)."""
     files = []
     for i in range(2000):
         p = tmp_path / f"img{i:04d}.jpg"
         shutil.copyfile(sample, p)
         files.append(str(p))
-    t0 = time.perf_counter()
-    serial = [tessark.read(f) for f in files]
-    t1 = time.perf_counter()
+    serial_times, pool_times = [], []
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
-        parallel = list(pool.map(tessark.read, files))
-    t2 = time.perf_counter()
-    assert parallel == serial
-    print(f"2000 files: 1 thread {t1 - t0:.3f} s, 4 threads {t2 - t1:.3f} s, "
-          f"speed-up {(t1 - t0) / (t2 - t1):.2f}x")
+        for _ in range(3):  # the best of three, the machine being shared
+            t0 = time.perf_counter()
+            serial = [tessark.read(f) for f in files]
+            t1 = time.perf_counter()
+            parallel = list(pool.map(tessark.read, files))
+            t2 = time.perf_counter()
+            assert parallel == serial
+            serial_times.append(t1 - t0)
+            pool_times.append(t2 - t1)
+    one, four = min(serial_times), min(pool_times)
+    with capsys.disabled():
+        print(f"\n2000 files: 1 thread {one:.3f} s, 4 threads {four:.3f} s, speed-up {one / four:.2f}x "
+              f"({os.cpu_count()} CPUs, load average {os.getloadavg()[0]:.1f})")
