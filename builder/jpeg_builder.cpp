@@ -135,3 +135,86 @@ Bytes InsertAfterSoi(const Bytes& jpeg, const Bytes& segments) {
 }
 
 }  // namespace tsk::build
+
+namespace tsk::build {
+namespace {
+
+void Put16(Bytes* b, uint16_t v, bool big) {
+  if (big) b->insert(b->end(), {uint8_t(v >> 8), uint8_t(v)});
+  else b->insert(b->end(), {uint8_t(v), uint8_t(v >> 8)});
+}
+
+void Put32(Bytes* b, uint32_t v, bool big) {
+  Put16(b, uint16_t(big ? v >> 16 : v), big);
+  Put16(b, uint16_t(big ? v : v >> 16), big);
+}
+
+// Offset after the APPn segments that follow SOI.
+size_t AfterLeadingApps(const Bytes& jpeg) {
+  size_t at = 2;
+  while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] >= 0xE0 && jpeg[at + 1] <= 0xEF)
+    at += 2 + ((size_t(jpeg[at + 2]) << 8) | jpeg[at + 3]);
+  if (at > jpeg.size()) throw std::invalid_argument("APPn segment runs past the end");
+  return at;
+}
+
+}  // namespace
+
+Bytes MpfSegment(const std::vector<MpImage>& images, bool big) {
+  constexpr uint16_t kUndefined = 7, kLong = 4;
+  Bytes t = {'M', 'P', 'F', 0};
+  if (big) t.insert(t.end(), {'M', 'M', 0, 42});
+  else t.insert(t.end(), {'I', 'I', 42, 0});
+  Put32(&t, 8, big);  // the IFD follows the header
+  const uint32_t list = 8 + 2 + 3 * 12 + 4;
+  Put16(&t, 3, big);
+  Put16(&t, 0xB000, big);  // MPFVersion "0100"
+  Put16(&t, kUndefined, big);
+  Put32(&t, 4, big);
+  t.insert(t.end(), {'0', '1', '0', '0'});
+  Put16(&t, 0xB001, big);  // NumberOfImages
+  Put16(&t, kLong, big);
+  Put32(&t, 1, big);
+  Put32(&t, uint32_t(images.size()), big);
+  Put16(&t, 0xB002, big);  // MPEntry
+  Put16(&t, kUndefined, big);
+  Put32(&t, uint32_t(16 * images.size()), big);
+  Put32(&t, list, big);
+  Put32(&t, 0, big);  // no next IFD
+  for (size_t i = 0; i < images.size(); ++i) {
+    Put32(&t, i == 0 ? 0x20030000u : 0x00010001u, big);
+    Put32(&t, images[i].size, big);
+    Put32(&t, images[i].offset, big);
+    Put16(&t, 0, big);
+    Put16(&t, 0, big);
+  }
+  return Segment(0xE2, t);
+}
+
+Bytes WithPreviews(const Bytes& primary, const std::vector<Bytes>& previews, bool bigEndian, const Bytes& tail) {
+  const size_t at = AfterLeadingApps(primary);
+  std::vector<MpImage> images(previews.size() + 1);
+  const size_t segmentSize = MpfSegment(images, bigEndian).size();
+  const size_t base = at + kMpfHeaderOffset;
+  size_t next = primary.size() + segmentSize;
+  images[0] = {uint32_t(next), 0};
+  for (size_t i = 0; i < previews.size(); ++i) {
+    images[i + 1] = {uint32_t(previews[i].size()), uint32_t(next - base)};
+    next += previews[i].size();
+  }
+  const Bytes mpf = MpfSegment(images, bigEndian);
+  Bytes out(primary.begin(), primary.begin() + at);
+  out.insert(out.end(), mpf.begin(), mpf.end());
+  out.insert(out.end(), primary.begin() + at, primary.end());
+  for (const Bytes& p : previews) out.insert(out.end(), p.begin(), p.end());
+  out.insert(out.end(), tail.begin(), tail.end());
+  return out;
+}
+
+Bytes JfxxJpegSegment(const Bytes& thumbnailJpeg) {
+  Bytes p = {'J', 'F', 'X', 'X', 0, 0x10};
+  p.insert(p.end(), thumbnailJpeg.begin(), thumbnailJpeg.end());
+  return Segment(0xE0, p);
+}
+
+}  // namespace tsk::build

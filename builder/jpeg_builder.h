@@ -63,6 +63,30 @@ Bytes EncodeRgb(const std::vector<uint8_t>& rgb, int width, int height, int qual
 // image takes 16 MB.
 Bytes FlatGreyJpeg(int width, int height);
 
+// An APP2 "MPF\0" segment with a Multi-Picture Index IFD (version, number
+// of images, MP Entry list) of one entry per image: {size, offset from the
+// segment's TIFF header}. The first entry is marked the representative
+// baseline primary image, the others large-thumbnail previews, as cameras
+// write them. The index is stored in either byte order.
+struct MpImage {
+  uint32_t size;
+  uint32_t offset;
+};
+Bytes MpfSegment(const std::vector<MpImage>& images, bool bigEndian);
+// Offset of an MPF segment's TIFF header from the segment's first byte.
+constexpr size_t kMpfHeaderOffset = 8;
+
+// A camera file with previews: primary (a whole JPEG file) with an MPF
+// segment placed after its leading APPn segments, then each preview's bytes
+// after the primary's end-of-image marker, indexed by the segment; then
+// tail (data after the images that no index lists).
+Bytes WithPreviews(const Bytes& primary, const std::vector<Bytes>& previews, bool bigEndian,
+                   const Bytes& tail = {});
+
+// An APP0 JFXX extension segment holding a JPEG-coded thumbnail (extension
+// code 0x10), as some editors write after the JFIF segment.
+Bytes JfxxJpegSegment(const Bytes& thumbnailJpeg);
+
 // Removes the APP0 segments (JFIF, JFXX) that follow the SOI marker.
 Bytes DropApp0(const Bytes& jpeg);
 

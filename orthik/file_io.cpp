@@ -56,9 +56,22 @@ bool ReadWholeFile(const char* path, FileBytes* out, int* osError) {
   }
 }
 
-bool ReplaceFile(const char* destination, const uint8_t* data, size_t size) {
+bool ReplaceFile(const char* destination, const Output& output) {
   if (!destination) return false;
-  return tsk::ReplaceFileContents(destination, data, size) == 0;
+  int err = 0;
+  std::unique_ptr<tsk::FileReplacement> r = tsk::FileReplacement::Begin(destination, &err);
+  if (!r) return false;
+  try {
+    for (const Output::Piece& p : output.pieces())
+      for (size_t done = 0; done < p.size;) {
+        const size_t n = std::min(kChunk, p.size - done);
+        r->out().Write(p.data + done, n);
+        done += n;
+      }
+  } catch (const CException&) {
+    return false;  // the temporary file goes with r
+  }
+  return r->Commit() == 0;
 }
 
 }  // namespace orthik

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "orthik/lossless.h"
+
 namespace orthik {
 
 // Sources larger than this are refused; no camera JPEG comes near it.
@@ -25,13 +27,14 @@ struct FileBytes {
 // an empty or changing file.
 bool ReadWholeFile(const char* path, FileBytes* out, int* osError = nullptr);
 
-// Replaces destination with data through the platform's one replacement
+// Replaces destination with the bytes of output, written piece by piece
+// (never gathered into one buffer), through the platform's one replacement
 // routine (platform/atomic_file.h): a symbolic link is followed and its file
 // replaced, keeping its mode; a destination that is no regular file, is
 // write-protected or held by another open is refused. On any failure
 // destination is left as it was, nothing is left beside it, and the result
 // is false.
-bool ReplaceFile(const char* destination, const uint8_t* data, size_t size);
+bool ReplaceFile(const char* destination, const Output& output);
 
 }  // namespace orthik
 

@@ -1,5 +1,7 @@
 #include "orthik/jpeg_header.h"
 
+#include <cstring>
+
 namespace orthik {
 namespace {
 
@@ -43,7 +45,10 @@ bool ScanHeader(const uint8_t* data, size_t size, JpegHeader* header) {
     uint8_t m;
     size_t n;
     if (!NextMarker(data, size, &pos, &m, &n)) return false;
-    if (m == kSos) break;
+    if (m == kSos) {
+      h.firstScan = pos;
+      break;
+    }
     if (m == kSoi || m == kEoi) return false;
     if (IsFrame(m)) {
       if (sawFrame || n < 10) return false;  // length, precision, height, width, count
@@ -66,6 +71,38 @@ bool ScanHeader(const uint8_t* data, size_t size, JpegHeader* header) {
   if (!sawFrame) return false;
   *header = std::move(h);
   return true;
+}
+
+size_t ImageEnd(const uint8_t* data, size_t size, size_t firstScan) {
+  size_t pos = firstScan;
+  for (;;) {
+    // pos is at a marker: a segment (the scan header, or tables between
+    // progressive scans) or the end of the image.
+    uint8_t m;
+    size_t n;
+    if (!NextMarker(data, size, &pos, &m, &n)) return 0;
+    if (m == kEoi) return pos + 2;
+    if (m == kSoi || IsStandalone(m)) return 0;
+    pos += n;
+    if (m != kSos) continue;
+    // Entropy-coded data: a 0xFF byte is followed by a stuffed zero, a
+    // restart marker, or the marker that ends the scan.
+    for (;;) {
+      const void* ff = pos < size ? std::memchr(data + pos, 0xFF, size - pos) : nullptr;
+      if (!ff) return 0;
+      pos = static_cast<const uint8_t*>(ff) - data;
+      size_t next = pos + 1;
+      while (next < size && data[next] == 0xFF) ++next;
+      if (next >= size) return 0;
+      const uint8_t b = data[next];
+      if (b == 0x00 || (b >= 0xD0 && b <= 0xD7)) {
+        pos = next + 1;
+        continue;
+      }
+      pos = next - 1;  // the marker's last 0xFF
+      break;
+    }
+  }
 }
 
 size_t MetadataEnd(const uint8_t* encoded, size_t size) {

@@ -25,11 +25,19 @@ struct JpegHeader {
   std::vector<Component> components;
   // The APPn and COM segments before the first scan, in file order.
   std::vector<SegmentSpan> metadata;
+  // Offset of the first SOS marker.
+  size_t firstScan = 0;
 };
 
 // Walks data from SOI to the first SOS. False unless data starts with SOI
 // and holds well-formed segments, a frame header among them, up to an SOS.
 bool ScanHeader(const uint8_t* data, size_t size, JpegHeader* header);
+
+// The offset just past the EOI marker that ends the image whose first scan
+// starts at firstScan (the entropy-coded data of every scan, and the tables
+// and markers between scans, skipped); 0 when data ends first or holds a
+// marker that cannot be there.
+size_t ImageEnd(const uint8_t* data, size_t size, size_t firstScan);
 
 // The offset in encoded (a JPEG file) of the first marker after SOI that is
 // not an APPn or COM segment; 0 when encoded does not have that structure.

@@ -2,6 +2,8 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -9,6 +11,7 @@
 
 #include "orthik/exif_edit.h"
 #include "orthik/jpeg_header.h"
+#include "orthik/mpf.h"
 #include "platform/dirs.h"
 
 namespace orthik {
@@ -27,11 +30,41 @@ struct TjHandleCloser {
 };
 using TjHandle = std::unique_ptr<void, TjHandleCloser>;
 
-// Output buffers that TurboJPEG allocated.
-struct TjBuffers {
+// TurboJPEG's output buffer. The result's scans take about as many bytes as
+// the source's (a source coded with Huffman tables of its own can grow a
+// little under the standard ones), so the buffer is given room for that
+// before the call: TurboJPEG then need not grow it by doubling and copying,
+// and the pages it never writes are never touched. Should the result
+// outgrow it anyway, TurboJPEG puts a larger buffer of its own in place and
+// the first one is still ours to free.
+class EncoderBuffer {
+ public:
+  EncoderBuffer() = default;
+  explicit EncoderBuffer(size_t sourceSize) {
+    const uint64_t room = uint64_t(sourceSize) + sourceSize / 4 + 65536;
+    if (room <= uint64_t(INT_MAX)) first_ = tjAlloc(int(room));
+    data[0] = first_;
+    size[0] = first_ ? room : 0;
+  }
+  ~EncoderBuffer() {
+    if (data[0] != first_) tjFree(data[0]);
+    tjFree(first_);
+  }
+  EncoderBuffer(const EncoderBuffer&) = delete;
+  EncoderBuffer& operator=(const EncoderBuffer&) = delete;
+  // The result's buffer, to be freed with tjFree by the caller.
+  unsigned char* Release() {
+    unsigned char* result = data[0];
+    if (result != first_) tjFree(first_);
+    first_ = data[0] = nullptr;
+    return result;
+  }
+
   unsigned char* data[1] = {nullptr};
   unsigned long size[1] = {0};
-  ~TjBuffers() { tjFree(data[0]); }
+
+ private:
+  unsigned char* first_ = nullptr;
 };
 
 // Decoding warnings are corrupt data (a truncated or damaged scan that the
@@ -170,9 +203,11 @@ bool TransformThumbnail(const std::vector<uint8_t>& tiff, Operation op, std::vec
   if (!probe.Thumbnail(&offset, &length)) return false;
   Request inner;
   inner.op = op;
-  std::vector<uint8_t> thumb;
+  inner.withTrailer = false;
+  Output turned;
   Outcome ignored;
-  if (Transform(tiff.data() + offset, length, inner, &thumb, &ignored) != Status::kOk) return false;
+  if (Transform(tiff.data() + offset, length, inner, &turned, &ignored) != Status::kOk) return false;
+  const std::vector<uint8_t> thumb = turned.Flatten();
   const size_t keep = size_t(offset) + length == tiff.size() ? offset : tiff.size();
   if (kExifHeader + keep + thumb.size() > kMaxPayload) return false;
   std::vector<uint8_t> t(tiff.begin(), tiff.begin() + keep);
@@ -206,57 +241,163 @@ std::vector<uint8_t> EditedExif(const uint8_t* seg, size_t size, const Request& 
   return ExifSegmentOf(tiff);
 }
 
+// The source's MPF segment as the result carries it: a copy whose index
+// is rewritten once the result's layout is known.
+struct MpfCopy {
+  const SegmentSpan* source = nullptr;
+  uint8_t* bytes = nullptr;  // kept by the Output
+  size_t at = 0;             // offset in the result
+};
+
+// The bytes after the source image's end, after the result's end: the
+// images an MPF index lists there given the request's operation, everything
+// else as it was, and the index pointed at where the images now are.
+void CarryTrailer(const uint8_t* source, size_t sourceSize, const JpegHeader& header, const Request& rq,
+                  const MpfCopy& mpf, Outcome* oc, Output* out) {
+  const size_t end = ImageEnd(source, sourceSize, header.firstScan);
+  if (end == 0) return;
+  oc->trailerBytes = sourceSize - end;
+  MpfIndex index;
+  if (!mpf.bytes || !index.Read(mpf.bytes, mpf.source->size)) {
+    out->Append(source + end, sourceSize - end);
+    return;
+  }
+  const size_t firstSize = out->size();
+  struct Image {
+    size_t entry, at, size;
+  };
+  std::vector<Image> images;
+  const uint64_t base = mpf.source->offset + kMpfBase;
+  for (size_t i = 0; i < index.entries().size(); ++i) {
+    const MpfIndex::Entry& e = index.entries()[i];
+    const uint64_t at = base + e.offset;
+    if (e.offset == 0 || e.size == 0 || at < end || at > sourceSize || e.size > sourceSize - at) continue;
+    images.push_back({i, size_t(at), e.size});
+  }
+  std::sort(images.begin(), images.end(), [](const Image& x, const Image& y) { return x.at < y.at; });
+  const size_t newBase = mpf.at + kMpfBase;
+  size_t cursor = end;
+  for (const Image& img : images) {
+    if (img.at < cursor) continue;  // overlaps the one before: left to it
+    out->Append(source + cursor, img.at - cursor);
+    const size_t newAt = out->size();
+    Request inner;
+    inner.op = rq.op;
+    inner.memoryLimit = rq.memoryLimit;
+    inner.hideThumbnail = true;  // its own thumbnail would show it as it was
+    inner.withTrailer = false;
+    Output turned;
+    Outcome ignored;
+    if (Transform(source + img.at, img.size, inner, &turned, &ignored) == Status::kOk &&
+        newAt - newBase + turned.size() <= UINT32_MAX) {
+      ++oc->previewsTransformed;
+      index.Set(mpf.bytes, img.entry, uint32_t(turned.size()), uint32_t(newAt - newBase));
+      out->Append(std::move(turned));
+    } else {
+      ++oc->previewsKept;
+      if (newAt - newBase <= UINT32_MAX) index.Set(mpf.bytes, img.entry, uint32_t(img.size), uint32_t(newAt - newBase));
+      out->Append(source + img.at, img.size);
+    }
+    cursor = img.at + img.size;
+  }
+  out->Append(source + cursor, sourceSize - cursor);
+  const MpfIndex::Entry& first = index.entries()[0];
+  if (first.offset == 0 && firstSize <= UINT32_MAX) index.Set(mpf.bytes, 0, uint32_t(firstSize), 0);
+}
+
 // Puts the result together: SOI, the encoder's own segments where the
-// source's are not copied, the chosen segments of the source, and the
-// encoded frame, tables and scans.
-Status Assemble(const uint8_t* encoded, size_t encodedSize, const uint8_t* source, const JpegHeader& header,
-                const Request& rq, Outcome* oc, std::vector<uint8_t>* out) {
+// source's are not copied, the chosen segments of the source, the encoded
+// frame, tables and scans, and what followed the source's end.
+Status Assemble(EncoderBuffer* encoder, const uint8_t* source, size_t sourceSize, const JpegHeader& header,
+                const Request& rq, Outcome* oc, Output* out) {
+  const uint8_t* encoded = encoder->data[0];
+  const size_t encodedSize = encoder->size[0];
   const size_t metaEnd = MetadataEnd(encoded, encodedSize);
   if (metaEnd == 0) return Status::kNotJpeg;
   std::vector<uint8_t> exif;
-  size_t total = encodedSize;
   const SegmentSpan* firstExif = nullptr;
   for (const SegmentSpan& s : header.metadata) {
     const uint8_t* seg = source + s.offset;
-    const bool isExif = IsExifSegment(seg, s.size);
-    if (rq.copy == Copy::kNone || (rq.copy == Copy::kExif && !isExif)) continue;
-    if (isExif && !firstExif) {
-      firstExif = &s;
-      exif = EditedExif(seg, s.size, rq, oc);
-      total += exif.size();
-    } else {
-      total += s.size;
-    }
+    if (rq.copy == Copy::kNone || !IsExifSegment(seg, s.size)) continue;
+    firstExif = &s;
+    exif = EditedExif(seg, s.size, rq, oc);
+    break;
   }
   if (oc->thumbnailUnreachable) return Status::kThumbnailNotHidden;
-  std::vector<uint8_t> result;
-  result.reserve(total);
-  result.insert(result.end(), encoded, encoded + 2);
+  const bool withTrailer = rq.withTrailer && rq.copy == Copy::kAll;
+  Output result;
+  result.Own(encoder->Release());
+  result.Append(encoded, 2);
   if (rq.copy != Copy::kAll) {
     // The encoder's JFIF segment goes where Exif must come first; its
     // Adobe segment says how the colours are stored and always stays.
     for (size_t pos = 2; pos < metaEnd;) {
       const size_t n = 2 + ((size_t(encoded[pos + 2]) << 8) | encoded[pos + 3]);
-      if (rq.copy == Copy::kNone || encoded[pos + 1] == kApp14)
-        result.insert(result.end(), encoded + pos, encoded + pos + n);
+      if (rq.copy == Copy::kNone || encoded[pos + 1] == kApp14) result.Append(encoded + pos, n);
       pos += n;
     }
   }
+  MpfCopy mpf;
   for (const SegmentSpan& s : header.metadata) {
-    if (&s == firstExif) {
-      result.insert(result.end(), exif.begin(), exif.end());
-      continue;
-    }
     const uint8_t* seg = source + s.offset;
-    if (rq.copy == Copy::kNone || (rq.copy == Copy::kExif && !IsExifSegment(seg, s.size))) continue;
-    result.insert(result.end(), seg, seg + s.size);
+    if (&s == firstExif) {
+      result.AppendOwned(std::move(exif));
+    } else if (rq.copy == Copy::kNone || (rq.copy == Copy::kExif && !IsExifSegment(seg, s.size))) {
+      continue;
+    } else if (withTrailer && !mpf.source && IsMpfSegment(seg, s.size)) {
+      mpf.source = &s;
+      mpf.at = result.size();
+      mpf.bytes = result.AppendOwned(std::vector<uint8_t>(seg, seg + s.size));
+    } else {
+      result.Append(seg, s.size);
+    }
   }
-  result.insert(result.end(), encoded + metaEnd, encoded + encodedSize);
+  result.Append(encoded + metaEnd, encodedSize - metaEnd);
+  if (withTrailer) CarryTrailer(source, sourceSize, header, rq, mpf, oc, &result);
   *out = std::move(result);
   return Status::kOk;
 }
 
 }  // namespace
+
+void Output::TjFree::operator()(unsigned char* p) const { tjFree(p); }
+
+Output::Output() = default;
+Output::~Output() = default;
+Output::Output(Output&&) noexcept = default;
+Output& Output::operator=(Output&&) noexcept = default;
+
+void Output::Append(const uint8_t* data, size_t n) {
+  if (n == 0) return;
+  size_ += n;
+  if (!pieces_.empty() && pieces_.back().data + pieces_.back().size == data) {
+    pieces_.back().size += n;
+    return;
+  }
+  pieces_.push_back({data, n});
+}
+
+uint8_t* Output::AppendOwned(std::vector<uint8_t> bytes) {
+  owned_.push_back(std::move(bytes));
+  Append(owned_.back().data(), owned_.back().size());
+  return owned_.back().data();
+}
+
+void Output::Append(Output&& other) {
+  for (const Piece& p : other.pieces_) Append(p.data, p.size);
+  owned_.splice(owned_.end(), other.owned_);
+  for (auto& b : other.encoder_) encoder_.push_back(std::move(b));
+  other = Output();
+}
+
+void Output::Own(unsigned char* tjBuffer) { encoder_.emplace_back(tjBuffer); }
+
+std::vector<uint8_t> Output::Flatten() const {
+  std::vector<uint8_t> all;
+  all.reserve(size_);
+  for (const Piece& p : pieces_) all.insert(all.end(), p.data, p.data + p.size);
+  return all;
+}
 
 uint64_t DefaultMemoryLimit() {
   const std::string text = tsk::GetEnvVar("TESSARK_TRANSFORM_LIMIT_MB");
@@ -286,13 +427,13 @@ Status Inspect(const uint8_t* jpeg, size_t size, uint64_t memoryLimit, Outcome* 
   xf.op = TJXOP_NONE;
   xf.options = TJXOPT_NOOUTPUT | TJXOPT_COPYNONE;
   xf.customFilter = CheckCoefficients;
-  TjBuffers buffers;
+  EncoderBuffer buffers;
   if (tjTransform(tj.get(), jpeg, size, 1, buffers.data, buffers.size, &xf, kFlags) != 0)
     return oc->status = TjFailure(tj.get());
   return oc->status = Status::kOk;
 }
 
-Status Transform(const uint8_t* jpeg, size_t size, const Request& rq, std::vector<uint8_t>* out, Outcome* oc) {
+Status Transform(const uint8_t* jpeg, size_t size, const Request& rq, Output* out, Outcome* oc) {
   TjHandle tj(tjInitTransform());
   if (!tj) return oc->status = Status::kNoMemory;
   JpegHeader header;
@@ -316,7 +457,7 @@ Status Transform(const uint8_t* jpeg, size_t size, const Request& rq, std::vecto
   // The coefficient check runs on the moved coefficients, in the same pass.
   xf.options = TJXOPT_TRIM | TJXOPT_COPYNONE | (f.progressive ? TJXOPT_PROGRESSIVE : 0);
   xf.customFilter = CheckCoefficients;
-  TjBuffers buffers;
+  EncoderBuffer buffers(size);
   if (tjTransform(tj.get(), jpeg, size, 1, buffers.data, buffers.size, &xf, kFlags) != 0)
     return oc->status = TjFailure(tj.get());
   if (!buffers.data[0] || buffers.size[0] == 0) return oc->status = Status::kNotJpeg;
@@ -327,7 +468,7 @@ Status Transform(const uint8_t* jpeg, size_t size, const Request& rq, std::vecto
   JpegHeader result;
   if (!ScanHeader(buffers.data[0], buffers.size[0], &result)) return oc->status = Status::kNotJpeg;
   if (result.width != oc->width || result.height != oc->height) return oc->status = Status::kNotJpeg;
-  return oc->status = Assemble(buffers.data[0], buffers.size[0], jpeg, header, rq, oc, out);
+  return oc->status = Assemble(&buffers, jpeg, size, header, rq, oc, out);
 }
 
 int OrientationOf(const uint8_t* jpeg, size_t size) {

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
+#include <memory>
 #include <vector>
 
 namespace orthik {
@@ -53,6 +55,9 @@ struct Request {
   bool hideThumbnail = false;      // hide the result's IFD1 thumbnail
   bool applyOrientation = false;   // Orientation set to 1, thumbnail transformed too
   uint64_t memoryLimit = 0;        // bytes; 0 = DefaultMemoryLimit()
+  // Carry the bytes after the image's end (with copy kAll): off for the
+  // images inside a file (thumbnails, previews), which end at their EOI.
+  bool withTrailer = true;
 };
 
 struct Outcome {
@@ -65,6 +70,52 @@ struct Outcome {
   bool thumbnailHidden = false;
   bool thumbnailUnreachable = false;
   bool thumbnailTransformed = false;
+  // Images after the first one's end that an MPF index lists: given the
+  // same operation, or carried as they were when they could not be.
+  int previewsTransformed = 0;
+  int previewsKept = 0;
+  size_t trailerBytes = 0;  // bytes after the source image's end
+};
+
+// A transform's result as the byte ranges that make it up, in order: parts
+// of the source, of the encoder's output and of segments edited for the
+// result. It is written out as it stands, so the result is never copied
+// into one buffer; ranges that lie in the source point into the caller's
+// buffer, which must outlive the Output. Moves only.
+class Output {
+ public:
+  struct Piece {
+    const uint8_t* data;
+    size_t size;
+  };
+  Output();
+  ~Output();
+  Output(Output&&) noexcept;
+  Output& operator=(Output&&) noexcept;
+
+  const std::vector<Piece>& pieces() const { return pieces_; }
+  size_t size() const { return size_; }
+  // The whole result in one buffer.
+  std::vector<uint8_t> Flatten() const;
+
+  // Adds n bytes at data; a range that continues the last one joins it.
+  void Append(const uint8_t* data, size_t n);
+  // Adds bytes that the Output keeps; returns where they are kept (for
+  // edits after the fact).
+  uint8_t* AppendOwned(std::vector<uint8_t> bytes);
+  // Adds all of other, which it takes over.
+  void Append(Output&& other);
+  // Takes over a buffer of TurboJPEG's (freed with tjFree).
+  void Own(unsigned char* tjBuffer);
+
+ private:
+  struct TjFree {
+    void operator()(unsigned char* p) const;
+  };
+  std::vector<Piece> pieces_;
+  size_t size_ = 0;
+  std::list<std::vector<uint8_t>> owned_;
+  std::vector<std::unique_ptr<unsigned char, TjFree>> encoder_;
 };
 
 // Reads all of jpeg as a transform would: its header, every scan and every
@@ -78,10 +129,14 @@ Status Inspect(const uint8_t* jpeg, size_t size, uint64_t memoryLimit, Outcome* 
 // chosen marker segments are carried over byte for byte, except that the
 // Exif block's PixelXDimension and PixelYDimension are set to the result's
 // size (and, as asked, its Orientation and thumbnail edited); a
-// progressive source gives a progressive result. The memory limit is
+// progressive source gives a progressive result. With copy kAll the bytes
+// after the image's end follow the result's end as they were, except that
+// the JPEG images an MPF index lists there are given the same operation
+// (each kept as it was when it cannot be) and the index is rewritten to
+// their new sizes and offsets and the first image's new size; with kExif
+// and kNone nothing after the end is written. The memory limit is
 // checked from the frame header before the coefficients are allocated.
-Status Transform(const uint8_t* jpeg, size_t size, const Request& request, std::vector<uint8_t>* out,
-                 Outcome* outcome);
+Status Transform(const uint8_t* jpeg, size_t size, const Request& request, Output* out, Outcome* outcome);
 
 // The Orientation (1..8) in the first Exif block of jpeg; 0 when none.
 int OrientationOf(const uint8_t* jpeg, size_t size);

@@ -79,9 +79,9 @@ int Run(const char* source, const char* destination, const ORTHIK_REQUEST& rq, O
       r->status = r->osError == ENOMEM ? ORTHIK_ERR_NO_MEMORY : ORTHIK_ERR_READ;
       return 0;
     }
-    std::vector<uint8_t> out;
-    const uint8_t* bytes = nullptr;
-    size_t size = 0;
+    // The result points into the source's bytes, which therefore stay
+    // until it is written.
+    orthik::Output out;
     if (automatic) {
       r->orientation = orthik::OrientationOf(in.data.get(), in.size);
       req.applyOrientation = orthik::OperationFor(r->orientation, &req.op);
@@ -103,8 +103,7 @@ int Run(const char* source, const char* destination, const ORTHIK_REQUEST& rq, O
         r->status = ORTHIK_OK;
         return 1;
       }
-      bytes = in.data.get();
-      size = in.size;
+      out.Append(in.data.get(), in.size);
     } else {
       orthik::Transform(in.data.get(), in.size, req, &out, &oc);
       r->neededBytes = oc.needed;
@@ -120,11 +119,8 @@ int Run(const char* source, const char* destination, const ORTHIK_REQUEST& rq, O
       r->width = oc.width;
       r->height = oc.height;
       r->thumbnail = oc.thumbnailTransformed ? 2 : oc.thumbnailHidden ? 1 : 0;
-      in.data.reset();
-      bytes = out.data();
-      size = out.size();
     }
-    if (!orthik::ReplaceFile(destination, bytes, size)) {
+    if (!orthik::ReplaceFile(destination, out)) {
       r->status = ORTHIK_ERR_WRITE;
       return 0;
     }
