@@ -12,7 +12,9 @@ not read every container, 0 otherwise.
 Each JSON key is compared with the exiftool tag that reads the same entry;
 the display texts, which are this library's own words, are not.
 """
+import collections
 import json
+import os
 import math
 import subprocess
 import sys
@@ -229,7 +231,9 @@ def main():
         if name not in seen:
             differences += 1
             print("%s: no line from tessark" % name)
-    print("%d differences in %d values of %d files" % (differences, compared, len(files)))
+    kinds = collections.Counter(os.path.basename(f).split(".", 1)[-1] for f in files)
+    print("%d differences in %d values of %d files (%s)" % (differences, compared, len(files),
+                                                         ", ".join("%s %d" % k for k in sorted(kinds.items()))))
     sys.exit(1 if differences else 0)
 
 
