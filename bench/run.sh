@@ -28,6 +28,9 @@ fi
 echo
 # Whole-process figures of the host beside jhead, exiv2 and exiftool.
 "$here/host.sh" "$build" "${BENCH_HOST_FILES:-200000}"
+# The per-file cost of a HEIC and a DNG beside exiv2 and exiftool.
+echo
+"$here/containers.sh" "$build"
 # Python's read beside the host doing the same work, when the module is built.
 if compgen -G "$build/python/tessark/_tessark*.so" >/dev/null; then
   echo

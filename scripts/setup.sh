@@ -31,7 +31,9 @@ case "${1:-}" in
     # debootstrap: the package install test's fresh Debian root.
     pkgs+=("${deb_pkgs[@]}" debootstrap) ;;
   --bench)
-    pkgs+=(libbenchmark-dev libexif-dev libexiv2-dev valgrind strace jhead exiv2 libimage-exiftool-perl) ;;
+    pkgs+=(libbenchmark-dev libexif-dev libexiv2-dev valgrind strace jhead exiv2 libimage-exiftool-perl)
+    # The HEIC and DNG of the per-file container figures are made with these.
+    pkgs+=(libheif-examples imagemagick) ;;
   --deb)
     pkgs+=("${deb_pkgs[@]}") ;;
   *)
