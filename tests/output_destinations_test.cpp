@@ -11,6 +11,8 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -348,6 +350,60 @@ void OutputDestinations::CheckEveryKind(bool named) {
 TEST_F(OutputDestinations, EachKindIsWrittenOrRefusedUntouched) { CheckEveryKind(false); }
 
 TEST_F(OutputDestinations, NamedTemporaryFilesGiveTheSameResults) { CheckEveryKind(true); }
+
+// An access control list that denies the caller writing, on a file whose
+// mode bits would allow it (0666): refused, as the mode and the mount are.
+// The caller is another user (root passes every list), so this runs as root
+// and writes from a child that has become "nobody".
+TEST(OutputDestinationAcl, ListThatDeniesWritingIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to write as another user";
+  constexpr uid_t kNobody = 65534;
+  std::string base = "/tmp/tessark-acl-XXXXXX";
+  ASSERT_NE(::mkdtemp(base.data()), nullptr);
+  ASSERT_EQ(::chmod(base.c_str(), 0777), 0);
+  const std::string denied = base + "/denied.jpg", open = base + "/open.jpg";
+  for (const std::string& f : {denied, open}) {
+    WriteFile(f, kOld);
+    ASSERT_EQ(::chmod(f.c_str(), 0666), 0);
+  }
+  // user::rw- user:nobody:r-- group::rw- mask::rw- other::rw- (the xattr
+  // form of a POSIX access list: version 2, then tag, permissions, id).
+  struct Entry {
+    uint16_t tag, perm;
+    uint32_t id;
+  };
+  const uint32_t version = 2;
+  const Entry entries[] = {{0x01, 6, ~0u}, {0x02, 4, kNobody}, {0x04, 6, ~0u}, {0x10, 6, ~0u}, {0x20, 6, ~0u}};
+  std::string acl(reinterpret_cast<const char*>(&version), sizeof version);
+  acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
+  if (::setxattr(denied.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+    fs::remove_all(base);
+    GTEST_SKIP() << "no access lists here: " << std::strerror(errno);
+  }
+
+  // Exit 0: refused with EACCES; 1: written; 2: anything else.
+  auto writeAsNobody = [](const std::string& path) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) _exit(3);
+      const Bytes data = {'n', 'e', 'w'};
+      NeskClearErrInfo();
+      if (tskWriteFile(path.c_str(), data.data(), data.size())) _exit(1);
+      _exit(NeskGetLastOsError() == EACCES ? 0 : 2);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  const std::set<std::string> names = Names(base);
+  EXPECT_EQ(writeAsNobody(denied), 0) << "a file the list protects was not refused";
+  EXPECT_EQ(ReadFile(denied), kOld);
+  EXPECT_EQ(Names(base), names) << "something was left beside the refused file";
+  EXPECT_EQ(writeAsNobody(open), 1) << "the same write without the list";
+  EXPECT_EQ(ReadFile(open), (Bytes{'n', 'e', 'w'}));
+  fs::remove_all(base);
+}
 
 }  // namespace
 }  // namespace tsk::test
