@@ -18,6 +18,7 @@
 // Usage: tessark_fuzz_seeds <out>
 #include <array>
 #include <cstdio>
+#include <utility>
 #include <vector>
 #include <filesystem>
 #include <fstream>
@@ -110,6 +111,18 @@ void Samples() {
   Bytes j = MakeSampleJpeg(jfif);
   Put("jpeg", "sample-jfif.jpg", j);
   Put("jpeg", "sample-truncated.jpg", Bytes(j.begin(), j.begin() + static_cast<long>(j.size() / 3)));
+  // Frame headers that claim more than the picture holds, around the
+  // transform's memory limits: 4000x3000 (over the fuzz runs' 16 MB) and
+  // 65535x65535 (over the default 1 GiB).
+  for (const auto [w, h] : {std::pair{4000, 3000}, std::pair{65535, 65535}}) {
+    Bytes b = EncodeTestImage(16, 16);
+    for (size_t i = 2; i + 8 < b.size(); ++i)
+      if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+        Patch(b, i + 5, {uint8_t(h >> 8), uint8_t(h), uint8_t(w >> 8), uint8_t(w)});
+        break;
+      }
+    Put("jpeg", "frame-claims-" + std::to_string(w) + "x" + std::to_string(h) + ".jpg", b);
+  }
 }
 
 void Structures() {

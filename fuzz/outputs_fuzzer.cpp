@@ -21,7 +21,8 @@
 //     file gets; the links themselves stay as they were;
 //   - one that fails leaves the destination, the file a link leads to and
 //     the source exactly as they were (type, mode, bytes, link text), and
-//     it is reported;
+//     it is reported (but for a thumbnail, clip or transform whose source a
+//     read ending early made look cut short: what is not there is absent);
 //   - a destination that is not to be replaced (write-protected, directory,
 //     FIFO, dangling link, link to a directory, the open source itself) is
 //     never written;
@@ -120,13 +121,13 @@ size_t OpenDescriptors() {
   return n;
 }
 
-// A file name from the input: no '/' or NUL, never "." or "..", at most
-// 200 bytes.
+// A file name from the input: no '/' or NUL, never "." or ".." nor the
+// source's name, at most 200 bytes.
 std::string NameFrom(const uint8_t* p, size_t n) {
   std::string s;
   for (size_t i = 0; i < n && s.size() < 200; ++i)
     if (p[i] != '/' && p[i] != 0) s += static_cast<char>(p[i]);
-  if (s.empty() || s == "." || s == "..") s = "out";
+  if (s.empty() || s == "." || s == ".." || s == "source.jpg") s = "out";
   return s;
 }
 
@@ -252,11 +253,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3 * faults + 1) return 0;
   FaultEnv env;
   env.NoUnnamedFiles(named);
-  bool removalFails = false;
+  bool removalFails = false, readEnds = false;
   for (unsigned i = 0; i < faults; ++i, data += 3, size -= 3) {
     const Op op = kOps[data[0] % std::size(kOps)];
-    env.FailAt(op, data[1] % 16, kFaults[data[2] % std::size(kFaults)]);
+    const Fault fault = kFaults[data[2] % std::size(kFaults)];
+    env.FailAt(op, data[1] % 16, fault);
     removalFails |= op == Op::kRemove;
+    // A read that ends early makes the source look cut short there.
+    readEnds |= op == Op::kRead && (fault == Fault::kShort || fault == Fault::kEmpty);
   }
   const size_t nameLen = std::min<size_t>(data[0] % 64, size - 1);
   const std::string name = NameFrom(data + 1, nameLen);
@@ -342,7 +346,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Check(OpenDescriptors() == descriptors, "a descriptor was left open");
   const bool ok = result == 1;
-  if (writer != kProfile && result == 0) Check(reports >= 1, "a failed output was not reported");
+  // A source cut short may lack what was to be copied out: an absence,
+  // which is not reported.
+  if (writer != kProfile && result == 0 && !(readEnds && writer != kWriteFile))
+    Check(reports >= 1, "a failed output was not reported");
   if (writer != kProfile && ok) Check(reports == 0, "a written output was reported as failing");
   if (Refused(kind, writer)) Check(!ok, "a destination that is to be refused was written");
 

@@ -64,6 +64,10 @@ for t in $targets; do
     outputs) kind=outputs dict=fuzz/ini.dict max_len=4096 ;;
     *) kind=jpeg dict=fuzz/jpeg.dict max_len=65536 ;;
   esac
+  # The transform target runs under a 16 MB coefficient limit of its own: an
+  # allocation far above it means a frame header got past the check.
+  malloc_limit=1024
+  [[ $t == transform ]] && malloc_limit=256
   corpus=$build/fuzz/corpus/$t
   findings=$build/fuzz/findings/$t
   mkdir -p "$corpus" "$findings"
@@ -71,7 +75,7 @@ for t in $targets; do
   [[ $jobs -gt 1 ]] && parallel=(-fork="$jobs")
   echo "== fuzzing $t for ${seconds}s"
   if ! "$build/bin/tessark_fuzz_$t" "${parallel[@]}" -max_total_time="$seconds" -max_len="$max_len" \
-      -seed="$seed" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 -dict="$dict" -print_final_stats=1 \
+      -seed="$seed" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb="$malloc_limit" -dict="$dict" -print_final_stats=1 \
       -artifact_prefix="$findings/" "$corpus" "$seeds/$kind" "fuzz/regressions/$kind"; then
     failed+=("$t")
   fi
