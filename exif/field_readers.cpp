@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "exif/tag_reader.h"
+#include "platform/decimal_text.h"
 #include "platform/localtime.h"
 #include "tiff/tag_value.h"
 
@@ -17,19 +18,7 @@ bool FetchIfOutOfLine(CExifImage& file, CTagValue& value) {
   return value.Fetch(file.Reader().m_stream) != 0;
 }
 
-// A plain decimal conversion of p .. end: leading blanks and a sign allowed,
-// stops at the first non-digit, 0 when there is no number. Saturates instead
-// of overflowing.
-int ParseDecimal(const uint8_t* p, const uint8_t* end) {
-  while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
-  bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-  long long v = 0;
-  for (; p < end && *p >= '0' && *p <= '9'; ++p)
-    if (v < INT_MAX) v = v * 10 + (*p - '0');
-  if (v > INT_MAX) v = INT_MAX;
-  return static_cast<int>(negative ? -v : v);
-}
+const char* Text(const uint8_t* p) { return reinterpret_cast<const char*>(p); }
 
 }  // namespace
 
@@ -58,12 +47,12 @@ BOOL ReadDateTaken(CExifImage& file, CTime& out, struct tm* fields) {
   const uint8_t* end = d + value.Size();
   // Each field ends where the next separator stands; the seconds run to the
   // first non-digit, inside the fetched bytes.
-  const int year = ParseDecimal(d, d + 4);
-  const int month = ParseDecimal(d + 5, d + 7);
-  const int day = ParseDecimal(d + 8, d + 10);
-  const int hour = ParseDecimal(d + 11, d + 13);
-  const int minute = ParseDecimal(d + 14, d + 16);
-  const int second = ParseDecimal(d + 17, end);
+  const int year = ParseDecimalInt(Text(d), Text(d + 4));
+  const int month = ParseDecimalInt(Text(d + 5), Text(d + 7));
+  const int day = ParseDecimalInt(Text(d + 8), Text(d + 10));
+  const int hour = ParseDecimalInt(Text(d + 11), Text(d + 13));
+  const int minute = ParseDecimalInt(Text(d + 14), Text(d + 16));
+  const int second = ParseDecimalInt(Text(d + 17), Text(end));
   struct tm local = {};
   const int64_t t = MakeLocalTime(year, month, day, hour, minute, second, &local);
   out = CTime(t);

@@ -6,8 +6,8 @@
 #include <new>
 #include <string>
 
-#include "focal/decimal_text.h"
 #include "base/errors.h"
+#include "platform/decimal_text.h"
 #include "platform/dirs.h"
 #include "platform/env.h"
 #include "platform/exceptions.h"
@@ -33,11 +33,8 @@ constexpr const char* kProfileFile = "varneo32.ini";
 // read would find the file held and give the default: the stat shows the
 // file still holds that value (writers replace it whole, by rename).
 //
-// Only under the default Env: a test's Env stands between the library and
-// the files, to count their operations or make them fail, and a kept value
-// would hide both. A stat does not go through the Env either, so under
-// another Env it says nothing about what a read would see. Reads under
-// another Env neither use nor fill the cache.
+// The stat goes through the Env like the read, so an Env that fails it or
+// shows another file gets a read, never a value kept from before.
 //
 // Process-wide and shared by all threads: the lock is held while the cache
 // is looked at or changed, never while the file is read. In front of it
@@ -105,7 +102,6 @@ BOOL GetProfileName(CString& out) {
 }
 
 double ReadConvertFactor(const CString& path) {
-  if (Env::Current() != Env::Default()) return ReadFactorFile(path, nullptr);
   FileIdentity identity;
   bool settled = false;
   const bool known = StatFile(path.str(), &identity, &settled);

@@ -18,6 +18,7 @@
 #include "exports/handle.h"
 #include "tiff/exif_image.h"
 #include "support/fault_env.h"
+#include "support/queries.h"
 #include "tessark/neskcomm.h"
 #include "tessark/tessark.h"
 
@@ -71,23 +72,14 @@ void Extract(void* h, const Files& f, bool thumbnail, unsigned limit) {
   }
 }
 
+// Every reading question of the shared table. The texts that read a second
+// value when the first cannot be read (exposure time, f-number) may report
+// twice.
 void Queries(void* h, unsigned limit) {
-  CTime t;
-  Call([&] { return tskExifGetPictureTakenDate(h, t); }, limit);
-  CString s;
-  Call([&] { return tskExifGetManufacturerName(h, s); }, limit);
-  Call([&] { return tskExifGetInputEquipmentModelName(h, s); }, limit);
-  unsigned n, d;
-  Call([&] { return tskExifGetAperture(h, n, d); }, limit);
-  Call([&] { return tskExifGetFNumber(h, n, d); }, limit);
-  long sn, sd;
-  Call([&] { return tskExifGetExposureTime(h, sn, sd); }, limit);
-  double mm;
-  int detected;
-  Call([&] { return tskExifGetE35mmFocalLength(h, mm, detected); }, limit);
-  for (unsigned id = EXIFSTR_DATE; id <= EXIFSTR_EXPOSURE_BIAS; ++id) {
-    const bool twoValues = id == EXIFSTR_EXPOSURE_TIME || id == EXIFSTR_FNUMBER;
-    Call([&] { return tskExifGetDataString(h, id, s); }, twoValues ? 2 : limit);
+  const std::string twice[] = {"text" + std::to_string(EXIFSTR_EXPOSURE_TIME), "text" + std::to_string(EXIFSTR_FNUMBER)};
+  for (const tsk::test::Query& q : tsk::test::ReadingQueries()) {
+    const bool twoValues = q.name == twice[0] || q.name == twice[1];
+    Call([&] { return q.run(h, std::string(), nullptr); }, twoValues ? 2 : limit);
   }
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "fuzz/scratch.h"
+#include "support/queries.h"
 #include "exports/handle.h"
 #include "tiff/exif_image.h"
 #include "tessark/tessark.h"
@@ -39,37 +40,22 @@ const Paths& P() {
   return paths;
 }
 
+// Every reading question of the shared table, then what it leaves out: the
+// text ids just outside the range and the 35 mm value without the camera
+// table. The make and model are asked twice: the second answer may come from
+// the handle's cache.
 void TypedQueries(void* h) {
-  CTime when;
-  tskExifGetPictureTakenDate(h, when);
+  for (const tsk::test::Query& q : tsk::test::ReadingQueries()) q.run(h, std::string(), nullptr);
   CString text;
-  // Twice each: the second answer may come from the handle's cache.
-  for (int i = 0; i < 2; ++i) {
-    tskExifGetManufacturerName(h, text);
-    tskExifGetInputEquipmentModelName(h, text);
-  }
-  int on = 0;
-  tskExifIsFlashOn(h, on);
-  unsigned num = 0, den = 0;
-  tskExifGetAperture(h, num, den);
-  tskExifGetShutterSpeed(h, num, den);
-  tskExifGetFocalLength(h, num, den);
-  tskExifGetFNumber(h, num, den);
-  long snum = 0, sden = 0;
-  tskExifGetExposureTime(h, snum, sden);
-  CSize size;
-  tskExifGetValidImgDimension(h, size);
-  for (int detect : {1, 0}) {
-    tskEnableAutoDetectConversionFactor(detect);
-    double mm = 0;
-    int detected = 0;
-    tskExifGetE35mmFocalLength(h, mm, detected);
-  }
+  tskExifGetManufacturerName(h, text);
+  tskExifGetInputEquipmentModelName(h, text);
+  tskEnableAutoDetectConversionFactor(0);
+  double mm = 0;
+  int detected = 0;
+  tskExifGetE35mmFocalLength(h, mm, detected);
   tskEnableAutoDetectConversionFactor(1);
-  for (unsigned id = 999; id <= 1011; ++id) {
-    CString out;
-    tskExifGetDataString(h, id, out);
-  }
+  CString out;
+  tskExifGetDataString(h, EXIFSTR_DATE - 1, out);
   Check(tskExifIsExifFile(h) == 1, "a handle that was handed out is an Exif file");
 }
 

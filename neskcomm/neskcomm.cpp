@@ -2,7 +2,6 @@
 // private temporary directory.
 #include "tessark/neskcomm.h"
 
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "platform/dirs.h"
+#include "platform/env.h"
 
 namespace {
 thread_local NESK_ERR_INFO t_last = {};
@@ -58,7 +58,7 @@ int NeskGetVarneoTempDir(char* buf) {
   if (!buf) return 0;
   buf[0] = '\0';
   char uid[32];
-  std::snprintf(uid, sizeof uid, "%u", static_cast<unsigned>(geteuid()));
+  std::snprintf(uid, sizeof uid, "%u", static_cast<unsigned>(tsk::Env::Current()->EffectiveUid()));
   std::string dir = tsk::TempBaseDir() + "/tessark-" + uid;
   if (!tsk::EnsurePrivateDirectory(dir)) return 0;
   dir += '/';

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <random>
 
@@ -38,17 +37,9 @@ void CloseQuietly(std::unique_ptr<FileHandle>& file) {
 
 std::string RandomSuffix() {
   static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  thread_local std::mt19937_64 rng = [] {
-    uint64_t seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    try {
-      std::random_device rd;
-      seed ^= (static_cast<uint64_t>(rd()) << 32) ^ rd();
-    } catch (...) {
-      // No random source: the clock alone still varies, and a name that
-      // exists already is simply retried.
-    }
-    return std::mt19937_64(seed);
-  }();
+  // A name that exists already is simply retried, so a weak seed costs a
+  // retry, never a file.
+  thread_local std::mt19937_64 rng(Env::Current()->RandomSeed());
   std::string s(6, ' ');
   for (char& c : s) c = kChars[rng() % (sizeof kChars - 1)];
   return s;

@@ -1,3 +1,4 @@
+#include "platform/civil_days.h"
 #include "platform/date_format.h"
 
 #include <unicode/datefmt.h>
@@ -113,17 +114,6 @@ Formatters& TheFormatters(unsigned* generation) {
   return *mine.formatters;
 }
 
-// Days from 1970-01-01 to the first of month (1..12) of year, proleptic
-// Gregorian calendar.
-int64_t DaysToFirstOfMonth(int64_t year, int month) {
-  year -= month <= 2;
-  const int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const int64_t yoe = year - era * 400;
-  const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
 // The fields as milliseconds since 1970 read as GMT. Fields out of their
 // range carry into the larger ones.
 UDate FieldsAsGmt(const struct tm& tm) {
@@ -133,7 +123,7 @@ UDate FieldsAsGmt(const struct tm& tm) {
     month += 12;
     --year;
   }
-  int64_t days = DaysToFirstOfMonth(year, month + 1) + tm.tm_mday - 1;
+  int64_t days = DaysFromCivil(year, month + 1, tm.tm_mday);
   int64_t seconds = days * 86400 + static_cast<int64_t>(tm.tm_hour) * 3600 + tm.tm_min * 60 + tm.tm_sec;
   return static_cast<UDate>(seconds) * 1000.0;
 }

@@ -1,16 +1,15 @@
 #include "platform/dirs.h"
 
 #include <errno.h>
-#include <pwd.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include "platform/env.h"
 
 namespace tsk {
 
 std::string GetEnvVar(const char* name) {
-  const char* v = getenv(name);
-  return v ? std::string(v) : std::string();
+  std::string value;
+  return Env::Current()->GetVariable(name, &value) ? value : std::string();
 }
 
 std::string UserConfigDir() {
@@ -21,12 +20,11 @@ std::string UserConfigDir() {
   }
   std::string home = GetEnvVar("HOME");
   if (home.empty() || home[0] != '/') {
-    struct passwd pw, *res = nullptr;
-    char buf[4096];
-    if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &res) == 0 && res && res->pw_dir)
-      home = res->pw_dir;
+    std::string recorded;
+    if (Env::Current()->UserHome(&recorded) == 0) home = recorded;
   }
-  if (home.empty()) return std::string();
+  // A relative home would put the profile wherever the process happens to be.
+  if (home.empty() || home[0] != '/') return std::string();
   while (home.size() > 1 && home.back() == '/') home.pop_back();
   return home == "/" ? "/.config" : home + "/.config";
 }
@@ -41,12 +39,14 @@ std::string TempBaseDir() {
 }
 
 bool EnsurePrivateDirectory(const std::string& path) {
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return false;
-  if (!S_ISDIR(st.st_mode)) return false;
-  if (st.st_uid != geteuid()) return false;
-  if (st.st_mode & (S_IRWXG | S_IRWXO)) return false;
+  Env* env = Env::Current();
+  const int made = env->MakeDirectory(path, 0700);
+  if (made != 0 && made != EEXIST) return false;
+  FileStatus st;
+  if (env->Lstat(path, &st) != 0) return false;
+  if (!S_ISDIR(st.mode)) return false;
+  if (st.uid != env->EffectiveUid()) return false;
+  if (st.mode & (S_IRWXG | S_IRWXO)) return false;
   return true;
 }
 

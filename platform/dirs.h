@@ -10,8 +10,9 @@ namespace tsk {
 std::string GetEnvVar(const char* name);
 
 // The user's configuration directory: $XDG_CONFIG_HOME when it is an
-// absolute path, else $HOME/.config. No trailing separator. "" when neither
-// can be found.
+// absolute path, else $HOME/.config, with the home the user database
+// records when $HOME is not absolute. No trailing separator. "" when no
+// absolute directory can be found.
 std::string UserConfigDir();
 
 // The base for temporary files: $TMPDIR when it is an absolute path, else /tmp.

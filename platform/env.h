@@ -1,7 +1,9 @@
 // Env: the one seam between the library and the operating system.
 //
-// Everything that reaches the OS (opening files, file I/O, renames, large
-// allocations) goes through the current Env. Tests install a wrapping Env to
+// Everything that reaches the OS (opening files, file I/O, renames, stats,
+// directories, large allocations, the environment, clocks and the local
+// time zone) goes through the current Env; nothing else in the library
+// calls the OS, and nothing behaves differently for another Env. Tests install a wrapping Env to
 // inject short reads, failing seeks, failing closes and thrown exceptions
 // without broken disks.
 #ifndef TSK_PLATFORM_ENV_H
@@ -9,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <string>
@@ -55,6 +58,11 @@ struct FileStatus {
   uint32_t gid = 0;
   uint64_t size = 0;
   int64_t mtimeSec = 0;
+  int64_t mtimeNsec = 0;
+  int64_t ctimeSec = 0;  // the inode's last change
+  int64_t ctimeNsec = 0;
+  uint64_t device = 0;
+  uint64_t inode = 0;
 };
 
 // How a file is opened. Every open but kOpenReadUnlocked takes a whole-file
@@ -118,6 +126,29 @@ class Env {
   // Seconds since 1970 (wall clock).
   virtual int64_t WallSeconds() = 0;
 
+  // --- The process's environment, clocks and local time zone --------------
+  // The value of environment variable name into *value; false (and *value
+  // left alone) when it is unset.
+  virtual bool GetVariable(const char* name, std::string* value) = 0;
+  // The wall clock with nanoseconds. Returns 0 or an errno value.
+  virtual int WallClock(int64_t* sec, int64_t* nsec) = 0;
+  // A seed for pseudo-random names: from the system's random source when it
+  // has one, mixed with a clock, so two calls differ in practice.
+  virtual uint64_t RandomSeed() = 0;
+  // The home directory the user database records for the process's real
+  // user. Returns 0 or an errno value (ENOENT: no entry).
+  virtual int UserHome(std::string* dir) = 0;
+  // Loads the local time zone's rules afresh ($TZ, else the system's zone).
+  virtual void LoadTimeZone() = 0;
+  // Breaks t into local calendar fields by the rules last loaded (tm_gmtoff
+  // is the zone's offset then). Returns false when it cannot.
+  virtual bool LocalFields(int64_t t, struct tm* out) = 0;
+  // Seconds since 1970 for the local calendar fields *fields, with their
+  // daylight-saving choice (tm_isdst -1: decided by the rules); fields out of
+  // range carry into larger ones and *fields is normalised. Returns -1 when
+  // there is no such time.
+  virtual int64_t LocalSeconds(struct tm* fields) = 0;
+
   // The Env that the library uses now: the POSIX one unless a test installed
   // another with SetCurrent (null restores the default).
   static Env* Current();
@@ -170,6 +201,13 @@ class EnvWrapper : public Env {
   int RemoveDirectory(const std::string& path) override { return target_->RemoveDirectory(path); }
   uint32_t EffectiveUid() override { return target_->EffectiveUid(); }
   int64_t WallSeconds() override { return target_->WallSeconds(); }
+  bool GetVariable(const char* name, std::string* value) override { return target_->GetVariable(name, value); }
+  int WallClock(int64_t* sec, int64_t* nsec) override { return target_->WallClock(sec, nsec); }
+  uint64_t RandomSeed() override { return target_->RandomSeed(); }
+  int UserHome(std::string* dir) override { return target_->UserHome(dir); }
+  void LoadTimeZone() override { target_->LoadTimeZone(); }
+  bool LocalFields(int64_t t, struct tm* out) override { return target_->LocalFields(t, out); }
+  int64_t LocalSeconds(struct tm* fields) override { return target_->LocalSeconds(fields); }
   Env* target() const { return target_; }
 
  private:

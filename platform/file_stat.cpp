@@ -1,10 +1,10 @@
 #include "platform/file_stat.h"
 
 #include <errno.h>
-#include <sys/stat.h>
-#include <time.h>
 
 #include <algorithm>
+
+#include "platform/env.h"
 
 namespace tsk {
 
@@ -13,27 +13,28 @@ bool StatFile(const std::string& path, FileIdentity* id, bool* settled) {
   *settled = false;
   // The clock is read first: a change after it, and so after the stat,
   // bears a time no earlier than this one less a tick.
-  struct timespec now;
-  if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno != ENOENT && errno != ENOTDIR) return false;
+  Env* env = Env::Current();
+  int64_t nowSec = 0, nowNsec = 0;
+  if (env->WallClock(&nowSec, &nowNsec) != 0) return false;
+  FileStatus st;
+  if (const int err = env->Stat(path, &st)) {
+    if (err != ENOENT && err != ENOTDIR) return false;
     *settled = true;
     return true;
   }
   id->exists = true;
-  id->device = static_cast<uint64_t>(st.st_dev);
-  id->inode = static_cast<uint64_t>(st.st_ino);
-  id->size = static_cast<uint64_t>(st.st_size);
-  id->mtimeSec = st.st_mtim.tv_sec;
-  id->mtimeNsec = st.st_mtim.tv_nsec;
-  id->ctimeSec = st.st_ctim.tv_sec;
-  id->ctimeNsec = st.st_ctim.tv_nsec;
+  id->device = st.device;
+  id->inode = st.inode;
+  id->size = st.size;
+  id->mtimeSec = st.mtimeSec;
+  id->mtimeNsec = st.mtimeNsec;
+  id->ctimeSec = st.ctimeSec;
+  id->ctimeNsec = st.ctimeNsec;
 
   // In 128 bits: no file time, however far off, overflows.
   using Ns = __int128;
   const Ns kNsPerSec = 1000 * 1000 * 1000;
-  const Ns nowNs = Ns(now.tv_sec) * kNsPerSec + now.tv_nsec;
+  const Ns nowNs = Ns(nowSec) * kNsPerSec + nowNsec;
   const Ns changedNs = std::max(Ns(id->mtimeSec) * kNsPerSec + id->mtimeNsec, Ns(id->ctimeSec) * kNsPerSec + id->ctimeNsec);
   const bool wholeSeconds = id->mtimeNsec == 0 || id->ctimeNsec == 0;
   // A time in the future is never settled.

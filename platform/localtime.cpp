@@ -13,44 +13,36 @@
 #include "platform/localtime.h"
 
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "platform/civil_days.h"
+#include "platform/env.h"
 
 namespace tsk {
 namespace {
 
-// Days from 1970-01-01 to year-month-day of the proleptic Gregorian
-// calendar; month 1..12, day may be out of range (it is simply added).
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
 // Brings the process's zone up to date when TZ changed or a second passed.
-void RefreshZone() {
-  thread_local std::string lastTz;
+void RefreshZone(Env* env) {
+  thread_local std::string lastTz, tz;
   thread_local bool haveTz = false, loaded = false;
-  thread_local time_t lastCheck = 0;
-  const char* tz = getenv("TZ");
-  const time_t now = time(nullptr);
-  const bool tzChanged = (tz != nullptr) != haveTz || (tz && lastTz != tz);
+  thread_local int64_t lastCheck = 0;
+  const bool tzSet = env->GetVariable("TZ", &tz);
+  const int64_t now = env->WallSeconds();
+  const bool tzChanged = tzSet != haveTz || (tzSet && lastTz != tz);
   if (!loaded || tzChanged || now != lastCheck) {
-    tzset();
+    env->LoadTimeZone();
     loaded = true;
-    haveTz = tz != nullptr;
-    lastTz = tz ? tz : "";
+    haveTz = tzSet;
+    if (tzSet) lastTz = tz;
+    else lastTz.clear();
     lastCheck = now;
   }
 }
 
-bool OffsetAt(time_t t, long* offset) {
+bool OffsetAt(Env* env, int64_t t, long* offset) {
   struct tm tm;
-  if (!localtime_r(&t, &tm)) return false;
+  if (!env->LocalFields(t, &tm)) return false;
   *offset = tm.tm_gmtoff;
   return true;
 }
@@ -58,7 +50,7 @@ bool OffsetAt(time_t t, long* offset) {
 // Every time a 64-bit time_t holds is a date; -1 stays the failure value.
 int64_t InRange(int64_t t) { return t; }
 
-int64_t SlowMakeLocalTime(int year, int month, int day, int hour, int minute, int second) {
+int64_t SlowMakeLocalTime(Env* env, int year, int month, int day, int hour, int minute, int second) {
   struct tm tm = {};
   tm.tm_year = year - 1900;
   tm.tm_mon = month - 1;
@@ -67,13 +59,11 @@ int64_t SlowMakeLocalTime(int year, int month, int day, int hour, int minute, in
   tm.tm_min = minute;
   tm.tm_sec = second;
   tm.tm_isdst = -1;
-  time_t t = mktime(&tm);
-  if (t == static_cast<time_t>(-1)) return -1;
-  return InRange(static_cast<int64_t>(t));
+  return InRange(env->LocalSeconds(&tm));
 }
 
 // MakeLocalTime with the zone already brought up to date.
-int64_t SolveLocalTime(int year, int month, int day, int hour, int minute, int second) {
+int64_t SolveLocalTime(Env* env, int year, int month, int day, int hour, int minute, int second) {
   // Year 0 and below is no date (an all-zero or blank date reads as year
   // 0); far-out years would overflow tm_year.
   if (year < 1 || year > 1900 + 100000) return -1;
@@ -85,7 +75,7 @@ int64_t SolveLocalTime(int year, int month, int day, int hour, int minute, int s
                         int64_t(minute) * 60 + second;
   // Outside the years the zone rules are tabulated for, mktime decides.
   if (local < -2 * 86400 || local > int64_t(INT32_MAX) + 2 * 86400)
-    return SlowMakeLocalTime(year, month, day, hour, minute, second);
+    return SlowMakeLocalTime(env, year, month, day, hour, minute, second);
   // The offset is first guessed as the last one found (dates of one
   // collection share a zone and mostly a season), then from the time itself.
   thread_local long lastOffset = 0;
@@ -93,40 +83,41 @@ int64_t SolveLocalTime(int year, int month, int day, int hour, int minute, int s
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (attempt == 1) {
       long guess;
-      if (!OffsetAt(static_cast<time_t>(local), &guess) || !OffsetAt(static_cast<time_t>(local - guess), &offset))
+      if (!OffsetAt(env, local, &guess) || !OffsetAt(env, local - guess, &offset))
         break;
       if (offset == lastOffset) break;  // the same guess again fails again
     }
     const int64_t t = local - offset;
-    if (OffsetAt(static_cast<time_t>(t), &at) && at == offset && OffsetAt(static_cast<time_t>(t - 86400), &before) &&
-        before == offset && OffsetAt(static_cast<time_t>(t + 86400), &after) && after == offset) {
+    if (OffsetAt(env, t, &at) && at == offset && OffsetAt(env, t - 86400, &before) && before == offset &&
+        OffsetAt(env, t + 86400, &after) && after == offset) {
       lastOffset = offset;
       return InRange(t);
     }
   }
-  return SlowMakeLocalTime(year, month, day, hour, minute, second);
+  return SlowMakeLocalTime(env, year, month, day, hour, minute, second);
 }
 
 }  // namespace
 
 int64_t MakeLocalTime(int year, int month, int day, int hour, int minute, int second) {
-  RefreshZone();
-  return SolveLocalTime(year, month, day, hour, minute, second);
+  Env* env = Env::Current();
+  RefreshZone(env);
+  return SolveLocalTime(env, year, month, day, hour, minute, second);
 }
 
 int64_t MakeLocalTime(int year, int month, int day, int hour, int minute, int second, struct tm* fields) {
-  RefreshZone();
-  const int64_t t = SolveLocalTime(year, month, day, hour, minute, second);
+  Env* env = Env::Current();
+  RefreshZone(env);
+  const int64_t t = SolveLocalTime(env, year, month, day, hour, minute, second);
   struct tm broken;
-  const time_t tt = static_cast<time_t>(t);
-  if (t != -1 && localtime_r(&tt, &broken)) *fields = broken;
+  if (t != -1 && env->LocalFields(t, &broken)) *fields = broken;
   return t;
 }
 
 bool BreakLocalTime(int64_t t, struct tm* out) {
-  RefreshZone();
-  time_t tt = static_cast<time_t>(t);
-  return localtime_r(&tt, out) != nullptr;
+  Env* env = Env::Current();
+  RefreshZone(env);
+  return env->LocalFields(t, out);
 }
 
 }  // namespace tsk

@@ -16,11 +16,14 @@
 // straight to the caller's memory.
 #include <errno.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -430,6 +433,53 @@ class PosixEnv final : public Env {
 
   int64_t WallSeconds() override { return static_cast<int64_t>(::time(nullptr)); }
 
+  bool GetVariable(const char* name, std::string* value) override {
+    const char* v = ::getenv(name);
+    if (!v) return false;
+    value->assign(v);
+    return true;
+  }
+
+  int WallClock(int64_t* sec, int64_t* nsec) override {
+    struct timespec now;
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return errno;
+    *sec = now.tv_sec;
+    *nsec = now.tv_nsec;
+    return 0;
+  }
+
+  uint64_t RandomSeed() override {
+    struct timespec now = {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    uint64_t seed = static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+    uint64_t random = 0;
+    // No random source: the clock alone still varies.
+    if (::getrandom(&random, sizeof random, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof random)) seed ^= random;
+    return seed;
+  }
+
+  int UserHome(std::string* dir) override {
+    struct passwd pw, *res = nullptr;
+    char buf[4096];
+    const int err = ::getpwuid_r(::getuid(), &pw, buf, sizeof buf, &res);
+    if (err != 0) return err;
+    if (!res || !res->pw_dir) return ENOENT;
+    dir->assign(res->pw_dir);
+    return 0;
+  }
+
+  void LoadTimeZone() override { ::tzset(); }
+
+  bool LocalFields(int64_t t, struct tm* out) override {
+    const time_t tt = static_cast<time_t>(t);
+    return ::localtime_r(&tt, out) != nullptr;
+  }
+
+  int64_t LocalSeconds(struct tm* fields) override {
+    const time_t t = ::mktime(fields);
+    return t == static_cast<time_t>(-1) ? -1 : static_cast<int64_t>(t);
+  }
+
  private:
   static void Fill(const struct stat& st, FileStatus* out) {
     out->mode = st.st_mode;
@@ -437,6 +487,11 @@ class PosixEnv final : public Env {
     out->gid = st.st_gid;
     out->size = static_cast<uint64_t>(st.st_size);
     out->mtimeSec = st.st_mtim.tv_sec;
+    out->mtimeNsec = st.st_mtim.tv_nsec;
+    out->ctimeSec = st.st_ctim.tv_sec;
+    out->ctimeNsec = st.st_ctim.tv_nsec;
+    out->device = static_cast<uint64_t>(st.st_dev);
+    out->inode = static_cast<uint64_t>(st.st_ino);
   }
 };
 

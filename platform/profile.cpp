@@ -9,6 +9,7 @@
 #include <new>
 
 #include "platform/atomic_file.h"
+#include "platform/decimal_text.h"
 #include "platform/env.h"
 
 namespace tsk {
@@ -255,18 +256,7 @@ unsigned Profile::GetString(const char* section, const char* key, const char* de
 int Profile::GetInt(const char* section, const char* key, int def) const {
   size_t b, e;
   if (!FindValue(section, key, &b, &e) || b == e) return def;
-  const long long kLimit = static_cast<long long>(INT_MAX) + 1;
-  while (b < e && IsBlank(text_[b])) ++b;
-  bool negative = false;
-  if (b < e && (text_[b] == '+' || text_[b] == '-')) negative = text_[b++] == '-';
-  long long v = 0;
-  for (; b < e && text_[b] >= '0' && text_[b] <= '9'; ++b) {
-    v = v * 10 + (text_[b] - '0');
-    if (v > kLimit) v = kLimit;
-  }
-  if (negative) v = -v;
-  if (v > INT_MAX) v = INT_MAX;
-  return static_cast<int>(v);
+  return ParseDecimalInt(text_.data() + b, text_.data() + e);
 }
 
 std::vector<std::string> Profile::SectionNames() const {

@@ -1,6 +1,5 @@
 // The sample image read back by outside readers (exiv2, exiftool), by
 // TurboJPEG and by the library: fields, thumbnail and sound clip.
-#include <stdio.h>
 #include <turbojpeg.h>
 
 #include <map>
@@ -9,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "builder/sample.h"
+#include "support/corpus.h"
 #include "support/exif_fixture.h"
 
 namespace tsk::test {
@@ -17,25 +17,12 @@ namespace {
 using build::Order;
 using build::SampleOptions;
 
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
-bool HaveTool(const std::string& name) { return !Output("command -v " + name + " 2>/dev/null").empty(); }
-
 Bytes AsBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // exiv2's raw values by key.
 std::map<std::string, std::string> Exiv2Values(const std::string& path) {
   std::map<std::string, std::string> values;
-  std::istringstream lines(Output("exiv2 -Pkv '" + path + "' 2>&1"));
+  std::istringstream lines(RunCommand("exiv2 -Pkv " + ShellQuote(path) + " 2>&1"));
   std::string line;
   while (std::getline(lines, line)) {
     const size_t gap = line.find(' ');
@@ -109,7 +96,7 @@ SampleOptions BigEndianShortVariant() {
 }
 
 TEST(SampleImage, OutsideReadersSeeTheFieldsThumbnailAndClip) {
-  if (!HaveTool("exiv2") || !HaveTool("exiftool")) GTEST_SKIP() << "exiv2 or exiftool not installed";
+  if (!HaveProgram("exiv2") || !HaveProgram("exiftool")) GTEST_SKIP() << "exiv2 or exiftool not installed";
   for (const SampleOptions& o : {SampleOptions(), BigEndianShortVariant()}) {
     SCOPED_TRACE(OrderName(o.order));
     const build::Sample s = build::BuildSample(o);
@@ -132,9 +119,9 @@ TEST(SampleImage, OutsideReadersSeeTheFieldsThumbnailAndClip) {
     EXPECT_EQ(v["Exif.Thumbnail.Compression"], "6");
     EXPECT_EQ(v["Exif.Thumbnail.JPEGInterchangeFormatLength"], std::to_string(s.thumbnail.size()));
 
-    EXPECT_EQ(Output("exiftool -validate -warning -s3 '" + path + "'"), "OK\n");
-    EXPECT_EQ(AsBytes(Output("exiftool -b -ThumbnailImage '" + path + "'")), s.thumbnail);
-    EXPECT_EQ(AsBytes(Output("exiftool -b -AudioStream '" + path + "'")), s.wave);
+    EXPECT_EQ(RunCommand("exiftool -validate -warning -s3 " + ShellQuote(path)), "OK\n");
+    EXPECT_EQ(AsBytes(RunCommand("exiftool -b -ThumbnailImage " + ShellQuote(path))), s.thumbnail);
+    EXPECT_EQ(AsBytes(RunCommand("exiftool -b -AudioStream " + ShellQuote(path))), s.wave);
   }
 }
 

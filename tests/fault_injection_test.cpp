@@ -46,25 +46,6 @@
 namespace tsk::test {
 namespace {
 
-// Sets an environment variable for the life of the object.
-class ScopedVar {
- public:
-  ScopedVar(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVar() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 const char* OpName(Op op) {
   switch (op) {
     case Op::kOpen: return "open";
@@ -82,6 +63,8 @@ const char* OpName(Op op) {
     case Op::kSyncDir: return "dir flush";
     case Op::kStat: return "stat";
     case Op::kMkdir: return "mkdir";
+    case Op::kVariable: return "variable";
+    case Op::kClock: return "clock";
   }
   return "?";
 }
@@ -179,7 +162,7 @@ class World {
  private:
   TempDir root_;
   std::string config_;
-  ScopedVar xdg_, tmp_;
+  ScopedEnvVar xdg_, tmp_;
   std::string cameras_;
   build::Sample sample_;
 };
@@ -401,6 +384,9 @@ void Sweep(World& world, const Case& c) {
   std::vector<Row> rows;
   int sites = 0;
   for (const FaultEnv::TraceEntry& e : trace) {
+    // Environment, clock and zone lookups are no file operations: what their
+    // failure does is tested where they are used.
+    if (std::find(std::begin(kOps), std::end(kOps), e.op) == std::end(kOps)) continue;
     for (Fault fault : FaultsFor(e.op)) {
       Site site{e.op, e.index - offset[e.op], fault, world.Role(e.path), e.bytes, phases.Of(e.op, e.index - offset[e.op])};
       SCOPED_TRACE(Describe(site));
@@ -881,6 +867,8 @@ std::vector<Case> Cases() {
       if (s.op == Op::kRead && (s.fault == Fault::kShort || (s.n > 0 && s.fault == Fault::kEmpty)))
         return kSucceedsSilently;
       if (s.op == Op::kClose) return kSucceedsSilently;
+      // A failed look at the file only means that no kept value is used.
+      if (s.op == Op::kStat) return kSucceedsSilently;
       return kFailsSilently;
     };
     cases.push_back(c);

@@ -235,8 +235,7 @@ TEST_F(FactorTest, ProfileNameLongerThan260IsReportedOnceReadButNotWritten) {
 }
 
 // The value read is kept while the profile stays as it was: calls that find
-// it unchanged do not open it. A value that could not be read is not kept,
-// and a test's Env sees every read.
+// it unchanged do not open it. A value that could not be read is not kept.
 TEST_F(FactorTest, UnchangedProfileIsNotReadAgain) {
   // Another configuration directory whose profile is written first, so that
   // it has stood unchanged at least as long as ours once ours is kept; and
@@ -256,15 +255,21 @@ TEST_F(FactorTest, UnchangedProfileIsNotReadAgain) {
   for (int i = 0; i < 100; ++i) ASSERT_EQ(tskGetE35mmConvertFactor(), 1.6);
   EXPECT_EQ(tsk::ConvertFactorFileReads(), reads);
 
-  // Under a test's Env every call reads, and a failing read is seen.
+  // A test's Env sees the look at the file like the read: the value stays
+  // kept while its stat shows the file unchanged, and a stat that fails
+  // makes a read, whose failure is seen.
   {
     FaultEnv env;
     ScopedEnv scoped(&env);
+    EXPECT_EQ(tskGetE35mmConvertFactor(), 1.6);
+    EXPECT_EQ(env.Count(Op::kStat), 1);
+    EXPECT_EQ(env.Count(Op::kOpen), 0);
+    env.FailAll(Op::kStat, Fault::kFileError);
     env.FailAll(Op::kOpen, Fault::kFileError);
     EXPECT_EQ(tskGetE35mmConvertFactor(), 5.5);
+    EXPECT_EQ(env.Count(Op::kOpen), 1);
     env.Clear();
     EXPECT_EQ(tskGetE35mmConvertFactor(), 1.6);
-    EXPECT_EQ(env.Count(Op::kOpen), 2);
   }
   reads = tsk::ConvertFactorFileReads();
   EXPECT_EQ(tskGetE35mmConvertFactor(), 1.6);

@@ -203,6 +203,36 @@ int FaultEnv::RemoveDirectory(const std::string& path) {
   return EnvWrapper::RemoveDirectory(path);
 }
 
+bool FaultEnv::GetVariable(const char* name, std::string* value) {
+  Fault f;
+  if (Take(Op::kVariable, name, 0, &f)) return false;
+  return EnvWrapper::GetVariable(name, value);
+}
+
+int FaultEnv::WallClock(int64_t* sec, int64_t* nsec) {
+  Fault f;
+  if (Take(Op::kClock, "wall clock", 0, &f)) return EIO;
+  return EnvWrapper::WallClock(sec, nsec);
+}
+
+int FaultEnv::UserHome(std::string* dir) {
+  Fault f;
+  if (Take(Op::kClock, "user database", 0, &f)) return EIO;
+  return EnvWrapper::UserHome(dir);
+}
+
+bool FaultEnv::LocalFields(int64_t t, struct tm* out) {
+  Fault f;
+  if (Take(Op::kClock, "time zone", 0, &f)) return false;
+  return EnvWrapper::LocalFields(t, out);
+}
+
+int64_t FaultEnv::LocalSeconds(struct tm* fields) {
+  Fault f;
+  if (Take(Op::kClock, "time zone", 0, &f)) return -1;
+  return EnvWrapper::LocalSeconds(fields);
+}
+
 void FaultEnv::CheckAllocation(size_t bytes) {
   if (bytes > largest_) largest_ = bytes;
   totalAllocated_ += bytes;

@@ -17,9 +17,13 @@ namespace tsk::test {
 // new file's mode (its owner is set best-effort and not counted); kSyncDir:
 // flushing a directory; kStat: Stat, Lstat and ReadLink; kMkdir: making or
 // removing a directory. An unnamed open (Env::OpenUnnamed) counts as kOpen.
+// kVariable: an environment lookup (a fault makes the variable unset);
+// kClock: the wall clock, the user database and the local time zone (a
+// fault makes the call fail). Both are counted but left out of the sweeps
+// over file operations.
 enum class Op {
   kOpen, kRead, kWrite, kSeek, kLength, kSync, kClose, kAlloc, kRename, kRemove,
-  kLink, kSetMode, kSyncDir, kStat, kMkdir,
+  kLink, kSetMode, kSyncDir, kStat, kMkdir, kVariable, kClock,
 };
 enum class Fault {
   kShort,        // a read returns fewer bytes than asked (half, rounded down)
@@ -110,6 +114,11 @@ class FaultEnv : public EnvWrapper {
   int ReadLink(const std::string& path, std::string* target) override;
   int MakeDirectory(const std::string& path, unsigned mode) override;
   int RemoveDirectory(const std::string& path) override;
+  bool GetVariable(const char* name, std::string* value) override;
+  int WallClock(int64_t* sec, int64_t* nsec) override;
+  int UserHome(std::string* dir) override;
+  bool LocalFields(int64_t t, struct tm* out) override;
+  int64_t LocalSeconds(struct tm* fields) override;
   // Makes OpenUnnamed fail with EOPNOTSUPP, as on a file system without
   // unnamed files, so that named temporary files are used.
   void NoUnnamedFiles(bool on) { noUnnamed_ = on; }

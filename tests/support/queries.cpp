@@ -114,6 +114,16 @@ const std::vector<Query>& EveryQuery() {
   return queries;
 }
 
+const std::vector<Query>& ReadingQueries() {
+  static const std::vector<Query> queries = [] {
+    std::vector<Query> q;
+    for (const Query& e : EveryQuery())
+      if (e.name != "thumbnail" && e.name != "clip" && e.name != "reload") q.push_back(e);
+    return q;
+  }();
+  return queries;
+}
+
 uint64_t Digest(const std::vector<uint8_t>& bytes) {
   uint64_t h = 1469598103934665603ull;
   for (uint8_t c : bytes) h = (h ^ c) * 1099511628211ull;

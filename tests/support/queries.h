@@ -24,6 +24,10 @@ struct Query {
 // and a reload, in that order.
 const std::vector<Query>& EveryQuery();
 
+// The same table without the rows that write files or reload (thumbnail
+// and clip extraction, reload): the questions that only read the handle.
+const std::vector<Query>& ReadingQueries();
+
 // 64-bit FNV-1a: enough to tell two extracted files apart.
 uint64_t Digest(const std::vector<uint8_t>& bytes);
 

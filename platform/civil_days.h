@@ -1,0 +1,24 @@
+// Day numbers of the proleptic Gregorian calendar, without any time zone.
+#ifndef TSK_PLATFORM_CIVIL_DAYS_H
+#define TSK_PLATFORM_CIVIL_DAYS_H
+
+#include <cstdint>
+
+namespace tsk {
+
+// Days from 1970-01-01 to year-month-day (negative before it). month is
+// 1..12; day may lie outside its month and is simply added (day 0 is the
+// last day of the month before). Exact for every year an int64 day count
+// holds, before year 1 too (year 0 is 1 BC).
+constexpr int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
+  year -= month <= 2;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const int64_t yoe = year - era * 400;
+  const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+}  // namespace tsk
+
+#endif  // TSK_PLATFORM_CIVIL_DAYS_H
