@@ -31,6 +31,9 @@ echo
 # The per-file cost of a HEIC and a DNG beside exiv2 and exiftool.
 echo
 "$here/containers.sh" "$build"
+echo
+# -j 1 to -j CORES on one tree of distinct files.
+"$here/scaling.sh" "$build" "${BENCH_SCALING_FILES:-200000}"
 # Python's read beside the host doing the same work, when the module is built.
 if compgen -G "$build/python/tessark/_tessark*.so" >/dev/null; then
   echo

@@ -24,7 +24,7 @@ unsigned DefaultJobs() {
 namespace {
 
 // Walked items handed to one worker together, and their results in the
-// same order. Workers and the writer meet under the lock once per batch,
+// same order. The walk and the workers meet under the lock once per batch,
 // not once per file.
 struct Batch {
   std::vector<WalkItem> items;
@@ -46,8 +46,12 @@ void RunOrdered(FileWalk& walk, unsigned jobs, const std::function<FileResult(co
     while (walk.Next(item)) emit(work(item));
     return;
   }
-  // Batches in walk order; the front is the next to emit. Workers take the
-  // first batch not yet taken.
+  // This thread walks and hands out batches; the workers read the files
+  // and emit. Batches are in walk order; the front is the next to emit.
+  // Workers take the first batch not yet taken. Whoever finishes the front
+  // batch emits it and every finished one behind it, one emitter at a
+  // time, so the walk never waits for the output and the output never
+  // waits for the walk.
   // Enough walked items ahead that no worker waits for the walk, few
   // enough that waiting results stay small (a line each).
   const size_t window = size_t(jobs) * 64;
@@ -55,14 +59,36 @@ void RunOrdered(FileWalk& walk, unsigned jobs, const std::function<FileResult(co
   size_t firstUntaken = 0;  // index into batches
   size_t itemsHeld = 0;     // in batches
   bool ending = false;
+  bool emitting = false;
   std::mutex mu;
   // Workers waiting for a batch; changed under mu, read by the walk without it.
   std::atomic<unsigned> idle{0};
-  std::condition_variable workReady, resultReady;
-  // Emitted batches go back to the worker that made their results, to be
-  // freed there: memory is freed by the thread that allocated it, in its
-  // own arena, not by the writer under the arena locks of all the workers.
+  std::condition_variable workReady, roomReady;
+  // Memory goes back to the thread that allocated it, to be freed there,
+  // in its own arena: results to the worker that made them, walked items
+  // to the walk.
   std::vector<std::vector<Batch>> emitted(jobs);
+  std::vector<std::vector<WalkItem>> walked;
+
+  // Emits the finished batches at the front unless another thread is at
+  // it (it then emits these too). Called and returns with the lock held.
+  auto emitFinished = [&](std::unique_lock<std::mutex>& lock) {
+    if (emitting) return;
+    emitting = true;
+    while (!batches.empty() && batches.front().done) {
+      Batch b = std::move(batches.front());
+      batches.pop_front();
+      --firstUntaken;
+      itemsHeld -= b.items.size();
+      lock.unlock();
+      for (const FileResult& r : b.results) emit(r);
+      lock.lock();
+      walked.push_back(std::move(b.items));
+      emitted[b.worker].push_back(std::move(b));
+    }
+    emitting = false;
+    roomReady.notify_one();  // only the walk waits for room
+  };
 
   auto worker = [&](unsigned me) {
     std::vector<Batch> mine;
@@ -82,35 +108,16 @@ void RunOrdered(FileWalk& walk, unsigned jobs, const std::function<FileResult(co
       for (const WalkItem& i : b.items) b.results.push_back(work(i));
       lock.lock();
       b.done = true;
-      // Only the front's results let the emitter go on: no wake-up for the others.
-      if (&b == &batches.front()) resultReady.notify_one();
+      if (&b == &batches.front()) emitFinished(lock);
     }
   };
   std::vector<std::thread> threads;
   threads.reserve(jobs);
   for (unsigned i = 0; i < jobs; ++i) threads.emplace_back(worker, i);
 
-  // Emits the finished batches at the front; waits for one when the window
-  // is full (or, with all set, until every batch is emitted).
-  auto drain = [&](std::unique_lock<std::mutex>& lock, bool all) {
-    for (;;) {
-      while (!batches.empty() && batches.front().done) {
-        Batch b = std::move(batches.front());
-        batches.pop_front();
-        --firstUntaken;
-        itemsHeld -= b.items.size();
-        lock.unlock();
-        for (const FileResult& r : b.results) emit(r);
-        b.items.clear();  // the walk's, freed by the walk's thread
-        lock.lock();
-        emitted[b.worker].push_back(std::move(b));
-      }
-      if (all ? batches.empty() : itemsHeld < window) return;
-      resultReady.wait(lock, [&] { return batches.front().done; });
-    }
-  };
-
   Batch filling;
+  filling.items.reserve(kBatchItems);
+  std::vector<std::vector<WalkItem>> spent;
   bool more = true;
   while (more) {
     more = walk.Next(item);
@@ -119,18 +126,24 @@ void RunOrdered(FileWalk& walk, unsigned jobs, const std::function<FileResult(co
       item = WalkItem{};
       if (filling.items.size() < kBatchItems && idle.load(std::memory_order_relaxed) == 0) continue;
     }
-    std::unique_lock<std::mutex> lock(mu);
-    if (!filling.items.empty()) {
-      itemsHeld += filling.items.size();
-      batches.push_back(std::move(filling));
-      filling = Batch{};
-      // Workers that are busy find the batch themselves when they finish.
-      if (idle.load(std::memory_order_relaxed) > 0) workReady.notify_one();
+    {
+      std::unique_lock<std::mutex> lock(mu);
+      if (!filling.items.empty()) {
+        itemsHeld += filling.items.size();
+        batches.push_back(std::move(filling));
+        // Workers that are busy find the batch themselves when they finish.
+        if (idle.load(std::memory_order_relaxed) > 0) workReady.notify_one();
+      }
+      roomReady.wait(lock, [&] { return itemsHeld < window; });
+      spent.swap(walked);
     }
-    drain(lock, !more);
+    spent.clear();
+    filling = Batch{};
+    filling.items.reserve(kBatchItems);
   }
   {
-    std::lock_guard<std::mutex> lock(mu);
+    std::unique_lock<std::mutex> lock(mu);
+    roomReady.wait(lock, [&] { return batches.empty() && !emitting; });
     ending = true;
   }
   workReady.notify_all();

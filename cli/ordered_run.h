@@ -23,10 +23,13 @@ struct FileResult {
 };
 
 // Calls work on each item the walk yields, on `jobs` threads (1: on this
-// thread, no others), and emit on this thread with each result in walk
-// order. At most a few results per worker wait for their turn, so memory
-// does not grow with the number of files. work must be safe to call from
-// several threads at once.
+// thread, no others), and emit with each result in walk order. With one
+// job both run on this thread; with more, this thread walks and the
+// workers call emit, one call at a time (each call happens before the
+// next, whichever thread makes it), so emit needs no lock of its own. At
+// most a few results per worker wait for their turn, so memory does not
+// grow with the number of files. work must be safe to call from several
+// threads at once.
 void RunOrdered(FileWalk& walk, unsigned jobs, const std::function<FileResult(const WalkItem&)>& work,
                 const std::function<void(const FileResult&)>& emit);
 

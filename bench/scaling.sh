@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# How `tessark info --json -r -j N` scales with N: whole-process files per
+# second over one tree of distinct camera-like files (tessark_photo_tree:
+# every file its own inode, as in a photo library, a few without Exif data
+# and a few cut short), for N = 1, 2, 4, 8 and every processor, with the
+# CPU time the run took, its speed-up over -j 1 and the goal
+# (-j CORES >= 0.7 x CORES x the -j 1 rate). Each N runs three times, the
+# fastest counts; the load average is printed beside each, since on a shared
+# machine the other work decides what is left.
+#   bench/scaling.sh BUILD_DIR [FILES]      (default 200000 files)
+set -euo pipefail
+build=${1:?usage: bench/scaling.sh BUILD_DIR [FILES]}
+files=${2:-${BENCH_SCALING_FILES:-200000}}
+tessark=$build/bin/tessark
+tree_maker=$build/bin/tessark_photo_tree
+cores=$(nproc)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tessark-scaling.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+"$tree_maker" "$work/tree" "$files" > /dev/null
+"$tessark" info --json -q -r -j "$cores" "$work/tree" > /dev/null 2>&1 || true  # warm the page cache
+
+jobs_list="1 2 4 8"
+[[ " $jobs_list " == *" $cores "* ]] || jobs_list+=" $cores"
+echo "scaling: tessark info --json -r -j N, $files distinct files, $cores CPUs, best of 3"
+printf '%-6s %10s %12s %10s %9s %11s %s\n' "-j" "wall s" "files/s" "CPU s" "speed-up" "efficiency" "load average"
+single=0
+at_cores=0
+for j in $jobs_list; do
+  best=""
+  for round in 1 2 3; do
+    # Wall, user and system seconds of the whole process.
+    t=$( { TIMEFORMAT='%R %U %S'; time "$tessark" info --json -q -r -j "$j" "$work/tree" > /dev/null 2>&1 || true; } 2>&1 )
+    read -r wall user sys <<<"$t"
+    if [[ -z $best ]] || awk -v a="$wall" -v b="${best%% *}" 'BEGIN { exit !(a < b) }'; then
+      best="$wall $user $sys"
+    fi
+  done
+  read -r wall user sys <<<"$best"
+  load=$(cut -d' ' -f1 /proc/loadavg)
+  rate=$(awk -v f="$files" -v w="$wall" 'BEGIN { printf "%.0f", f / w }')
+  [[ $j -eq 1 ]] && single=$rate
+  [[ $j -eq $cores ]] && at_cores=$rate
+  awk -v j="$j" -v w="$wall" -v r="$rate" -v u="$user" -v s="$sys" -v one="$single" -v l="$load" \
+    'BEGIN { printf "%-6s %10.2f %12d %10.2f %8.2fx %10.0f%% %s\n", j, w, r, u + s, r / one, 100 * r / (one * j), l }'
+done
+awk -v c="$cores" -v one="$single" -v r="$at_cores" 'BEGIN {
+  goal = 0.7 * c * one
+  printf "goal: -j %d >= 0.7 x %d x %d = %.0f files/s; measured %d files/s (%.2f x cores x single): %s\n",
+         c, c, one, goal, r, r / (c * one), (r >= goal ? "met" : "not met") }'
