@@ -8,6 +8,8 @@ bool ByteSource::WriteAt(uint64_t, const void*, size_t) { return false; }
 
 const uint8_t* ByteSource::View(uint64_t, size_t) { return nullptr; }
 
+const uint8_t* ByteSource::Span(uint64_t, size_t*) { return nullptr; }
+
 bool FileSource::MoveTo(uint64_t offset) {
   if (known_ && position_ == offset) return true;
   known_ = false;
@@ -17,7 +19,12 @@ bool FileSource::MoveTo(uint64_t offset) {
   return true;
 }
 
-void FileSource::Resync() { known_ = false; }
+void FileSource::Resync() {
+  known_ = false;
+  NewEpoch();
+}
+
+const uint8_t* FileSource::Span(uint64_t offset, size_t* avail) { return file_.Peek(offset, avail); }
 
 ReadStatus FileSource::ReadAt(uint64_t offset, void* dst, size_t n, size_t* got) {
   if (got) *got = 0;
@@ -50,6 +57,7 @@ bool FileSource::Length(uint64_t* length) {
 }
 
 bool FileSource::WriteAt(uint64_t offset, const void* src, size_t n) {
+  NewEpoch();  // the file's buffer is dropped by the write, and the bytes change
   try {
     if (!MoveTo(offset)) return false;
     known_ = false;  // a write that fails part way leaves the position unknown
@@ -71,6 +79,12 @@ ReadStatus MemorySource::ReadAt(uint64_t offset, void* dst, size_t n, size_t* go
 
 const uint8_t* MemorySource::View(uint64_t offset, size_t n) {
   if (offset > size_ || n > size_ - offset) return nullptr;
+  return data_ + offset;
+}
+
+const uint8_t* MemorySource::Span(uint64_t offset, size_t* avail) {
+  if (offset >= size_) return nullptr;
+  *avail = static_cast<size_t>(size_ - offset);
   return data_ + offset;
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/cfile.h"
 
@@ -24,7 +25,15 @@ enum class ReadStatus {
 
 class ByteSource {
  public:
+  ByteSource() = default;
   virtual ~ByteSource() = default;
+  // A source that takes another's place counts as changed: bytes handed out
+  // by Span before stay invalid.
+  ByteSource(const ByteSource& other) : epoch_(other.epoch_ + 1) {}
+  ByteSource& operator=(const ByteSource& other) {
+    epoch_ = (epoch_ > other.epoch_ ? epoch_ : other.epoch_) + 1;
+    return *this;
+  }
 
   // Reads n bytes at offset into dst. *got (when given) receives the number
   // of bytes placed in dst, fewer than n only with kShort; bytes of dst past
@@ -38,6 +47,30 @@ class ByteSource {
   // The n bytes at offset when the source holds them in memory, so that a
   // reader may look at them without a copy; null otherwise.
   virtual const uint8_t* View(uint64_t offset, size_t n);
+  // The bytes from offset on that the source holds in memory, however many
+  // there are: *avail receives how many (at least 1). Null when it holds
+  // none there (ReadAt then reads them). Never reads and never fails. The
+  // bytes stay valid and unchanged for as long as Epoch() gives the value it
+  // gave when they were handed out: a write, a close or a new file changes
+  // it. The default holds none.
+  virtual const uint8_t* Span(uint64_t offset, size_t* avail);
+  uint64_t Epoch() const { return epoch_; }
+  // ReadAt for a few bytes: copied from the span when the source holds them
+  // all, read otherwise.
+  ReadStatus CopyAt(uint64_t offset, void* dst, size_t n) {
+    size_t avail = 0;
+    const uint8_t* held = Span(offset, &avail);
+    if (!held || avail < n) return ReadAt(offset, dst, n);
+    std::memcpy(dst, held, n);
+    return ReadStatus::kOk;
+  }
+
+ protected:
+  // Invalidates every span handed out so far.
+  void NewEpoch() { ++epoch_; }
+
+ private:
+  uint64_t epoch_ = 0;
 };
 
 // An open file, read and written through the current Env. The file's own
@@ -49,8 +82,11 @@ class FileSource : public ByteSource {
   ReadStatus ReadAt(uint64_t offset, void* dst, size_t n, size_t* got = nullptr) override;
   bool Length(uint64_t* length) override;
   bool WriteAt(uint64_t offset, const void* src, size_t n) override;
-  // Forgets where the file stands (after it was opened or moved by other
-  // code): the next read or write seeks first.
+  // The bytes the open file holds in memory (CFile::Peek).
+  const uint8_t* Span(uint64_t offset, size_t* avail) override;
+  // Forgets where the file stands and the spans handed out (after the file
+  // was opened, moved by other code, or before it is closed): the next read
+  // or write seeks first.
   void Resync();
 
  private:
@@ -71,6 +107,7 @@ class MemorySource : public ByteSource {
     return true;
   }
   const uint8_t* View(uint64_t offset, size_t n) override;
+  const uint8_t* Span(uint64_t offset, size_t* avail) override;
 
  private:
   const uint8_t* data_;

@@ -70,7 +70,7 @@ BOOL CExifFile::Scan() {
   }
   // The segment's marker and length, then the signature.
   uint8_t head[8];
-  status = source.ReadAt(static_cast<uint64_t>(app1->pos), head, sizeof head);
+  status = source.CopyAt(static_cast<uint64_t>(app1->pos), head, sizeof head);
   if (status == ReadStatus::kError) return tsk::ReportError(ERR_FILE_IO);
   if (status != ReadStatus::kOk || std::memcmp(head + 4, "Exif", 4) != 0) return 0;
   m_bExif = 1;
@@ -135,6 +135,7 @@ BOOL CExifFile::Close() {
     m_walkDone = true;
     return 1;
   }
+  m_fileSource.Resync();  // nothing read from the file before stays valid
   try {
     m_file.Close();
   } catch (const CException&) {

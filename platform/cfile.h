@@ -42,6 +42,8 @@ class CFile {
     if (!file_) ThrowNotOpen();
     return static_cast<unsigned>(file_->Read(buf, n));
   }
+  // See tsk::FileHandle::Peek; null when the file is not open.
+  const uint8_t* Peek(uint64_t offset, size_t* avail) const { return file_ ? file_->Peek(offset, avail) : nullptr; }
   // Writes all n bytes or throws CFileException.
   void Write(const void* buf, unsigned n);
   // Returns the new position; throws CFileException for a position before

@@ -39,6 +39,13 @@ class FileHandle {
   // Closes the file and releases its lock. Throws on failure; the handle is
   // closed afterwards either way.
   virtual void Close() = 0;
+  // The bytes of the file from offset on that the handle already holds in
+  // memory, without a copy: *avail receives how many (at least 1). They stay
+  // valid and unchanged until the next Write or Close of this handle; reads
+  // do not move them. Null when the handle holds no such bytes at offset (a
+  // read then gives them). Never reads and never throws. The default holds
+  // none.
+  virtual const uint8_t* Peek(uint64_t offset, size_t* avail);
 
   // --- For the file-replacement routine (platform/atomic_file.h) ----------
   // Each returns 0 or an errno value; the defaults report ENOTSUP.

@@ -142,6 +142,16 @@ class PosixFile final : public FileHandle {
 
   uint64_t Position() const override { return pos_; }
 
+  // Only the head window qualifies: once filled it holds its bytes until a
+  // write or the close drops it, while misses refill the side window.
+  const uint8_t* Peek(uint64_t offset, size_t* avail) override {
+    const Window& w = windows_[kHead];
+    const uint64_t off = offset - w.start;  // wraps around below the window
+    if (fd_ < 0 || !headFilled_ || off >= w.len) return nullptr;
+    *avail = w.len - static_cast<size_t>(off);
+    return w.data + off;
+  }
+
   // The size found at open, grown by this handle's writes: while the handle
   // holds the lock no other open can change the file.
   uint64_t Length() override {
@@ -504,6 +514,7 @@ constinit PosixEnv g_posixEnv;
 
 void Env::CheckAllocation(size_t) {}
 
+const uint8_t* FileHandle::Peek(uint64_t, size_t*) { return nullptr; }
 int FileHandle::SetMode(unsigned) { return ENOTSUP; }
 int FileHandle::SetOwner(uint32_t, uint32_t) { return ENOTSUP; }
 int FileHandle::LinkAs(const std::string&) { return ENOTSUP; }

@@ -1,25 +1,15 @@
 #include "tiff/tiff_stream.h"
 
 #include <cstring>
-#include <utility>
 
 #include "base/errors.h"
-
-void Swap2(void* p) {
-  auto* b = static_cast<uint8_t*>(p);
-  std::swap(b[0], b[1]);
-}
-
-void Swap4(void* p) {
-  auto* b = static_cast<uint8_t*>(p);
-  std::swap(b[0], b[3]);
-  std::swap(b[1], b[2]);
-}
 
 void CTiffStream::Attach(tsk::ByteSource* source, int64_t base) {
   m_source = source;
   m_base = base;
   m_pos = 0;
+  m_span = nullptr;
+  m_spanStart = m_spanLen = 0;
   if (!source || !source->Length(&m_fileLength)) m_fileLength = 0;  // every range check fails and reports
   ResetDirectoryBudget();
 }
@@ -39,27 +29,23 @@ BOOL CTiffStream::Seek(int64_t offset, int mode) {
   return 1;
 }
 
-BOOL CTiffStream::ReadBytes(void* buffer, uint32_t n) {
+BOOL CTiffStream::ReadBytesFromSource(void* buffer, uint32_t n) {
   if (!m_source) return tsk::ReportError(ERR_FILE_IO);
+  size_t avail = 0;
+  if (const uint8_t* span = m_source->Span(m_pos, &avail)) {
+    m_span = span;
+    m_spanStart = m_pos;
+    m_spanLen = avail;
+    m_spanEpoch = m_source->Epoch();
+    if (avail >= n) {
+      std::memcpy(buffer, span, n);
+      m_pos += n;
+      return 1;
+    }
+  }
   const tsk::ReadStatus status = m_source->ReadAt(m_pos, buffer, n);
   if (status != tsk::ReadStatus::kOk) return tsk::ReportError(ERR_FILE_IO);
   m_pos += n;
-  return 1;
-}
-
-BOOL CTiffStream::ReadUInt16(BOOL littleEndian, uint16_t& out) {
-  uint16_t v;
-  if (!ReadBytes(&v, 2)) return 0;
-  if (!littleEndian) Swap2(&v);
-  out = v;
-  return 1;
-}
-
-BOOL CTiffStream::ReadUInt32(BOOL littleEndian, uint32_t& out) {
-  uint32_t v;
-  if (!ReadBytes(&v, 4)) return 0;
-  if (!littleEndian) Swap4(&v);
-  out = v;
   return 1;
 }
 

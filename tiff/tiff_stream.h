@@ -6,6 +6,7 @@
 #define TSK_TIFF_TIFF_STREAM_H
 
 #include <cstdint>
+#include <cstring>
 
 #include "base/byte_source.h"
 #include "tessark/types.h"
@@ -13,9 +14,19 @@
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "numbers are read in little-endian host order");
 
 // Exchanges two bytes in place.
-void Swap2(void* p);
+inline void Swap2(void* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  v = __builtin_bswap16(v);
+  std::memcpy(p, &v, 2);
+}
 // Reverses four bytes in place.
-void Swap4(void* p);
+inline void Swap4(void* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  v = __builtin_bswap32(v);
+  std::memcpy(p, &v, 4);
+}
 
 // The first 8 bytes of the TIFF block. The byte-order mark holds the two
 // file bytes as a little-endian number: "II" is 0x4949, "MM" is 0x4D4D.
@@ -41,9 +52,29 @@ class CTiffStream {
   // 2 or 4 bytes at the position, which moves past them, exchanged or
   // reversed when littleEndian is 0. A short or failing read (or no source)
   // reports ERR_FILE_IO and gives 0.
-  BOOL ReadUInt16(BOOL littleEndian, uint16_t& out);
-  BOOL ReadUInt32(BOOL littleEndian, uint32_t& out);
-  BOOL ReadBytes(void* buffer, uint32_t n);
+  BOOL ReadUInt16(BOOL littleEndian, uint16_t& out) {
+    uint16_t v;
+    if (!ReadBytes(&v, 2)) return 0;
+    out = littleEndian ? v : __builtin_bswap16(v);
+    return 1;
+  }
+  BOOL ReadUInt32(BOOL littleEndian, uint32_t& out) {
+    uint32_t v;
+    if (!ReadBytes(&v, 4)) return 0;
+    out = littleEndian ? v : __builtin_bswap32(v);
+    return 1;
+  }
+  // Bytes the source holds in memory (ByteSource::Span) are copied from
+  // there, without a call; others are read through the source.
+  BOOL ReadBytes(void* buffer, uint32_t n) {
+    const uint64_t off = m_pos - m_spanStart;  // wraps around below the span
+    if (m_span && off <= m_spanLen && m_spanLen - off >= n && m_source->Epoch() == m_spanEpoch) {
+      std::memcpy(buffer, m_span + off, n);
+      m_pos += n;
+      return 1;
+    }
+    return ReadBytesFromSource(buffer, n);
+  }
   // Reads and checks the header (magic number 42). An "MM" header makes the
   // stream big-endian.
   BOOL ReadHeader(TIFF_HEADER& header);
@@ -86,9 +117,17 @@ class CTiffStream {
   uint64_t m_budget = 0;
   bool m_tolerant = false;
   bool m_damageSeen = false;
+  // The last span the source handed out, valid while its epoch stands.
+  const uint8_t* m_span = nullptr;
+  uint64_t m_spanStart = 0;
+  uint64_t m_spanLen = 0;
+  uint64_t m_spanEpoch = 0;
 
   // Missing data: reported as ERR_FILE_IO, or only noted while tolerated.
   BOOL Damaged();
+  // ReadBytes outside the span: takes a new span when the source has one
+  // there, else reads.
+  BOOL ReadBytesFromSource(void* buffer, uint32_t n);
 };
 
 #endif  // TSK_TIFF_TIFF_STREAM_H
