@@ -103,6 +103,48 @@ TEST(TiffStream, SeekModesAndReads) {
   EXPECT_EQ(errors.LastCode(), ERR_FILE_IO);
 }
 
+// Reads served from the bytes the source holds never outlive them: after
+// a write in place the stream reads the written bytes, and after the close
+// it reads nothing (with the failure reported), on a file and in memory.
+TEST(TiffStream, HeldBytesEndWithAWriteOrTheClose) {
+  for (Order order : {Order::kLittle, Order::kBig}) {
+    SCOPED_TRACE(OrderName(order));
+    TiffBuilder t(order);
+    t.ifd0().Ascii(271, "ACME Optical");
+    t.Thumbnail(build::EncodeTestImage(8, 8));
+    const Bytes jpeg = build::ExifJpeg(t.Build());
+    ExifFiles files;
+    const std::string path = files.Write(jpeg);
+    {
+      CExifImage f;
+      ASSERT_TRUE(f.Open(path.c_str(), 0));
+      ASSERT_TRUE(f.LoadData());
+      CExifReader& r = f.Reader();
+      ASSERT_NE(r.Find(513, 1), nullptr);
+      ASSERT_TRUE(f.SwitchThumbnail(0));
+      // IFD1 read again through the same stream, without a new load.
+      CTiffIfd& ifd1 = *r.Directory(1);
+      ASSERT_TRUE(ifd1.Read(r.m_stream));
+      EXPECT_EQ(ifd1.Lookup(513), nullptr);
+      EXPECT_NE(ifd1.Lookup(10), nullptr);
+      ASSERT_TRUE(f.SwitchThumbnail(1));
+    }
+    for (bool memory : {false, true}) {
+      SCOPED_TRACE(memory ? "memory" : "file");
+      CExifImage f;
+      ASSERT_TRUE(memory ? f.OpenMemory(jpeg.data(), jpeg.size()) : f.Open(path.c_str(), 1));
+      ASSERT_TRUE(f.LoadData());
+      CExifReader& r = f.Reader();
+      ASSERT_TRUE(r.Directory(0)->Read(r.m_stream));
+      ASSERT_TRUE(f.Close());
+      ErrorCapture errors;
+      EXPECT_FALSE(r.Directory(0)->Read(r.m_stream));
+      EXPECT_EQ(errors.Count(), 1u);
+      EXPECT_EQ(errors.LastCode(), ERR_FILE_IO);
+    }
+  }
+}
+
 TEST(TiffDirectories, ChainSubDirectoriesAndLookup) {
   for (Order order : {Order::kLittle, Order::kBig}) {
     SCOPED_TRACE(OrderName(order));
@@ -132,6 +174,124 @@ TEST(TiffDirectories, ChainSubDirectoriesAndLookup) {
     ASSERT_TRUE(f->LoadData());
     EXPECT_EQ(r.DirectoryCount(), 2u);
     EXPECT_NE(r.FindExif(33434), nullptr);
+  }
+}
+
+// Lookups in directories of every size and order give what a scan from
+// entry 0 gives: the first entry of each tag, and null for tags that are
+// not there. The sizes reach past what the load keeps room for, so entries
+// in the reader's room and in memory of their own are both looked up.
+TEST(TiffDirectories, LookupFindsTheFirstEntryOfEachTagInAnyOrder) {
+  enum Shape { kAscending, kDescending, kShuffled, kRepeated };
+  struct Case {
+    const char* name;
+    Shape shape;
+    uint16_t ifd0, exif;  // entries
+  };
+  const Case cases[] = {
+      {"one entry", kAscending, 1, 1},
+      {"short ascending", kAscending, 6, 24},
+      {"just past a short run", kAscending, 25, 26},
+      {"ascending", kAscending, 100, 80},
+      {"more than the load keeps room for", kAscending, 200, 150},
+      {"descending", kDescending, 40, 30},
+      {"shuffled", kShuffled, 120, 33},
+      {"ascending with repeated tags", kRepeated, 90, 41},
+  };
+  auto fill = [](Ifd& ifd, Shape shape, uint16_t n, uint16_t base) {
+    for (uint16_t i = 0; i < n; ++i) {
+      uint16_t tag = base + 3 * i;
+      if (shape == kDescending) tag = base + 3 * (n - 1 - i);
+      if (shape == kShuffled) tag = base + 3 * uint16_t((i * 37u) % n);  // 37 shares no factor with the sizes
+      if (shape == kRepeated) tag = base + 3 * (i / 3);
+      ifd.Short(tag, i);
+    }
+  };
+  // What a scan from entry 0 finds.
+  auto scan = [](const CTiffIfd& d, uint16_t tag) -> const TIFF_ENTRY* {
+    for (uint16_t i = 0; i < d.m_count; ++i)
+      if (d.m_entries[i].tag == tag) return &d.m_entries[i];
+    return nullptr;
+  };
+  for (Order order : {Order::kLittle, Order::kBig}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " " + OrderName(order));
+      TiffBuilder t(order);
+      fill(t.ifd0(), c.shape, c.ifd0, 1000);
+      fill(t.exif(), c.shape, c.exif, 30000);
+      OpenFile f(t.Build());
+      ASSERT_TRUE(f.ok());
+      ASSERT_TRUE(f->LoadData());
+      CExifReader& r = f->Reader();
+      ASSERT_EQ(r.Directory(0)->m_count, c.ifd0 + 1);  // with the Exif pointer
+      ASSERT_EQ(r.m_exif.m_count, c.exif);
+      const CTiffIfd* dirs[] = {r.Directory(0), &r.m_exif};
+      for (const CTiffIfd* d : dirs) {
+        int found = 0;
+        for (uint32_t tag = 0; tag <= 0xFFFF; ++tag) {
+          const TIFF_ENTRY* want = scan(*d, uint16_t(tag));
+          ASSERT_EQ(d->Lookup(uint16_t(tag)), want) << "tag " << tag;
+          found += want != nullptr;
+        }
+        EXPECT_GT(found, 0);
+      }
+      // The entries hold the file's values, wherever they are kept.
+      if (c.shape == kAscending) {
+        const int shift = order == Order::kBig ? 16 : 0;  // a SHORT sits in the upper half
+        for (uint16_t i = 0; i < c.ifd0; ++i) EXPECT_EQ(r.Find(uint16_t(1000 + 3 * i), 0)->value >> shift, i);
+        for (uint16_t i = 0; i < c.exif; ++i) EXPECT_EQ(r.FindExif(uint16_t(30000 + 3 * i))->value >> shift, i);
+      }
+    }
+  }
+}
+
+// A main chain longer than IFD0 and IFD1: every directory is read and found
+// by its index, one whose data are not in the file ends the chain before
+// it, and a second load reads the same chain again.
+TEST(TiffDirectories, ChainOfManyDirectories) {
+  for (Order order : {Order::kLittle, Order::kBig}) {
+    for (bool damagedLast : {false, true}) {
+      SCOPED_TRACE(std::string(OrderName(order)) + (damagedLast ? " last damaged" : ""));
+      TiffBuilder t(order);
+      t.ifd0().Short(1, 10);
+      t.ifd1().Short(1, 11);
+      TiffLayout l;
+      Bytes tiff = t.Build(&l);
+      const Ifd& io = t.ifd0();
+      auto put = [&](size_t at, const Bytes& v) { std::copy(v.begin(), v.end(), tiff.begin() + long(at)); };
+      // IFD1 has one entry: its next offset stands after it.
+      size_t next = l.ifd1 + 2 + 12;
+      constexpr int kMore = 4;  // IFD2 .. IFD5
+      for (int i = 0; i < kMore; ++i) {
+        const uint32_t at = static_cast<uint32_t>(tiff.size());
+        put(next, io.U32(at));
+        Bytes dir = io.U16(1);
+        for (const Bytes& part : {io.U16(1), io.U16(build::kShort), io.U32(1), io.U16(uint16_t(12 + i)), io.U16(0)})
+          dir.insert(dir.end(), part.begin(), part.end());
+        const Bytes end = io.U32(0);
+        dir.insert(dir.end(), end.begin(), end.end());
+        tiff.insert(tiff.end(), dir.begin(), dir.end());
+        next = at + 2 + 12;
+      }
+      if (damagedLast) put(next - 2 - 12, io.U16(0xFFFF));  // IFD5's entries run past the end
+      OpenFile f(tiff);
+      ASSERT_TRUE(f.ok());
+      const size_t count = 2 + kMore - (damagedLast ? 1 : 0);
+      for (int load = 0; load < 2; ++load) {
+        ErrorCapture errors;
+        ASSERT_TRUE(f->LoadData());
+        CExifReader& r = f->Reader();
+        ASSERT_EQ(r.DirectoryCount(), count);
+        for (size_t i = 0; i < count; ++i) {
+          const TIFF_ENTRY* e = r.Find(1, i);
+          ASSERT_NE(e, nullptr) << "IFD" << i;
+          EXPECT_EQ(e->value >> (order == Order::kBig ? 16 : 0), 10 + i) << "IFD" << i;
+        }
+        EXPECT_EQ(r.Find(1, count), nullptr);
+        EXPECT_EQ(r.Directory(count), nullptr);
+        EXPECT_EQ(errors.Count(), 0u);
+      }
+    }
   }
 }
 

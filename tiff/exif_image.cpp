@@ -1,7 +1,36 @@
 #include "tiff/exif_image.h"
 
+#include <atomic>
+
 #include "base/errors.h"
 #include "platform/env.h"
+
+namespace {
+// Under AddressSanitizer every object gets memory of its own, so that a use
+// after the destruction is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepSpare = false;
+#else
+constexpr bool kKeepSpare = true;
+#endif
+std::atomic<void*> g_spareImage{nullptr};
+}  // namespace
+
+void* CExifImage::operator new(size_t size, const std::nothrow_t&) noexcept {
+  if (kKeepSpare && size == sizeof(CExifImage))
+    if (void* p = g_spareImage.exchange(nullptr, std::memory_order_acquire)) return p;
+  return ::operator new(size, std::nothrow);
+}
+
+void* CExifImage::operator new(size_t size) {
+  if (void* p = operator new(size, std::nothrow)) return p;
+  throw std::bad_alloc();
+}
+
+void CExifImage::operator delete(void* p) noexcept {
+  if (p && kKeepSpare) p = g_spareImage.exchange(p, std::memory_order_acq_rel);
+  ::operator delete(p);
+}
 
 BOOL CExifImage::LoadData() {
   m_taken = TakenDate();

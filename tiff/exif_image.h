@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <new>
 
 #include "jpeg/exif_file.h"
 #include "tessark/types.h"
@@ -14,9 +15,19 @@
 
 class CExifImage {
  public:
-  CExifImage() = default;
+  // User-provided, so that a new object is not zeroed first: every member
+  // sets its own value, and the room for directory entries needs none.
+  CExifImage() {}
   CExifImage(const CExifImage&) = delete;
   CExifImage& operator=(const CExifImage&) = delete;
+
+  // The memory of the last object destroyed is kept for the next one, since
+  // a program opens one file after another: at most one, so memory stays
+  // flat however many files are read. Safe from any thread.
+  static void* operator new(size_t size);
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* p) noexcept;
+  static void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
 
   // Opens the file and checks it is an Exif JPEG (see CExifFile::Open).
   BOOL Open(const char* path, BOOL readOnly) { return m_jpeg.Open(path, readOnly); }

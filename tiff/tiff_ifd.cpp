@@ -1,14 +1,11 @@
 #include "tiff/tiff_ifd.h"
 
+#include <new>
+
 #include "base/errors.h"
 #include "platform/env.h"
 
-uint32_t TypeSize(uint16_t type) {
-  static const uint8_t kSizes[13] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
-  return type < 13 ? kSizes[type] : 0;
-}
-
-BOOL CTiffIfd::Read(CTiffStream& stream) {
+BOOL CTiffIfd::Read(CTiffStream& stream, CEntryArena* arena) {
   m_bFailed = true;  // until the read is complete
   // The count must be in the file before it is read.
   if (!stream.CheckRange(m_offset, 2)) return 0;
@@ -20,50 +17,83 @@ BOOL CTiffIfd::Read(CTiffStream& stream) {
   // allocated for them.
   if (!stream.CheckRange(m_offset, 2 + bytes + 4)) return 0;
   if (!stream.ChargeDirectoryBytes(sizeof(CTiffIfd) + bytes)) return 0;
-  m_entries.reset();
+  m_entries = nullptr;
+  m_own.reset();
   m_count = 0;
-  std::unique_ptr<TIFF_ENTRY[]> entries;
+  TIFF_ENTRY* entries = nullptr;
+  std::unique_ptr<TIFF_ENTRY[]> own;
   try {
-    entries = tsk::NewArray<TIFF_ENTRY>(count);
+    // Asked for like any other allocation, also when the arena has room, so
+    // that a refusal is the same.
+    tsk::Env::Current()->CheckAllocation(bytes);
+    if (arena) entries = arena->Take(count);
+    if (!entries) {
+      own.reset(new (std::nothrow) TIFF_ENTRY[count]());
+      if (!own) throw CMemoryException();
+      entries = own.get();
+    }
   } catch (const CException&) {
     return tsk::ReportError(ERR_MEMORY);
   }
-  if (!stream.ReadBytes(entries.get(), static_cast<uint32_t>(bytes))) return 0;
+  if (!stream.ReadBytes(entries, static_cast<uint32_t>(bytes))) return 0;
   uint32_t next;
   if (!stream.ReadUInt32(m_bLittleEndian, next)) return 0;
-  if (!m_bLittleEndian) {
-    for (uint16_t i = 0; i < count; ++i) {
-      Swap2(&entries[i].tag);
-      Swap2(&entries[i].type);
-      Swap4(&entries[i].count);
-      Swap4(&entries[i].value);
+  bool sorted = true;
+  for (uint16_t i = 0; i < count; ++i) {
+    TIFF_ENTRY& e = entries[i];
+    if (!m_bLittleEndian) {
+      e.tag = __builtin_bswap16(e.tag);
+      e.type = __builtin_bswap16(e.type);
+      e.count = __builtin_bswap32(e.count);
+      e.value = __builtin_bswap32(e.value);
     }
+    if (i && e.tag < entries[i - 1].tag) sorted = false;
   }
-  m_entries = std::move(entries);
+  m_own = std::move(own);
+  m_entries = entries;
   m_count = count;
   m_next = next;
+  m_sorted = sorted;
   m_bFailed = false;
   return 1;
 }
 
+// Writers store the entries by ascending tag, as TIFF asks: the first entry
+// whose tag is not below tag is then the first of equal tags, the one a
+// scan from entry 0 finds, and a scan for a missing tag stops early.
 const TIFF_ENTRY* CTiffIfd::Lookup(uint16_t tag) const {
   if (!m_entries) return nullptr;
-  for (uint16_t i = 0; i < m_count; ++i)
-    if (m_entries[i].tag == tag) return &m_entries[i];
-  return nullptr;
+  const TIFF_ENTRY* const end = m_entries + m_count;
+  if (!m_sorted) {
+    for (const TIFF_ENTRY* e = m_entries; e != end; ++e)
+      if (e->tag == tag) return e;
+    return nullptr;
+  }
+  const TIFF_ENTRY* first = m_entries;
+  size_t n = m_count;
+  // Halving steps, without branches to mispredict, down to a short run.
+  while (n > kScanned) {
+    const size_t half = n / 2;
+    first = first[half - 1].tag < tag ? first + half : first;
+    n -= half;
+  }
+  while (first != end && first->tag < tag) ++first;
+  return first != end && first->tag == tag ? first : nullptr;
 }
 
 int CTiffIfd::PositionOf(uint16_t tag) const {
   const TIFF_ENTRY* e = Lookup(tag);
-  return e ? static_cast<int>(e - m_entries.get()) * 12 + 2 : -1;
+  return e ? static_cast<int>(e - m_entries) * 12 + 2 : -1;
 }
 
 void CTiffIfd::Reset() {
   m_offset = 0;
   m_count = 0;
-  m_entries.reset();
+  m_entries = nullptr;
+  m_own.reset();
   m_next = 0;
   m_bLittleEndian = 1;
   m_bFailed = false;
   m_bDamaged = false;
+  m_sorted = false;
 }

@@ -21,16 +21,50 @@ struct TIFF_ENTRY {
 static_assert(sizeof(TIFF_ENTRY) == 12);
 
 // Bytes per value of a TIFF type; 0 for type 0 and for every type above 12.
-uint32_t TypeSize(uint16_t type);
+inline uint32_t TypeSize(uint16_t type) {
+  static constexpr uint8_t kSizes[13] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+  return type < 13 ? kSizes[type] : 0;
+}
+
+// Room for the entries of the few directories one load reads, so that
+// they need no memory of their own: directories take entries from it in
+// turn, and the owner empties it only when none of them is in use any more
+// (at the start of the next load). A directory that does not fit gets
+// memory of its own.
+class CEntryArena {
+ public:
+  // n entries, or null when fewer are left.
+  TIFF_ENTRY* Take(size_t n) {
+    if (n > kEntries - m_used) return nullptr;
+    TIFF_ENTRY* p = m_room + m_used;
+    m_used += n;
+    return p;
+  }
+  void Clear() { m_used = 0; }
+
+  // IFD0, the Exif and GPS directories and IFD1 of a camera file hold 50
+  // to 100 entries together.
+  static constexpr size_t kEntries = 160;
+
+ private:
+  TIFF_ENTRY m_room[kEntries];
+  size_t m_used = 0;
+};
 
 class CTiffIfd {
  public:
+  CTiffIfd() = default;
+  CTiffIfd(const CTiffIfd&) = delete;
+  CTiffIfd& operator=(const CTiffIfd&) = delete;
+
   // Reads the directory at m_offset: the entry count, the entries in one
   // read, and the next-directory offset. The directory must lie inside the
   // file and fit the stream's directory budget (ERR_FILE_IO otherwise); the
-  // entry array's allocation failing reports ERR_MEMORY.
-  BOOL Read(CTiffStream& stream);
-  // The first entry with the tag, scanning from entry 0; null when none.
+  // entries' memory being refused reports ERR_MEMORY. The entries go into
+  // arena when it is given and has room (it must then outlive the
+  // directory's use), else into memory of the directory's own.
+  BOOL Read(CTiffStream& stream, CEntryArena* arena = nullptr);
+  // The first entry with the tag, in the order of the file; null when none.
   const TIFF_ENTRY* Lookup(uint16_t tag) const;
   // Byte position of that entry inside the directory (i * 12 + 2), or -1.
   int PositionOf(uint16_t tag) const;
@@ -46,11 +80,19 @@ class CTiffIfd {
 
   uint32_t m_offset = 0;
   uint16_t m_count = 0;
-  std::unique_ptr<TIFF_ENTRY[]> m_entries;
+  const TIFF_ENTRY* m_entries = nullptr;  // m_count entries in host order once read
   uint32_t m_next = 0;
   BOOL m_bLittleEndian = 1;
   bool m_bFailed = false;
   bool m_bDamaged = false;
+
+  // Sorted directories of more entries than this are searched by halves,
+  // smaller ones scanned: a scan step costs a third of a halving step.
+  static constexpr uint16_t kScanned = 24;
+
+ private:
+  std::unique_ptr<TIFF_ENTRY[]> m_own;  // the entries when they are not in an arena
+  bool m_sorted = false;  // tags never decrease from one entry to the next
 };
 
 #endif  // TSK_TIFF_TIFF_IFD_H

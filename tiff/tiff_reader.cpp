@@ -12,12 +12,39 @@ constexpr uint16_t kTagInteropPointer = 40965;
 constexpr size_t kShortChain = 8;
 }  // namespace
 
+CTiffIfd& CDirectoryChain::Append() {
+  CTiffIfd* ifd;
+  if (m_size < kInline) {
+    // Asked for like any other allocation, so that a refusal is the same.
+    tsk::Env::Current()->CheckAllocation(sizeof(CTiffIfd));
+    ifd = &m_inline[m_size];
+    ifd->Reset();
+  } else {
+    auto more = tsk::NewObject<CTiffIfd>();
+    ifd = more.get();
+    m_more.push_back(std::move(more));
+  }
+  ++m_size;
+  return *ifd;
+}
+
+void CDirectoryChain::pop_back() {
+  if (m_size == 0) return;
+  if (--m_size >= kInline)
+    m_more.pop_back();
+  else
+    m_inline[m_size].Reset();
+}
+
+void CDirectoryChain::clear() {
+  m_more.clear();
+  for (CTiffIfd& ifd : m_inline) ifd.Reset();
+  m_size = 0;
+}
+
 BOOL CTiffReader::AppendDirectory() {
   try {
-    auto ifd = tsk::NewObject<CTiffIfd>();
-    ifd->m_bLittleEndian = m_header.byteOrder == 0x4949;
-    if (m_ifds.capacity() == 0) m_ifds.reserve(4);  // IFD0, IFD1 and a spare: one allocation
-    m_ifds.push_back(std::move(ifd));
+    m_ifds.Append().m_bLittleEndian = m_header.byteOrder == 0x4949;
   } catch (const CException&) {
     return tsk::ReportError(ERR_MEMORY);
   } catch (const std::bad_alloc&) {
@@ -29,38 +56,39 @@ BOOL CTiffReader::AppendDirectory() {
 BOOL CTiffReader::SeekToDirectory(size_t index) {
   if (index == 0) return m_stream.Seek(m_header.firstIfd, 0);
   if (index > m_ifds.size()) return 0;
-  return m_stream.Seek(m_ifds[index - 1]->m_next, 0);
+  return m_stream.Seek(m_ifds[index - 1].m_next, 0);
 }
 
 BOOL CTiffReader::Load() {
   m_ifds.clear();
+  m_arena.Clear();
   m_stream.ResetDirectoryBudget();
   if (!SeekToDirectory(0)) return 0;
   if (!AppendDirectory()) return 0;
-  m_ifds[0]->m_offset = m_header.firstIfd;
-  if (!m_ifds[0]->Read(m_stream)) return 0;
+  m_ifds[0].m_offset = m_header.firstIfd;
+  if (!m_ifds[0].Read(m_stream, &m_arena)) return 0;
   // A chain that points back to a directory already read would repeat
   // forever: it ends at the first repeated offset. Real chains hold two or
   // three directories, compared in place; a long one gets an index.
   std::set<uint32_t> index;
   auto seen = [&](uint32_t offset) {
     if (index.empty()) {
-      for (const auto& ifd : m_ifds)
-        if (ifd->m_offset == offset) return true;
+      for (size_t i = 0; i < m_ifds.size(); ++i)
+        if (m_ifds[i].m_offset == offset) return true;
       if (m_ifds.size() < kShortChain) return false;
-      for (const auto& ifd : m_ifds) index.insert(ifd->m_offset);
+      for (size_t i = 0; i < m_ifds.size(); ++i) index.insert(m_ifds[i].m_offset);
     }
     return !index.insert(offset).second;
   };
   for (;;) {
-    const uint32_t next = m_ifds.back()->m_next;
+    const uint32_t next = m_ifds.back().m_next;
     if (next == 0) break;
     if (seen(next)) break;
     if (!AppendDirectory()) return 0;
-    m_ifds.back()->m_offset = next;
+    m_ifds.back().m_offset = next;
     // A directory after IFD0 whose data are not in the file ends the chain
     // before it; what was read stays.
-    const int read = ReadUnlessDamaged(*m_ifds.back());
+    const int read = ReadUnlessDamaged(m_ifds.back());
     if (read < 0) return 0;
     if (read == 0) {
       m_ifds.pop_back();
@@ -72,7 +100,7 @@ BOOL CTiffReader::Load() {
 
 int CTiffReader::ReadUnlessDamaged(CTiffIfd& dir) {
   m_stream.TolerateDamage(true);
-  const BOOL ok = dir.Read(m_stream);
+  const BOOL ok = dir.Read(m_stream, &m_arena);
   const bool damaged = m_stream.DamageSeen();
   m_stream.TolerateDamage(false);
   if (ok) return 1;
@@ -81,8 +109,8 @@ int CTiffReader::ReadUnlessDamaged(CTiffIfd& dir) {
 
 const TIFF_ENTRY* CTiffReader::Find(uint16_t tag, size_t index) {
   if (index >= m_ifds.size()) return nullptr;
-  CTiffIfd& ifd = *m_ifds[index];
-  if (!ifd.IsRead() && (ifd.HasFailed() || !ifd.Read(m_stream))) return nullptr;
+  CTiffIfd& ifd = m_ifds[index];
+  if (!ifd.IsRead() && (ifd.HasFailed() || !ifd.Read(m_stream, &m_arena))) return nullptr;
   return ifd.Lookup(tag);
 }
 

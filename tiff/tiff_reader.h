@@ -10,6 +10,27 @@
 #include "tiff/tiff_ifd.h"
 #include "tiff/tiff_stream.h"
 
+// The directories of the main chain. The first two (IFD0 and IFD1, all
+// that camera files have) stand inside the object, further ones in memory
+// of their own.
+class CDirectoryChain {
+ public:
+  size_t size() const { return m_size; }
+  CTiffIfd& operator[](size_t i) { return i < kInline ? m_inline[i] : *m_more[i - kInline]; }
+  CTiffIfd& back() { return (*this)[m_size - 1]; }
+  // A new, empty directory at the end. Throws CMemoryException (or
+  // std::bad_alloc) when its memory is refused; the chain is unchanged then.
+  CTiffIfd& Append();
+  void pop_back();
+  void clear();
+
+ private:
+  static constexpr size_t kInline = 2;
+  CTiffIfd m_inline[kInline];
+  std::vector<std::unique_ptr<CTiffIfd>> m_more;  // directory kInline on
+  size_t m_size = 0;
+};
+
 class CTiffReader {
  public:
   virtual ~CTiffReader() = default;
@@ -35,13 +56,17 @@ class CTiffReader {
   BOOL ReadRange(uint32_t offset, uint32_t length, void* buffer, size_t size, size_t* copied);
 
   size_t DirectoryCount() const { return m_ifds.size(); }
-  CTiffIfd* Directory(size_t index) { return index < m_ifds.size() ? m_ifds[index].get() : nullptr; }
+  CTiffIfd* Directory(size_t index) { return index < m_ifds.size() ? &m_ifds[index] : nullptr; }
 
   TIFF_HEADER m_header;
-  std::vector<std::unique_ptr<CTiffIfd>> m_ifds;
+  CDirectoryChain m_ifds;
   CTiffStream m_stream;
 
  protected:
+  // Where the directories of the load keep their entries. Load empties it:
+  // a derived reader resets its own directories before.
+  CEntryArena m_arena;
+
   // Reads dir with damage tolerated: 1 when read, 0 when its data are not
   // in the file (nothing reported), -1 for a reported file or memory
   // failure.
