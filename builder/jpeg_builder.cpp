@@ -211,9 +211,9 @@ Bytes WithPreviews(const Bytes& primary, const std::vector<Bytes>& previews, boo
   return out;
 }
 
-Bytes JfxxJpegSegment(const Bytes& thumbnailJpeg) {
-  Bytes p = {'J', 'F', 'X', 'X', 0, 0x10};
-  p.insert(p.end(), thumbnailJpeg.begin(), thumbnailJpeg.end());
+Bytes JfxxSegment(uint8_t code, const Bytes& thumbnail) {
+  Bytes p = {'J', 'F', 'X', 'X', 0, code};
+  p.insert(p.end(), thumbnail.begin(), thumbnail.end());
   return Segment(0xE0, p);
 }
 

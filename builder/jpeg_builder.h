@@ -83,9 +83,11 @@ constexpr size_t kMpfHeaderOffset = 8;
 Bytes WithPreviews(const Bytes& primary, const std::vector<Bytes>& previews, bool bigEndian,
                    const Bytes& tail = {});
 
-// An APP0 JFXX extension segment holding a JPEG-coded thumbnail (extension
-// code 0x10), as some editors write after the JFIF segment.
-Bytes JfxxJpegSegment(const Bytes& thumbnailJpeg);
+// An APP0 JFXX extension segment, as some editors write after the JFIF
+// segment: "JFXX\0", the extension code (0x10 JPEG-coded, 0x11 one byte a
+// pixel with a palette, 0x13 three bytes a pixel) and the thumbnail (for
+// 0x10 a JPEG file; else width, height, [768-byte palette,] pixels).
+Bytes JfxxSegment(uint8_t code, const Bytes& thumbnail);
 
 // Removes the APP0 segments (JFIF, JFXX) that follow the SOI marker.
 Bytes DropApp0(const Bytes& jpeg);

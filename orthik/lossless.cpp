@@ -12,6 +12,7 @@
 #include "orthik/exif_edit.h"
 #include "orthik/jpeg_header.h"
 #include "orthik/mpf.h"
+#include "orthik/pixel_turn.h"
 #include "platform/dirs.h"
 
 namespace orthik {
@@ -19,7 +20,7 @@ namespace {
 
 constexpr uint64_t kMiB = uint64_t(1) << 20;
 constexpr uint64_t kBuiltInLimit = uint64_t(1) << 30;
-constexpr uint8_t kApp1 = 0xE1, kApp14 = 0xEE;
+constexpr uint8_t kApp0 = 0xE0, kApp1 = 0xE1, kApp14 = 0xEE;
 // Exif payload: "Exif\0\0" before the TIFF block.
 constexpr size_t kExifHeader = 6;
 // A segment's length field counts itself and at most 65533 payload bytes.
@@ -182,15 +183,62 @@ bool IsExifSegment(const uint8_t* seg, size_t size) {
   return size > 4 && seg[1] == kApp1 && IsExifPayload(seg + 4, size - 4);
 }
 
+// A segment of marker whose payload is head followed by body.
+std::vector<uint8_t> SegmentOf(uint8_t marker, const uint8_t* head, size_t headSize, const std::vector<uint8_t>& body) {
+  const size_t payload = headSize + body.size();
+  std::vector<uint8_t> seg = {0xFF, marker, uint8_t((payload + 2) >> 8), uint8_t(payload + 2)};
+  seg.reserve(4 + payload);
+  seg.insert(seg.end(), head, head + headSize);
+  seg.insert(seg.end(), body.begin(), body.end());
+  return seg;
+}
+
 // An Exif segment rebuilt around a new TIFF block.
 std::vector<uint8_t> ExifSegmentOf(const std::vector<uint8_t>& tiff) {
-  const size_t payload = kExifHeader + tiff.size();
-  std::vector<uint8_t> seg;
-  seg.reserve(4 + payload);
-  const uint8_t head[] = {0xFF, kApp1, uint8_t((payload + 2) >> 8), uint8_t(payload + 2), 'E', 'x', 'i', 'f', 0, 0};
-  seg.insert(seg.end(), head, head + sizeof head);
-  seg.insert(seg.end(), tiff.begin(), tiff.end());
-  return seg;
+  static const uint8_t kExif[kExifHeader] = {'E', 'x', 'i', 'f', 0, 0};
+  return SegmentOf(kApp1, kExif, kExifHeader, tiff);
+}
+
+// A JFXX extension segment: "JFXX\0", the extension code, the thumbnail.
+constexpr size_t kJfxxHead = 4 + 6;  // marker, length, "JFXX\0", code
+bool IsJfxxSegment(const uint8_t* seg, size_t size) {
+  return size > kJfxxHead && seg[1] == kApp0 && std::memcmp(seg + 4, "JFXX", 5) == 0;
+}
+
+// The JFXX segment with its thumbnail given the picture's operation: a
+// JPEG-coded one (code 0x10) transformed losslessly, a palette (0x11) or RGB
+// (0x13) one turned pixel by pixel. False, to carry the segment as it was,
+// when the thumbnail cannot be read or no longer fits one segment.
+bool TurnedJfxx(const uint8_t* seg, size_t size, Operation op, std::vector<uint8_t>* turned) {
+  const uint8_t code = seg[kJfxxHead - 1];
+  const uint8_t* data = seg + kJfxxHead;
+  const size_t n = size - kJfxxHead;
+  std::vector<uint8_t> body;
+  if (code == 0x10) {
+    Request inner;
+    inner.op = op;
+    inner.withTrailer = false;
+    Output out;
+    Outcome ignored;
+    if (Transform(data, n, inner, &out, &ignored) != Status::kOk) return false;
+    body = out.Flatten();
+  } else if (code == 0x11 || code == 0x13) {
+    const size_t palette = code == 0x11 ? 768 : 0;
+    const int bpp = code == 0x11 ? 1 : 3;
+    if (n < 2 + palette) return false;
+    const int w = data[0], h = data[1];
+    const size_t pixels = size_t(w) * h * bpp;
+    if (n != 2 + palette + pixels) return false;
+    body.assign(data, data + 2 + palette + pixels);
+    bool swapped = false;
+    TurnPixels(data + 2 + palette, w, h, bpp, op, body.data() + 2 + palette, &swapped);
+    if (swapped) std::swap(body[0], body[1]);
+  } else {
+    return false;
+  }
+  if (kJfxxHead - 4 + body.size() > kMaxPayload) return false;
+  *turned = SegmentOf(kApp0, seg + 4, kJfxxHead - 4, body);
+  return true;
 }
 
 // The thumbnail given the same operation as the picture, placed back into
@@ -344,6 +392,8 @@ Status Assemble(EncoderBuffer* encoder, const uint8_t* source, size_t sourceSize
       result.AppendOwned(std::move(exif));
     } else if (rq.copy == Copy::kNone || (rq.copy == Copy::kExif && !IsExifSegment(seg, s.size))) {
       continue;
+    } else if (std::vector<uint8_t> turned; IsJfxxSegment(seg, s.size) && TurnedJfxx(seg, s.size, rq.op, &turned)) {
+      result.AppendOwned(std::move(turned));
     } else if (withTrailer && !mpf.source && IsMpfSegment(seg, s.size)) {
       mpf.source = &s;
       mpf.at = result.size();

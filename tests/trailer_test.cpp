@@ -1,7 +1,7 @@
-// What follows the image: transforms carry the bytes after the end-of-image
-// marker, turn the previews that an MPF index lists there with the picture
-// and point the index at where they are now; other APP0 extensions (JFXX
-// thumbnails) are carried byte for byte.
+// What follows the image and the other pictures of a file: transforms carry
+// the bytes after the end-of-image marker, turn the previews that an MPF
+// index lists there with the picture and point the index at where they are
+// now, and turn the thumbnail of a JFXX segment.
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
@@ -175,21 +175,69 @@ TEST(TrailingImages, CopyingOnlyExifOrNothingEndsAtThePicture) {
   }
 }
 
-TEST(TrailingImages, JfxxThumbnailSegmentIsCarriedByteForByte) {
+// A pixel thumbnail of a JFXX segment: width, height, palette (for one
+// byte a pixel), pixels that differ everywhere.
+Bytes PixelThumbnail(int w, int h, int bpp) {
+  Bytes t = {uint8_t(w), uint8_t(h)};
+  if (bpp == 1)
+    for (int i = 0; i < 768; ++i) t.push_back(uint8_t(i * 7));
+  for (int i = 0; i < w * h * bpp; ++i) t.push_back(uint8_t(i));
+  return t;
+}
+
+TEST(JfxxThumbnails, TurnWithThePicture) {
   TempDir dir;
   const std::string src = dir.File("src.jpg"), dst = dir.File("dst.jpg");
-  const Bytes jfxx = build::JfxxJpegSegment(Encode(16, 16, TJSAMP_420));
   const Bytes picture = Encode(64, 48, TJSAMP_420);
-  // After the encoder's JFIF segment, where the format puts it.
-  Bytes source(picture.begin(), picture.begin() + 20);
-  source.insert(source.end(), jfxx.begin(), jfxx.end());
-  source.insert(source.end(), picture.begin() + 20, picture.end());
-  WriteFile(src, source);
-  const TSK_TRANSFORM how = How(Op::kRot270);
-  ASSERT_EQ(tskExifJpgTransform(src.c_str(), dst.c_str(), &how), 1);
-  const std::vector<Bytes> segments = MetadataSegments(ReadFile(dst));
-  ASSERT_EQ(segments.size(), 2u);
-  EXPECT_EQ(segments[1], jfxx);
+  const Bytes jpegThumb = Encode(40, 24, TJSAMP_420);
+  struct Kind {
+    const char* name;
+    uint8_t code;
+    Bytes thumbnail;
+    int bpp;  // 0: JPEG-coded
+  } kinds[] = {
+      {"JPEG-coded", 0x10, jpegThumb, 0},
+      {"palette", 0x11, PixelThumbnail(5, 3, 1), 1},
+      {"RGB", 0x13, PixelThumbnail(5, 3, 3), 3},
+  };
+  for (const Kind& k : kinds) {
+    // After the encoder's JFIF segment (SOI and 18 bytes), where the format
+    // puts it.
+    const Bytes jfxx = build::JfxxSegment(k.code, k.thumbnail);
+    Bytes source(picture.begin(), picture.begin() + 20);
+    source.insert(source.end(), jfxx.begin(), jfxx.end());
+    source.insert(source.end(), picture.begin() + 20, picture.end());
+    WriteFile(src, source);
+    for (const Op op : kAllOps) {
+      SCOPED_TRACE(std::string(k.name) + ", " + OpName(op));
+      const TSK_TRANSFORM how = How(op);
+      ASSERT_EQ(tskExifJpgTransform(src.c_str(), dst.c_str(), &how), 1);
+      const std::vector<Bytes> segments = MetadataSegments(ReadFile(dst));
+      ASSERT_EQ(segments.size(), 2u);
+      const Bytes& seg = segments[1];
+      ASSERT_GT(seg.size(), 10u);
+      EXPECT_EQ(Slice(seg, 4, 6), Slice(jfxx, 4, 6));  // "JFXX\0" and the code
+      const Bytes turned = Slice(seg, 10, seg.size() - 10);
+      if (k.bpp == 0) {
+        ExpectMoved(jpegThumb, turned, op);
+        continue;
+      }
+      const int w = k.thumbnail[0], h = k.thumbnail[1];
+      ASSERT_EQ(turned.size(), k.thumbnail.size());
+      const int ow = turned[0], oh = turned[1];
+      EXPECT_EQ(ow * oh, w * h);
+      const size_t at = k.bpp == 1 ? 2 + 768 : 2;
+      EXPECT_EQ(Slice(turned, 2, at - 2), Slice(k.thumbnail, 2, at - 2));  // the palette
+      for (int y = 0; y < oh; ++y)
+        for (int x = 0; x < ow; ++x) {
+          int sx, sy;
+          SourceOf(op, x, y, ow, oh, &sx, &sy);
+          ASSERT_EQ(Slice(turned, at + (size_t(y) * ow + x) * k.bpp, k.bpp),
+                    Slice(k.thumbnail, at + (size_t(sy) * w + sx) * k.bpp, k.bpp))
+              << "at " << x << "," << y;
+        }
+    }
+  }
 }
 
 }  // namespace

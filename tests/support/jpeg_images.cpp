@@ -4,6 +4,7 @@
 #include <turbojpeg.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "support/corpus.h"
 #include "support/test_util.h"
@@ -199,13 +200,20 @@ std::vector<Bytes> MetadataSegments(const Bytes& jpeg) {
 // The result at path carries the source's APPn and COM segments byte for
 // byte, but for the Exif PixelXDimension and PixelYDimension values: at
 // most their 8 value bytes differ, and they read as the result's decoded
-// size wherever the source has them.
+// size wherever the source has them. A JFXX thumbnail segment turns with
+// the picture: it stays a JFXX segment of the same kind.
 void ExpectSegmentsKeptWithSize(const Bytes& source, const std::string& path) {
   const Bytes result = ReadFile(path);
   const std::vector<Bytes> a = MetadataSegments(source), b = MetadataSegments(result);
   ASSERT_EQ(a.size(), b.size()) << "segments added or lost";
   size_t differ = 0;
+  auto jfxx = [](const Bytes& seg) { return seg.size() > 10 && seg[1] == 0xE0 && std::memcmp(&seg[4], "JFXX", 5) == 0; };
   for (size_t i = 0; i < a.size(); ++i) {
+    if (jfxx(a[i])) {
+      ASSERT_TRUE(jfxx(b[i])) << "segment " << i;
+      EXPECT_EQ(a[i][9], b[i][9]) << "JFXX extension code of segment " << i;
+      continue;
+    }
     ASSERT_EQ(a[i].size(), b[i].size()) << "segment " << i;
     for (size_t k = 0; k < a[i].size(); ++k) differ += a[i][k] != b[i][k];
   }
