@@ -4,15 +4,20 @@
     bench/transforms.py BUILD_DIR [CORPUS_DIR]
 
 Times whole processes (start-up included), as a user or script runs them:
-`tessark rotate|flip` against `jpegtran -rotate|-flip ... -trim -copy all`
+`tessark rotate|flip|transpose` against `jpegtran -rotate|-flip ... -trim -copy all`
 on a 24-megapixel photo that tessark_bench_photo writes, and then over
-every file of the corpus. The two commands alternate, each round both write
-into the same directory, and the median of the rounds counts, so that
-caches and other load on the machine fall on both alike. tessark flushes its
-output to the disk before renaming it into place (jpegtran does not); the
-last table shows what that flush costs, from a run that writes to memory
-(/dev/shm) beside one that writes to the disk. The CPU ratio compares the
-processor time (user and system) of the two processes alone.
+every file of the corpus. Each round runs every variant once, one after the
+other, all writing into the same directory, and the median of the rounds
+counts, so that caches and other load on the machine fall on all alike.
+
+tessark flushes its output (the file, then its directory) to the disk before
+and after renaming it into place; jpegtran leaves it in the page cache. So
+each table shows jpegtran twice: as it runs, and followed by the same two
+flushes (fsync of the file and of its directory, made by this script right
+after jpegtran exits, no process started for them), which is the same work.
+The memory rows write to /dev/shm, where a flush costs nothing. The CPU
+ratio compares the processor time (user and system) of the two processes
+alone, written to memory.
 """
 import os
 import resource
@@ -34,17 +39,31 @@ OPS = [
 ]
 
 
-CPU = []  # the processor time of the last run, user and system
+def flush(path):
+    """What tessark does after writing: the file, then its directory, to the disk."""
+    fd = os.open(path, os.O_RDONLY)
+    try:
+        os.fsync(fd)
+    finally:
+        os.close(fd)
+    fd = os.open(os.path.dirname(path) or ".", os.O_RDONLY)
+    try:
+        os.fsync(fd)
+    finally:
+        os.close(fd)
 
 
-def seconds(cmd):
+def timed(cmd, then=None):
+    """Wall and processor seconds of one run of cmd (then, when given, is
+    called after it and counted in the wall time)."""
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     t = time.perf_counter()
     subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if then:
+        then()
     wall = time.perf_counter() - t
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    CPU[:] = [after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime]
-    return wall
+    return wall, after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime
 
 
 def commands(tessark, op, src, dst):
@@ -54,28 +73,51 @@ def commands(tessark, op, src, dst):
     return ours, jt
 
 
-def timed(cmd):
-    wall = seconds(cmd)
-    return wall, CPU[0]
+VARIANTS = ["tessark, disk", "jpegtran, disk", "jpegtran + flush, disk", "tessark, memory", "jpegtran, memory"]
 
 
-def medians(pairs):
-    """pairs: list of (ours, jpegtran) command lists; the medians over the
-    rounds of the summed wall time, and of the summed processor time, of
-    each side."""
-    a, b, ca, cb = [], [], [], []
+def medians(tessark, op, sources, disk, memory):
+    """Per variant, the medians over the rounds of the wall time and of the
+    processor time summed over sources."""
+    walls = {v: [] for v in VARIANTS}
+    cpus = {v: [] for v in VARIANTS}
     for _ in range(ROUNDS):
-        ours = [timed(p[0]) for p in pairs]
-        theirs = [timed(p[1]) for p in pairs]
-        a.append(sum(w for w, _ in ours))
-        ca.append(sum(c for _, c in ours))
-        b.append(sum(w for w, _ in theirs))
-        cb.append(sum(c for _, c in theirs))
-    MED_CPU[:] = [statistics.median(ca), statistics.median(cb)]
-    return statistics.median(a), statistics.median(b)
+        sums = {v: [0.0, 0.0] for v in VARIANTS}
+        for src in sources:
+            ours_d, jt_d = commands(tessark, op, src, disk)
+            ours_m, jt_m = commands(tessark, op, src, memory) if memory else (None, None)
+            runs = [("tessark, disk", ours_d, None), ("jpegtran, disk", jt_d, None),
+                    ("jpegtran + flush, disk", jt_d, lambda: flush(disk))]
+            if memory:
+                runs += [("tessark, memory", ours_m, None), ("jpegtran, memory", jt_m, None)]
+            for name, cmd, then in runs:
+                w, c = timed(cmd, then)
+                sums[name][0] += w
+                sums[name][1] += c
+        for v in VARIANTS:
+            walls[v].append(sums[v][0])
+            cpus[v].append(sums[v][1])
+    return ({v: statistics.median(walls[v]) for v in VARIANTS if walls[v] and walls[v][0]},
+            {v: statistics.median(cpus[v]) for v in VARIANTS if cpus[v] and cpus[v][0]})
 
 
-MED_CPU = [0.0, 0.0]
+HEAD = (f"  {'':<24}{'tessark':>9}{'jpegtran':>10}{'ratio':>7}{'jpegtran':>10}{'ratio':>7}"
+        f"{'tessark':>9}{'jpegtran':>10}{'ratio':>7}{'CPU':>7}\n"
+        f"  {'':<24}{'(flush)':>9}{'':>10}{'':>7}{'+ flush':>10}{'':>7}{'memory':>9}{'memory':>10}{'':>7}{'ratio':>7}")
+
+
+def row(name, w, c, scale, digits):
+    def ms(v):
+        return f"{w[v] * scale:.{digits}f}" if v in w else "-"
+
+    def ratio(a, b):
+        return f"{w[a] / w[b]:.2f}" if a in w and b in w else "-"
+
+    cpu = f"{c['tessark, memory'] / c['jpegtran, memory']:.2f}" if "tessark, memory" in c else "-"
+    print(f"  {name:<24}{ms('tessark, disk'):>9}{ms('jpegtran, disk'):>10}"
+          f"{ratio('tessark, disk', 'jpegtran, disk'):>7}{ms('jpegtran + flush, disk'):>10}"
+          f"{ratio('tessark, disk', 'jpegtran + flush, disk'):>7}{ms('tessark, memory'):>9}"
+          f"{ms('jpegtran, memory'):>10}{ratio('tessark, memory', 'jpegtran, memory'):>7}{cpu:>7}", flush=True)
 
 
 def main():
@@ -86,18 +128,21 @@ def main():
         print("transforms: jpegtran not found (libjpeg-turbo-progs), left out")
         return
     work = tempfile.mkdtemp(prefix="tessark-bench-xform-", dir=build)
+    shm = "/dev/shm"
+    mem = tempfile.mkdtemp(prefix="tessark-bench-xform-", dir=shm) \
+        if os.path.isdir(shm) and os.access(shm, os.W_OK) else None
     try:
         photo = os.path.join(work, "photo.jpg")
         subprocess.run([os.path.join(build, "bin", "tessark_bench_photo"), photo], check=True)
-        dst = os.path.join(work, "out.jpg")
+        disk = os.path.join(work, "out.jpg")
+        memory = os.path.join(mem, "out.jpg") if mem else None
         size = os.path.getsize(photo) / 1e6
-        print(f"Transforms against jpegtran (whole processes, median of {ROUNDS} rounds)")
+        print(f"Transforms against jpegtran (whole processes, ms, median of {ROUNDS} rounds)")
         print(f"24-megapixel photo, 6000 x 4000, {size:.1f} MB:")
-        print(f"  {'operation':<22}{'tessark ms':>12}{'jpegtran ms':>13}{'ratio':>8}{'CPU ratio':>11}")
+        print(HEAD)
         for op in OPS:
-            ours, jt = medians([commands(tessark, op, photo, dst)])
-            cpu = MED_CPU[0] / MED_CPU[1]
-            print(f"  {op[0]:<22}{ours * 1e3:>12.1f}{jt * 1e3:>13.1f}{ours / jt:>8.2f}{cpu:>11.2f}")
+            w, c = medians(tessark, op, [photo], disk, memory)
+            row(op[0], w, c, 1e3, 0)
 
         files = sorted(os.path.join(corpus, f) for f in os.listdir(corpus) if f.lower().endswith(".jpg")) \
             if os.path.isdir(corpus) else []
@@ -108,34 +153,13 @@ def main():
                 c = os.path.join(work, "c-" + os.path.basename(f))
                 shutil.copyfile(f, c)
                 copies.append(c)
-            print(f"Corpus, {len(copies)} files, each rotated 90 (one process per file):")
-            n = len(copies)
-            targets = [("per file, to disk", dst)]
-            if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK):
-                targets.append(("per file, to memory", "/dev/shm/tessark-bench-xform-out-%d.jpg" % os.getpid()))
-            for name, out in targets:
-                ours, jt = medians([commands(tessark, OPS[0], c, out) for c in copies])
-                cpu = MED_CPU[0] / MED_CPU[1]
-                print(f"  {name:<22}{ours / n * 1e3:>12.2f}{jt / n * 1e3:>13.2f}{ours / jt:>8.2f}{cpu:>11.2f}")
-                if out != dst and os.path.exists(out):
-                    os.remove(out)
-
-        shm = "/dev/shm"
-        if os.path.isdir(shm) and os.access(shm, os.W_OK):
-            mem = tempfile.mkdtemp(prefix="tessark-bench-xform-", dir=shm)
-            try:
-                disk_dst, mem_dst = dst, os.path.join(mem, "out.jpg")
-                d, m = [], []
-                for _ in range(ROUNDS):
-                    d.append(seconds([tessark, "rotate", photo, disk_dst, "90"]))
-                    m.append(seconds([tessark, "rotate", photo, mem_dst, "90"]))
-                d, m = statistics.median(d), statistics.median(m)
-                print("The output's flush to the disk (rotate 90 of the photo):")
-                print(f"  to the disk {d * 1e3:.1f} ms, to memory {m * 1e3:.1f} ms: the flush costs {(d - m) * 1e3:.1f} ms")
-            finally:
-                shutil.rmtree(mem, ignore_errors=True)
+            print(f"Corpus, {len(copies)} files, each rotated 90 (one process per file), ms per file:")
+            w, c = medians(tessark, OPS[0], copies, disk, memory)
+            row("per file", w, c, 1e3 / len(copies), 2)
     finally:
         shutil.rmtree(work, ignore_errors=True)
+        if mem:
+            shutil.rmtree(mem, ignore_errors=True)
 
 
 if __name__ == "__main__":
