@@ -17,13 +17,15 @@
 // APPn and COM segment before the first scan, byte for byte and in its
 // order, placed right after SOI. In the first Exif block, PixelXDimension
 // and PixelYDimension are set to the result's size, in place at their
-// stored type and byte order; every other byte stays. The bytes after the
-// end-of-image marker (the previews and other images that cameras and
-// phones append, indexed by an MPF segment) follow the result's end: the
-// JPEG images that the MPF index lists there are given the same operation
-// (one that cannot be is carried as it was), and the index is rewritten to
-// their new sizes and offsets and the first image's new size; everything
-// else there is carried byte for byte. A request to copy only the Exif
+// stored type and byte order; the thumbnail of a JFXX (APP0) segment gets
+// the same operation (a JPEG-coded one losslessly, a palette or RGB one
+// pixel by pixel; one that cannot be read stays as it was); every other
+// byte stays. The bytes after the end-of-image marker (the previews and
+// other images that cameras and phones append, indexed by an MPF segment)
+// follow the result's end: the JPEG images that the MPF index lists there
+// are given the same operation (one that cannot be is carried as it was),
+// and the index is rewritten to their new sizes and offsets and the first
+// image's new size; everything else there is carried byte for byte. A request to copy only the Exif
 // segments, or none, writes nothing after the end.
 //
 // A source must be read without any error or warning: a truncated or
