@@ -9,9 +9,7 @@
 #include "tessark/neskcomm.h"
 
 namespace tsk {
-namespace {
 
-// The OS error of the file exception being handled, if any.
 int HandledOsError() {
   std::exception_ptr current = std::current_exception();
   if (!current) return 0;
@@ -23,6 +21,8 @@ int HandledOsError() {
   }
   return 0;
 }
+
+namespace {
 
 // The error service takes the OS error number from errno at the report;
 // the caller's errno is left as it was.
@@ -43,6 +43,8 @@ int ReportError(const char* message, int code) { return Report(message, code, Ha
 int ReportError(int code) { return Report(nullptr, code, HandledOsError()); }
 
 int ReportOsError(int code, int osError) { return Report(nullptr, code, osError); }
+
+int ReportWith(const char* message, int code, int osError) { return Report(message, code, osError); }
 
 int ReportReplaceError(int error) {
   const std::string text = ReplaceErrorText(error);

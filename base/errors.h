@@ -35,6 +35,12 @@ int ReportOsError(int code, int osError);
 // a destination that is no regular file read differently.
 int ReportReplaceError(int error);
 
+// For tsk::Status (base/status.h): a report with every part given, and the
+// OS error of the file exception being handled (0 outside a handler or for
+// any other exception).
+int ReportWith(const char* message, int code, int osError);
+int HandledOsError();
+
 }  // namespace tsk
 
 #endif  // TSK_BASE_ERRORS_H

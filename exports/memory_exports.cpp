@@ -1,6 +1,7 @@
 // The exports that open an image held in memory and copy its thumbnail and
 // sound clip into a caller's buffer.
 #include "base/errors.h"
+#include "base/status.h"
 #include "exports/handle.h"
 #include "jpeg/sound_clip.h"
 #include "tessark/extra.h"
@@ -19,12 +20,12 @@ int tskExifGetDCFThumbBytes(void* handle, void* buffer, size_t size, size_t* len
   CExifImage* image = tsk::ImageOf(handle);
   if (!image) return 0;
   if (!buffer && size) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
-  return image->ReadThumbnail(buffer, size, length);
+  return tsk::Report(image->ReadThumbnail(buffer, size, length));
 }
 
 int tskExifGetAudioBytes(void* handle, void* buffer, size_t size, size_t* length) {
   CExifImage* image = tsk::ImageOf(handle);
   if (!image) return 0;
   if (!buffer && size) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
-  return ReadClip(image->Jpeg(), buffer, size, length);
+  return tsk::Report(ReadClip(image->Jpeg(), buffer, size, length));
 }

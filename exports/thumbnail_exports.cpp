@@ -1,6 +1,7 @@
 // The exports that detect, extract, hide and restore the DCF thumbnail.
 #include "exports/handle.h"
 #include "base/errors.h"
+#include "base/status.h"
 #include "tessark/extra.h"
 #include "tessark/tessark.h"
 
@@ -13,7 +14,7 @@ int tskExifGetDCFThumb(void* handle, const char* path) {
   CExifImage* image = tsk::ImageOf(handle);
   if (!image) return 0;
   if (!path) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
-  return image->WriteThumbnail(path);
+  return tsk::Report(image->WriteThumbnail(path));
 }
 
 int tskEnableDCFThumb(const char* path, int enable) {

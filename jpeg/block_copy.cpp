@@ -11,19 +11,19 @@
 
 namespace tsk {
 
-BOOL CopyToFile(ByteSource& src, uint64_t offset, uint64_t n, const char* outputPath) {
+Status CopyToFile(ByteSource& src, uint64_t offset, uint64_t n, const char* outputPath) {
   // A run that goes past the end of the image is refused before the output
   // is touched, so an existing output is not replaced for nothing; it is
   // reported as the short read it would be.
   uint64_t length;
-  if (!src.Length(&length) || offset > length || n > length - offset) return ReportError(ERR_FILE_IO);
+  if (!src.Length(&length) || offset > length || n > length - offset) return Status::Error(ERR_FILE_IO);
   std::unique_ptr<uint8_t[]> buffer;
   try {
     buffer = NewArray<uint8_t>(kCopyBlock);
   } catch (const CException&) {
-    return ReportError(ERR_MEMORY);
+    return Status::Error(ERR_MEMORY);
   }
-  if (!outputPath) return ReportError("no output path", ERR_FILE_IO);
+  if (!outputPath) return Status::Message("no output path", ERR_FILE_IO);
 
   // The bytes go to a temporary file beside the output, put in place only
   // when complete: a failure, or a process killed mid-copy, never leaves
@@ -32,7 +32,7 @@ BOOL CopyToFile(ByteSource& src, uint64_t offset, uint64_t n, const char* output
   // held, a directory, a device, a write-protected file) is left untouched.
   int err = 0;
   std::unique_ptr<FileReplacement> out = FileReplacement::Begin(outputPath, &err);
-  if (!out) return ReportReplaceError(err);
+  if (!out) return Status::Replace(err);
   const uint64_t fullBlocks = n ? (n - 1) / kCopyBlock : 0;
   const auto rest = static_cast<unsigned>(n - fullBlocks * kCopyBlock);
   try {
@@ -46,14 +46,14 @@ BOOL CopyToFile(ByteSource& src, uint64_t offset, uint64_t n, const char* output
     bool ok = true;
     for (uint64_t i = 0; ok && i < fullBlocks; ++i) ok = block(kCopyBlock);
     if (ok) ok = block(rest);
-    if (!ok) return ReportError(ERR_FILE_IO);
+    if (!ok) return Status::Error(ERR_FILE_IO);
   } catch (const CFileException& e) {
-    return ReportReplaceError(e.GetOsError() ? e.GetOsError() : EIO);
+    return Status::Replace(e.GetOsError() ? e.GetOsError() : EIO);
   } catch (const CException&) {
-    return ReportError(ERR_FILE_IO);
+    return Status::Error(ERR_FILE_IO);
   }
   err = out->Commit();
-  return err ? ReportReplaceError(err) : 1;
+  return err ? Status::Replace(err) : Status::Ok();
 }
 
 }  // namespace tsk

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "base/byte_source.h"
-#include "tessark/types.h"
+#include "base/status.h"
 
 namespace tsk {
 
@@ -20,14 +20,14 @@ constexpr unsigned kCopyBlock = 64000;
 // write-protected file, one another open holds such as the image itself) is
 // left untouched.
 //
-// Returns 1 once all n bytes were read and written and the copy is in place.
-// Every failure reports ERR_FILE_IO and gives 0, with the output as it was:
-// an output refused or not written carries the reason as its message (see
-// ReportReplaceError); a run that goes past the end of the image is refused
-// before the output is touched; a read that comes back short or fails is
-// reported as such. A null outputPath is a bad argument, reported the same
-// way.
-BOOL CopyToFile(ByteSource& src, uint64_t offset, uint64_t n, const char* outputPath);
+// Succeeds once all n bytes were read and written and the copy is in place.
+// Every failure is ERR_FILE_IO, with the output as it was: an output refused
+// or not written carries the reason (Status::Replace); a run that goes past
+// the end of the image is refused before the output is touched; a read that
+// comes back short or fails is ERR_FILE_IO as such. A null outputPath is a
+// bad argument, "no output path". A buffer that cannot be had is
+// ERR_MEMORY.
+Status CopyToFile(ByteSource& src, uint64_t offset, uint64_t n, const char* outputPath);
 
 }  // namespace tsk
 

@@ -108,20 +108,28 @@ tsk::ReadStatus CExifFile::WalkUntil(size_t i) {
 // is reported and one that comes back short gives no more segments, both
 // for this call only: the walk stays where it is, so the next call tries
 // the same header again (a file cut short there ends there every time).
-BOOL CExifFile::WalkOn(size_t i) {
-  if (!m_bOpen) return 1;
+tsk::Status CExifFile::WalkOn(size_t i) {
+  if (!m_bOpen) return tsk::Status::Ok();
   const tsk::ReadStatus status = WalkUntil(i);
-  if (status == tsk::ReadStatus::kError) return tsk::ReportError(ERR_FILE_IO);
-  return 1;
+  if (status == tsk::ReadStatus::kError) return tsk::Status::Error(ERR_FILE_IO);
+  return tsk::Status::Ok();
+}
+
+tsk::Status CExifFile::Segment(size_t i, const SEGMENT_INFO** out) {
+  *out = nullptr;
+  if (tsk::Status s = WalkOn(i); !s) return s;
+  if (i < m_segments.size()) *out = &m_segments[i];
+  return tsk::Status::Ok();
 }
 
 const SEGMENT_INFO* CExifFile::Segment(size_t i) {
-  if (!WalkOn(i)) return nullptr;
-  return i < m_segments.size() ? &m_segments[i] : nullptr;
+  const SEGMENT_INFO* segment = nullptr;
+  tsk::Report(Segment(i, &segment));
+  return segment;
 }
 
 const std::vector<SEGMENT_INFO>& CExifFile::Segments() {
-  WalkOn(SIZE_MAX - 1);
+  tsk::Report(WalkOn(SIZE_MAX - 1));
   return m_segments;
 }
 

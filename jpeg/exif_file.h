@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/byte_source.h"
+#include "base/status.h"
 #include "platform/cfile.h"
 #include "tessark/types.h"
 
@@ -52,6 +53,9 @@ class CExifFile {
   // file with thousands of segments costs no more to open and read than a
   // file with a few.
   const SEGMENT_INFO* Segment(size_t i);
+  // The same with the failure returned instead of reported: *out is the
+  // i-th segment, or null when the image has no more.
+  tsk::Status Segment(size_t i, const SEGMENT_INFO** out);
   // Index of the APP1 segment whose Exif signature Scan verified: the first
   // APP1 segment. Meaningful once Open succeeded.
   size_t ExifSegment() const { return m_exifSegment; }
@@ -71,8 +75,8 @@ class CExifFile {
   // the walk ends. A header read that fails or comes back short stops it
   // where it is and gives that read's status.
   tsk::ReadStatus WalkUntil(size_t i);
-  // WalkUntil after the scan: a failed read is reported (and gives 0).
-  BOOL WalkOn(size_t i);
+  // WalkUntil after the scan: a failed read is ERR_FILE_IO.
+  tsk::Status WalkOn(size_t i);
 
   BOOL m_bOpen = 0;
   BOOL m_bExif = 0;

@@ -7,17 +7,17 @@
 #include <cstdint>
 
 #include "base/byte_source.h"
-#include "tessark/types.h"
+#include "base/status.h"
 
 namespace tsk {
 
 // Stores n in *length (when not null) and copies the first min(n, size)
 // bytes of the run of n bytes at offset into buffer (nothing when buffer is
-// null or size is 0). A run that goes past the end of the image reports
+// null or size is 0). A run that goes past the end of the image is
 // ERR_FILE_IO before anything is copied, as the short read it would be; a
-// read that fails or comes back short reports ERR_FILE_IO. Returns 1 when
-// the bytes asked for were copied.
-BOOL CopyToMemory(ByteSource& src, uint64_t offset, uint64_t n, void* buffer, size_t size, size_t* length);
+// read that fails or comes back short is ERR_FILE_IO. Succeeds when the
+// bytes asked for were copied.
+Status CopyToMemory(ByteSource& src, uint64_t offset, uint64_t n, void* buffer, size_t size, size_t* length);
 
 }  // namespace tsk
 

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/status.h"
 #include "jpeg/exif_file.h"
-#include "tessark/types.h"
 
 // Looks for the clip and, when outputPath is not null, copies the whole RIFF
 // file (its size field + 8 bytes, one contiguous run of the image file from
@@ -20,19 +20,19 @@
 // FlashPix identifier "FPXR" and type 1 and have more than 2 entries. The segments right after it, at most as many as the list has
 // entries, must be APP2 stream-data segments (type 2) until one holds "RIFF"
 // 45 bytes after its marker. Any other layout, or the image ending
-// inside one of these records, is no clip: 0 without a report. A file error
-// while walking reports ERR_FILE_IO and gives 0. With outputPath null, 1
-// means the clip is there; otherwise 1 means it was written. A clip that
-// runs past the end of the image reports ERR_FILE_IO before the output is
-// created; for the failures of the copy itself see tsk::CopyToFile.
-BOOL FindClip(CExifFile& file, const char* outputPath);
+// inside one of these records, is no clip: a quiet failure. A file error
+// while walking is ERR_FILE_IO. With outputPath null, success means the clip
+// is there; otherwise that it was written. A clip that runs past the end of
+// the image is ERR_FILE_IO before the output is created; for the failures
+// of the copy itself see tsk::CopyToFile.
+tsk::Status FindClip(CExifFile& file, const char* outputPath);
 
 // Where the clip's RIFF file lies in the image: *offset and *n set when it
 // is there. Absence and faults as for FindClip.
-BOOL LocateClip(CExifFile& file, uint64_t* offset, uint64_t* n);
+tsk::Status LocateClip(CExifFile& file, uint64_t* offset, uint64_t* n);
 
 // The clip's bytes into a caller's buffer: *length receives the RIFF file's
 // length and at most size bytes are copied (see tsk::CopyToMemory).
-BOOL ReadClip(CExifFile& file, void* buffer, size_t size, size_t* length);
+tsk::Status ReadClip(CExifFile& file, void* buffer, size_t size, size_t* length);
 
 #endif  // TSK_JPEG_SOUND_CLIP_H

@@ -1,5 +1,6 @@
 // The error service: the last report of a thread and the private
 // temporary directory.
+#include <errno.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -9,6 +10,8 @@
 #include <thread>
 
 #include "base/errors.h"
+#include "base/status.h"
+#include "platform/exceptions.h"
 #include "support/test_util.h"
 #include "tessark/neskcomm.h"
 
@@ -45,6 +48,53 @@ TEST(ErrorService, ReportArgumentsFollowTheCode) {
     EXPECT_EQ(e.hasMessage, 0);
     EXPECT_EQ(errors.Count(), 1u);
   }
+}
+
+// A status from the core makes, at the export, the report the core used to
+// make where it found the failure: the same code, message and OS error.
+TEST(ErrorService, StatusReportsAsTheDirectReportDid) {
+  Status inHandler;
+  try {
+    throw CFileException(CFileException::hardIO, EIO);
+  } catch (const CFileException&) {
+    inHandler = Status::Error(ERR_FILE_IO);  // takes the handled exception's errno
+  }
+  struct Case {
+    const char* name;
+    Status status;
+    int result;
+    unsigned reports;
+    int code, osError;
+    const char* message;
+  } cases[] = {
+      {"success", Status::Ok(), 1, 0, 0, 0, ""},
+      {"quiet failure", Status::Quiet(), 0, 0, 0, 0, ""},
+      {"code", Status::Error(ERR_MEMORY), 0, 1, ERR_MEMORY, 0, ""},
+      {"code in a handler", inHandler, 0, 1, ERR_FILE_IO, EIO, ""},
+      {"OS error", Status::OsError(ERR_FILE_IO, EWOULDBLOCK), 0, 1, ERR_FILE_IO, EWOULDBLOCK, ""},
+      {"message", Status::Message("no output path", ERR_FILE_IO), 0, 1, ERR_FILE_IO, 0, "no output path"},
+      {"replace", Status::Replace(ENOSPC), 0, 1, ERR_FILE_IO, ENOSPC, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ErrorCapture errors;
+    EXPECT_EQ(Report(c.status), c.result);
+    EXPECT_EQ(errors.Count(), c.reports);
+    if (!c.reports) continue;
+    EXPECT_EQ(errors.LastCode(), c.code);
+    EXPECT_EQ(NeskGetLastOsError(), c.osError);
+    if (c.message) {
+      EXPECT_EQ(errors.LastMessage(), c.message);
+    }
+  }
+  // The replace report is word for word the direct one.
+  ErrorCapture errors;
+  ReportReplaceError(ENOSPC);
+  const std::string direct = errors.LastMessage();
+  errors.Reset();
+  Report(Status::Replace(ENOSPC));
+  EXPECT_EQ(errors.LastMessage(), direct);
+  EXPECT_FALSE(direct.empty());
 }
 
 TEST(ErrorService, ReportsArePerThread) {

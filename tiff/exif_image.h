@@ -49,14 +49,14 @@ class CExifImage {
   // 1 when IFD1 points to a thumbnail of a length other than 0.
   BOOL HasThumbnail();
   // Copies the thumbnail's bytes to path (see tsk::CopyToFile). An IFD1 that
-  // lacks the offset or the length tag reports ERR_FILE_IO, unless its read
-  // failed and was reported already; no IFD1, or a length of 0, gives 0
-  // without a report and writes nothing.
-  BOOL WriteThumbnail(const char* path);
+  // lacks the offset or the length tag is ERR_FILE_IO, unless its read
+  // failed and was reported already; no IFD1, or a length of 0, is a quiet
+  // failure that writes nothing.
+  tsk::Status WriteThumbnail(const char* path);
   // The thumbnail's bytes into a caller's buffer: *copied receives its
   // length, at most size bytes are copied (see tsk::CopyToMemory). Absence
   // and faults as for WriteThumbnail.
-  BOOL ReadThumbnail(void* buffer, size_t size, size_t* copied);
+  tsk::Status ReadThumbnail(void* buffer, size_t size, size_t* copied);
 
   BOOL IsOpen() const { return m_jpeg.IsOpen(); }
   BOOL IsExif() const { return m_jpeg.IsExif(); }
@@ -78,7 +78,7 @@ class CExifImage {
   TakenDate m_taken;
 
  private:
-  BOOL ThumbnailEntries(const TIFF_ENTRY*& offset, const TIFF_ENTRY*& length);
+  tsk::Status ThumbnailEntries(const TIFF_ENTRY*& offset, const TIFF_ENTRY*& length);
 
   CExifFile m_jpeg;
   CExifReader m_reader;

@@ -13,14 +13,14 @@ constexpr uint16_t kTagHiddenThumbnail = 10;   // what a hidden pointer is renam
 }  // namespace
 
 // The copy refuses a run that does not lie inside the file before it
-// touches the output.
-BOOL CTiffReader::WriteRange(uint32_t offset, uint32_t length, const char* path) {
-  if (!m_stream.Seek(offset, 0) || !m_stream.Source()) return 0;
+// touches the output. A seek the stream refuses has been reported by it.
+tsk::Status CTiffReader::WriteRange(uint32_t offset, uint32_t length, const char* path) {
+  if (!m_stream.Seek(offset, 0) || !m_stream.Source()) return tsk::Status::Quiet();
   return tsk::CopyToFile(*m_stream.Source(), m_stream.Position(), length, path);
 }
 
-BOOL CTiffReader::ReadRange(uint32_t offset, uint32_t length, void* buffer, size_t size, size_t* copied) {
-  if (!m_stream.Seek(offset, 0) || !m_stream.Source()) return 0;
+tsk::Status CTiffReader::ReadRange(uint32_t offset, uint32_t length, void* buffer, size_t size, size_t* copied) {
+  if (!m_stream.Seek(offset, 0) || !m_stream.Source()) return tsk::Status::Quiet();
   return tsk::CopyToMemory(*m_stream.Source(), m_stream.Position(), length, buffer, size, copied);
 }
 
@@ -48,27 +48,27 @@ BOOL CExifImage::HasThumbnail() {
 }
 
 // The thumbnail's offset and length entries. A missing one is a fault of
-// the file, reported as ERR_FILE_IO, unless IFD1's read failed and was
-// reported already; no IFD1, or a length of 0, gives 0 without a report.
-BOOL CExifImage::ThumbnailEntries(const TIFF_ENTRY*& offset, const TIFF_ENTRY*& length) {
+// the file, ERR_FILE_IO, unless IFD1's read failed and was reported
+// already; no IFD1, or a length of 0, is a quiet failure.
+tsk::Status CExifImage::ThumbnailEntries(const TIFF_ENTRY*& offset, const TIFF_ENTRY*& length) {
   CExifReader& r = m_reader;
-  if (r.DirectoryCount() < 2) return 0;
+  if (r.DirectoryCount() < 2) return tsk::Status::Quiet();
   offset = r.Find(kTagThumbnailOffset, 1);
   length = r.Find(kTagThumbnailLength, 1);
-  if (!offset || !length) return r.Directory(1)->IsRead() ? tsk::ReportError(ERR_FILE_IO) : 0;
-  if (length->value == 0) return 0;  // no thumbnail: nothing to copy
-  return 1;
+  if (!offset || !length) return r.Directory(1)->IsRead() ? tsk::Status::Error(ERR_FILE_IO) : tsk::Status::Quiet();
+  if (length->value == 0) return tsk::Status::Quiet();  // no thumbnail: nothing to copy
+  return tsk::Status::Ok();
 }
 
-BOOL CExifImage::WriteThumbnail(const char* path) {
+tsk::Status CExifImage::WriteThumbnail(const char* path) {
   const TIFF_ENTRY *offset, *length;
-  if (!ThumbnailEntries(offset, length)) return 0;
+  if (tsk::Status s = ThumbnailEntries(offset, length); !s) return s;
   return m_reader.WriteRange(offset->value, length->value, path);
 }
 
-BOOL CExifImage::ReadThumbnail(void* buffer, size_t size, size_t* copied) {
+tsk::Status CExifImage::ReadThumbnail(void* buffer, size_t size, size_t* copied) {
   const TIFF_ENTRY *offset, *length;
-  if (!ThumbnailEntries(offset, length)) return 0;
+  if (tsk::Status s = ThumbnailEntries(offset, length); !s) return s;
   return m_reader.ReadRange(offset->value, length->value, buffer, size, copied);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/status.h"
 #include "tiff/tiff_ifd.h"
 #include "tiff/tiff_stream.h"
 
@@ -51,9 +52,9 @@ class CTiffReader {
   // null.
   const TIFF_ENTRY* Find(uint16_t tag, size_t index);
   // Copies length bytes at TIFF offset to a new file at path (thumbnails).
-  BOOL WriteRange(uint32_t offset, uint32_t length, const char* path);
+  tsk::Status WriteRange(uint32_t offset, uint32_t length, const char* path);
   // The same run read into a caller's buffer (see tsk::CopyToMemory).
-  BOOL ReadRange(uint32_t offset, uint32_t length, void* buffer, size_t size, size_t* copied);
+  tsk::Status ReadRange(uint32_t offset, uint32_t length, void* buffer, size_t size, size_t* copied);
 
   size_t DirectoryCount() const { return m_ifds.size(); }
   CTiffIfd* Directory(size_t index) { return index < m_ifds.size() ? &m_ifds[index] : nullptr; }

@@ -1,0 +1,16 @@
+#include "base/status.h"
+
+#include "base/errors.h"
+
+namespace tsk {
+
+Status Status::Error(int code) { return OsError(code, HandledOsError()); }
+
+int Report(const Status& s) {
+  if (s.ok()) return 1;
+  if (s.replace()) return ReportReplaceError(s.osError());
+  if (s.reports()) return ReportWith(s.message(), s.code(), s.osError());
+  return 0;
+}
+
+}  // namespace tsk
