@@ -44,6 +44,31 @@ for j in $jobs_list; do
   awk -v j="$j" -v w="$wall" -v r="$rate" -v u="$user" -v s="$sys" -v one="$single" -v l="$load" \
     'BEGIN { printf "%-6s %10.2f %12d %10.2f %8.2fx %10.0f%% %s\n", j, w, r, u + s, r / one, 100 * r / (one * j), l }'
 done
+# The same work as CORES processes of -j 1, each on its share of the
+# folders: what the machine gives when nothing is shared within a process.
+# -j CORES near this row means the threads of one process cost no more than
+# separate processes; far below it, something in the process is shared.
+mapfile -t dirs < <(find "$work/tree" -mindepth 1 -maxdepth 1 -type d | sort)
+best=""
+for round in 1 2 3; do
+  t=$( { TIMEFORMAT='%R %U %S'; time {
+    for ((p = 0; p < cores; p++)); do
+      share=()
+      for ((d = p; d < ${#dirs[@]}; d += cores)); do share+=("${dirs[$d]}"); done
+      [[ ${#share[@]} -gt 0 ]] && { "$tessark" info --json -q -r -j 1 "${share[@]}" > /dev/null 2>&1 || true; } &
+    done
+    wait
+  }; } 2>&1 )
+  read -r wall user sys <<<"$t"
+  if [[ -z $best ]] || awk -v a="$wall" -v b="${best%% *}" 'BEGIN { exit !(a < b) }'; then
+    best="$wall $user $sys"
+  fi
+done
+read -r wall user sys <<<"$best"
+load=$(cut -d' ' -f1 /proc/loadavg)
+awk -v c="$cores" -v w="$wall" -v f="$files" -v u="$user" -v s="$sys" -v one="$single" -v l="$load" \
+  'BEGIN { r = f / w; printf "%-6s %10.2f %12d %10.2f %8.2fx %10.0f%% %s\n", c "p", w, r, u + s, r / one, 100 * r / (one * c), l }'
+echo "(${cores}p: $cores separate processes of -j 1, each on 1/$cores of the folders)"
 awk -v c="$cores" -v one="$single" -v r="$at_cores" 'BEGIN {
   goal = 0.7 * c * one
   printf "goal: -j %d >= 0.7 x %d x %d = %.0f files/s; measured %d files/s (%.2f x cores x single): %s\n",
