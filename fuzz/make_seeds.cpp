@@ -332,13 +332,14 @@ void Profiles() {
 // The outputs target: every destination kind with every writer, with no
 // fault, with one at each stage of a write (the first open, the first
 // write, the flush, the naming, the rename, a directory made) and with two
-// at once; alternately with and without unnamed temporary files, and the
+// at once (a failed write whose directory cannot be removed among them); alternately with and without unnamed temporary files, and the
 // path spelled three ways. See outputs_fuzzer.cpp for the layout.
 void Outputs() {
   // {op, n, fault}: op and fault index the target's tables.
   const std::vector<std::vector<std::array<uint8_t, 3>>> schedules = {
       {}, {{0, 1, 0}}, {{2, 0, 0}}, {{2, 0, 1}}, {{5, 0, 0}}, {{10, 0, 0}},
       {{8, 0, 0}}, {{14, 0, 0}}, {{9, 0, 0}, {12, 0, 0}}, {{1, 2, 1}, {11, 0, 0}},
+      {{2, 0, 0}, {14, 2, 0}},  // a failed write whose directory cannot be removed
   };
   const std::string name = "varneo32.ini";
   static const char kEntry[] = "Tessark\0E35mmConvertFactor\0" "4.80";

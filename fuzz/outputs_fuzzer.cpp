@@ -28,7 +28,8 @@
 //     never written;
 //   - nothing is left beside it: no temporary file (unless the injected
 //     failure was the very removal of one, and then the next write's clean-up
-//     takes it), no directory made for nothing, no open descriptor.
+//     takes it), no directory made for nothing (unless removing it was the
+//     injected failure), no open descriptor.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -42,6 +43,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "builder/sample.h"
 #include "fuzz/scratch.h"
@@ -253,12 +255,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3 * faults + 1) return 0;
   FaultEnv env;
   env.NoUnnamedFiles(named);
-  bool removalFails = false, readEnds = false;
+  bool removalFails = false, directoryFails = false, readEnds = false;
   for (unsigned i = 0; i < faults; ++i, data += 3, size -= 3) {
     const Op op = kOps[data[0] % std::size(kOps)];
     const Fault fault = kFaults[data[2] % std::size(kFaults)];
     env.FailAt(op, data[1] % 16, fault);
     removalFails |= op == Op::kRemove;
+    directoryFails |= op == Op::kMkdir;
     // A read that ends early makes the source look cut short there.
     readEnds |= op == Op::kRead && (fault == Fault::kShort || fault == Fault::kEmpty);
   }
@@ -401,6 +404,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // if its writer had been killed; the next write's clean-up removes it.
     tsk::RemoveStaleTemporaries(fs::path(target).parent_path().string() + "/");
     treeNow = uncounted(Tree(root));
+  }
+  if (treeNow != expected && directoryFails && !ok) {
+    // A directory the profile writer made for nothing stays only when its
+    // very removal was the injected failure: empty, on the way to the file.
+    std::string left;  // the one below, already counted as left for nothing
+    for (fs::path p = fs::relative(target, root).parent_path(); !p.empty() && !treeBefore.count(p.string());
+         p = p.parent_path()) {
+      std::vector<std::string> in;
+      for (auto it = fs::directory_iterator(root + "/" + p.string(), ec); !ec && it != fs::directory_iterator();
+           it.increment(ec))
+        in.push_back(it->path().filename().string());
+      if (!(in.empty() || (in.size() == 1 && in[0] == left))) break;
+      treeNow.erase(p.string());
+      left = p.filename().string();
+    }
   }
   CheckTree(treeNow, expected,
             ok ? "a successful write left something beside its file" : "a failed write left something behind");
