@@ -103,6 +103,20 @@ void Samples() {
     turned.Thumbnail(EncodeTestImage(16, 16));
     Put("jpeg", std::string("turned") + Suffix(o) + ".jpg",
         InsertAfterSoi(DropApp0(EncodeTestImage(40, 24)), ExifSegment(turned.Build())));
+    // A camera file with a preview after the end, indexed by an MPF segment
+    // in this byte order, and bytes after the preview that no index lists.
+    Put("jpeg", std::string("previews") + Suffix(o) + ".jpg",
+        WithPreviews(EncodeTestImage(40, 24), {EncodeTestImage(24, 16)}, o == Order::kBig, {'t', 'a', 'i', 'l'}));
+  }
+  // JFXX thumbnails after the JFIF segment: JPEG-coded and RGB.
+  {
+    const Bytes picture = EncodeTestImage(40, 24);
+    const Bytes rgb = {3, 2, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+    Bytes j(picture.begin(), picture.begin() + 20);
+    for (const Bytes& seg : {JfxxSegment(0x10, EncodeTestImage(16, 8)), JfxxSegment(0x13, rgb)})
+      j.insert(j.end(), seg.begin(), seg.end());
+    j.insert(j.end(), picture.begin() + 20, picture.end());
+    Put("jpeg", "jfxx.jpg", j);
   }
   SampleOptions jfif;
   jfif.width = 48;
