@@ -161,6 +161,9 @@ class Env {
   static Env* Current();
   static Env* Default();
   static void SetCurrent(Env* env);
+  // Changes with every SetCurrent, so that what was learnt from one Env (a
+  // zone's rules) is never taken for another's, even at the same address.
+  static uint64_t Generation();
 };
 
 // Allocates n value-initialised elements after asking the current Env.

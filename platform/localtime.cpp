@@ -10,6 +10,13 @@
 // at most once a second, so a changed system zone is seen within a second.
 // What is remembered between calls is per thread, so calls on different
 // threads never share it (the C library serialises its zone itself).
+//
+// Each fast answer has the same offset a day before and after it; that
+// stretch of time is kept (and joined to the last one when they touch), so
+// a later date whose day before and after lie inside it is answered, fields
+// included, by arithmetic alone: the checks would find the same offset
+// there. Photos of a collection come a few at a time from the same days, so
+// most dates cost no zone lookup at all. A zone load forgets the stretch.
 #include "platform/localtime.h"
 
 #include <climits>
@@ -22,16 +29,25 @@
 namespace tsk {
 namespace {
 
-// Brings the process's zone up to date when TZ changed or a second passed.
+// Counts this thread's zone loads: what was learnt of the zone holds while
+// it stands.
+thread_local uint64_t t_zoneLoads = 0;
+
+// Brings the process's zone up to date when TZ changed, a second passed or
+// another Env took over.
 void RefreshZone(Env* env) {
   thread_local std::string lastTz, tz;
   thread_local bool haveTz = false, loaded = false;
   thread_local int64_t lastCheck = 0;
+  thread_local uint64_t lastEnv = 0;
   const bool tzSet = env->GetVariable("TZ", &tz);
   const int64_t now = env->WallSeconds();
+  const uint64_t envNow = Env::Generation();
   const bool tzChanged = tzSet != haveTz || (tzSet && lastTz != tz);
-  if (!loaded || tzChanged || now != lastCheck) {
+  if (!loaded || tzChanged || now != lastCheck || envNow != lastEnv) {
     env->LoadTimeZone();
+    ++t_zoneLoads;
+    lastEnv = envNow;
     loaded = true;
     haveTz = tzSet;
     if (tzSet) lastTz = tz;
@@ -45,6 +61,64 @@ bool OffsetAt(Env* env, int64_t t, long* offset) {
   if (!env->LocalFields(t, &tm)) return false;
   *offset = tm.tm_gmtoff;
   return true;
+}
+
+bool SameZoneState(const struct tm& a, const struct tm& b) {
+  return a.tm_gmtoff == b.tm_gmtoff && a.tm_isdst == b.tm_isdst &&
+         (a.tm_zone == b.tm_zone || (a.tm_zone && b.tm_zone && std::strcmp(a.tm_zone, b.tm_zone) == 0));
+}
+
+// A stretch of time, in seconds since 1970, with one offset, daylight-saving
+// flag and zone name throughout.
+struct SteadyStretch {
+  uint64_t zoneLoad = 0;  // the zone load it was found under; 0: none
+  int64_t from = 0, to = 0;
+  struct tm state = {};  // tm_gmtoff, tm_isdst and tm_zone hold
+};
+thread_local SteadyStretch t_steady;
+
+// The local calendar fields of local (seconds on a clock without zone) in
+// the stretch's state.
+void FieldsOf(int64_t local, const SteadyStretch& s, struct tm* out) {
+  const int64_t days = (local >= 0 ? local : local - 86399) / 86400;
+  const int64_t secs = local - days * 86400;
+  int64_t year;
+  int month, day;
+  CivilFromDays(days, &year, &month, &day);
+  *out = s.state;
+  out->tm_year = static_cast<int>(year - 1900);
+  out->tm_mon = month - 1;
+  out->tm_mday = day;
+  out->tm_hour = static_cast<int>(secs / 3600);
+  out->tm_min = static_cast<int>(secs / 60 % 60);
+  out->tm_sec = static_cast<int>(secs % 60);
+  out->tm_wday = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+  out->tm_yday = static_cast<int>(days - DaysFromCivil(year, 1, 1));
+}
+
+// Keeps what the checks found around t (the fields at t, a day before and a
+// day after): the stretch from a day before to a day after has one state
+// when the three agree on it. Kept only where the fields at t are the
+// arithmetic ones (a zone that counts leap seconds has them differ).
+void KeepStretch(int64_t t, int64_t local, const struct tm& at, const struct tm& before, const struct tm& after) {
+  if (!SameZoneState(at, before) || !SameZoneState(at, after)) return;
+  SteadyStretch found;
+  found.zoneLoad = t_zoneLoads;
+  found.from = t - 86400;
+  found.to = t + 86400;
+  found.state = at;
+  struct tm computed;
+  FieldsOf(local, found, &computed);
+  if (computed.tm_year != at.tm_year || computed.tm_yday != at.tm_yday || computed.tm_hour != at.tm_hour ||
+      computed.tm_min != at.tm_min || computed.tm_sec != at.tm_sec || computed.tm_wday != at.tm_wday)
+    return;
+  SteadyStretch& kept = t_steady;
+  if (kept.zoneLoad == found.zoneLoad && SameZoneState(kept.state, at) && found.from <= kept.to &&
+      found.to >= kept.from) {
+    if (found.from > kept.from) found.from = kept.from;  // one state on both: on their union too
+    if (found.to < kept.to) found.to = kept.to;
+  }
+  kept = found;
 }
 
 // Every time a 64-bit time_t holds is a date; -1 stays the failure value.
@@ -62,8 +136,10 @@ int64_t SlowMakeLocalTime(Env* env, int year, int month, int day, int hour, int 
   return InRange(env->LocalSeconds(&tm));
 }
 
-// MakeLocalTime with the zone already brought up to date.
-int64_t SolveLocalTime(Env* env, int year, int month, int day, int hour, int minute, int second) {
+// MakeLocalTime with the zone already brought up to date; *fields (when
+// given) gets the local fields of the answer.
+int64_t SolveLocalTime(Env* env, int year, int month, int day, int hour, int minute, int second,
+                       struct tm* fields) {
   // Year 0 and below is no date (an all-zero or blank date reads as year
   // 0); far-out years would overflow tm_year.
   if (year < 1 || year > 1900 + 100000) return -1;
@@ -73,13 +149,28 @@ int64_t SolveLocalTime(Env* env, int year, int month, int day, int hour, int min
   const int64_t m = m0 - (y - year) * 12 + 1;
   const int64_t local = DaysFromCivil(y, m, 1) * 86400 + (int64_t(day) - 1) * 86400 + int64_t(hour) * 3600 +
                         int64_t(minute) * 60 + second;
+  // mktime decides where the checks cannot: with the fields broken from
+  // its answer.
+  auto slow = [&] {
+    const int64_t t = SlowMakeLocalTime(env, year, month, day, hour, minute, second);
+    struct tm broken;
+    if (fields && t != -1 && env->LocalFields(t, &broken)) *fields = broken;
+    return t;
+  };
   // Outside the years the zone rules are tabulated for, mktime decides.
-  if (local < -2 * 86400 || local > int64_t(INT32_MAX) + 2 * 86400)
-    return SlowMakeLocalTime(env, year, month, day, hour, minute, second);
+  if (local < -2 * 86400 || local > int64_t(INT32_MAX) + 2 * 86400) return slow();
+  const SteadyStretch& steady = t_steady;
+  if (steady.zoneLoad == t_zoneLoads) {
+    const int64_t t = local - steady.state.tm_gmtoff;
+    if (t - 86400 >= steady.from && t + 86400 <= steady.to) {
+      if (fields) FieldsOf(local, steady, fields);
+      return InRange(t);
+    }
+  }
   // The offset is first guessed as the last one found (dates of one
   // collection share a zone and mostly a season), then from the time itself.
   thread_local long lastOffset = 0;
-  long offset = lastOffset, at, before, after;
+  long offset = lastOffset;
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (attempt == 1) {
       long guess;
@@ -88,13 +179,16 @@ int64_t SolveLocalTime(Env* env, int year, int month, int day, int hour, int min
       if (offset == lastOffset) break;  // the same guess again fails again
     }
     const int64_t t = local - offset;
-    if (OffsetAt(env, t, &at) && at == offset && OffsetAt(env, t - 86400, &before) && before == offset &&
-        OffsetAt(env, t + 86400, &after) && after == offset) {
+    struct tm at, before, after;
+    if (env->LocalFields(t, &at) && at.tm_gmtoff == offset && env->LocalFields(t - 86400, &before) &&
+        before.tm_gmtoff == offset && env->LocalFields(t + 86400, &after) && after.tm_gmtoff == offset) {
       lastOffset = offset;
+      KeepStretch(t, local, at, before, after);
+      if (fields) *fields = at;
       return InRange(t);
     }
   }
-  return SlowMakeLocalTime(env, year, month, day, hour, minute, second);
+  return slow();
 }
 
 }  // namespace
@@ -102,16 +196,13 @@ int64_t SolveLocalTime(Env* env, int year, int month, int day, int hour, int min
 int64_t MakeLocalTime(int year, int month, int day, int hour, int minute, int second) {
   Env* env = Env::Current();
   RefreshZone(env);
-  return SolveLocalTime(env, year, month, day, hour, minute, second);
+  return SolveLocalTime(env, year, month, day, hour, minute, second, nullptr);
 }
 
 int64_t MakeLocalTime(int year, int month, int day, int hour, int minute, int second, struct tm* fields) {
   Env* env = Env::Current();
   RefreshZone(env);
-  const int64_t t = SolveLocalTime(env, year, month, day, hour, minute, second);
-  struct tm broken;
-  if (t != -1 && env->LocalFields(t, &broken)) *fields = broken;
-  return t;
+  return SolveLocalTime(env, year, month, day, hour, minute, second, fields);
 }
 
 bool BreakLocalTime(int64_t t, struct tm* out) {

@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/env.h"
@@ -506,6 +507,7 @@ class PosixEnv final : public Env {
 };
 
 Env* g_current = nullptr;
+std::atomic<uint64_t> g_generation{1};
 // Constant-initialised: usable from any static initialiser, and no guard to
 // test on every call.
 constinit PosixEnv g_posixEnv;
@@ -523,6 +525,11 @@ Env* Env::Default() { return &g_posixEnv; }
 
 Env* Env::Current() { return g_current ? g_current : Default(); }
 
-void Env::SetCurrent(Env* env) { g_current = env; }
+void Env::SetCurrent(Env* env) {
+  g_current = env;
+  g_generation.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t Env::Generation() { return g_generation.load(std::memory_order_relaxed); }
 
 }  // namespace tsk

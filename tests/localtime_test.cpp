@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <ctime>
+#include <string>
 
 #include "platform/localtime.h"
 #include "support/test_util.h"
@@ -27,21 +28,33 @@ int64_t Reference(int y, int mo, int d, int h, int mi, int s) {
 const char* const kZones[] = {"UTC", "Europe/Berlin", "America/New_York", "Australia/Lord_Howe",
                               "Asia/Kolkata", "America/Sao_Paulo", "Pacific/Chatham"};
 
-// Every 15 minutes through two years with changes in every zone, and a
-// coarse walk over the whole range.
+bool SameFields(const struct tm& a, const struct tm& b) {
+  return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday && a.tm_hour == b.tm_hour &&
+         a.tm_min == b.tm_min && a.tm_sec == b.tm_sec && a.tm_wday == b.tm_wday && a.tm_yday == b.tm_yday &&
+         a.tm_isdst == b.tm_isdst && a.tm_gmtoff == b.tm_gmtoff && std::string(a.tm_zone) == b.tm_zone;
+}
+
+// Every 15 minutes through two years with changes in every zone, forwards
+// and then backwards (so that later dates fall between ones answered
+// before), the fields too; and a coarse walk over the whole range.
 TEST(LocalTime, AgreesWithMktimeEverywhere) {
   for (const char* zone : kZones) {
     ScopedEnvVar tz("TZ", zone);
     tzset();
     SCOPED_TRACE(zone);
     int mismatches = 0;
-    for (int day = 0; day < 2 * 366 && mismatches < 5; ++day)
-      for (int minute = 0; minute < 24 * 60; minute += 15) {
-        const int y = 2023, mo = 1, d = 1 + day, h = minute / 60, mi = minute % 60, s = 30;
-        const int64_t want = Reference(y, mo, d, h, mi, s);
-        const int64_t got = MakeLocalTime(y, mo, d, h, mi, s);
-        if (got != want && ++mismatches <= 5) ADD_FAILURE() << "day " << d << " " << h << ":" << mi << " got " << got << " want " << want;
-      }
+    constexpr int kSteps = 2 * 366 * 24 * 4;
+    for (int step = 0; step < 2 * kSteps && mismatches < 5; ++step) {
+      const int at = step < kSteps ? step : 2 * kSteps - 1 - step;
+      const int y = 2023, mo = 1, d = 1 + at / 96, h = at % 96 / 4, mi = at % 4 * 15, s = 30;
+      const int64_t want = Reference(y, mo, d, h, mi, s);
+      struct tm fields = {}, wantFields = {};
+      const time_t wt = static_cast<time_t>(want);
+      localtime_r(&wt, &wantFields);
+      const int64_t got = MakeLocalTime(y, mo, d, h, mi, s, &fields);
+      if ((got != want || !SameFields(fields, wantFields)) && ++mismatches <= 5)
+        ADD_FAILURE() << "day " << d << " " << h << ":" << mi << " got " << got << " want " << want;
+    }
     for (int64_t hours = 0; hours < 69LL * 366 * 24; hours += 7 * 24 + 13) {
       const int d = 1 + static_cast<int>(hours / 24), h = static_cast<int>(hours % 24);
       ASSERT_EQ(MakeLocalTime(1970, 1, d, h, 7, 11), Reference(1970, 1, d, h, 7, 11)) << d << " " << h;
