@@ -16,6 +16,12 @@ const Exiv2::Exifdatum* Find(const Exiv2::ExifData& data, const char* key) {
 
 void QuietExiv2() { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); }
 
+void EnableExiv2Bmff() {
+#ifdef EXV_ENABLE_BMFF
+  Exiv2::enableBMFF(true);
+#endif
+}
+
 uint64_t ReadExiv2(const char* path, Fields* out) {
   Fields local;
   Fields& f = out ? *out : local;

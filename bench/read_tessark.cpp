@@ -20,8 +20,8 @@ std::string ExifDate(int64_t t) {
   return text;
 }
 
-// Every typed query on an open handle. The results go into out when it is
-// given; the returned number depends on all of them either way.
+}  // namespace
+
 uint64_t TypedQueries(void* h, Fields* out) {
   uint64_t sum = 0;
   CString make, model;
@@ -69,8 +69,6 @@ uint64_t TypedQueries(void* h, Fields* out) {
   }
   return sum;
 }
-
-}  // namespace
 
 uint64_t ReadTessarkTyped(const char* path, Fields* out) {
   void* h = nullptr;

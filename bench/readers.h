@@ -55,6 +55,9 @@ bool SaveReadPlans(const std::vector<std::string>& files, const std::string& pat
 bool LoadReadPlans(const std::vector<std::string>& files, const std::string& path);
 // Bytes per file that tessark's recorded reads ask for.
 double MeanReadBytes();
+// Every typed query on an open tessark handle. The results go into out when
+// it is given; the returned number depends on all of them either way.
+uint64_t TypedQueries(void* handle, Fields* out);
 uint64_t ReadTessarkTyped(const char* path, Fields* out);
 uint64_t ReadTessarkTexts(const char* path, Fields* out);
 // The typed queries and one output line per file, as a host prints it
@@ -65,6 +68,8 @@ uint64_t ReadLibexif(const char* path, Fields* out);
 #endif
 #ifdef TSK_BENCH_HAVE_EXIV2
 void QuietExiv2();
+// Lets exiv2 read HEIF and the other ISO base media files (off by default).
+void EnableExiv2Bmff();
 uint64_t ReadExiv2(const char* path, Fields* out);
 #endif
 
