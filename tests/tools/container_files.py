@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes images of every container with outside tools, for the comparisons.
 
-usage: container_files.py OUT_DIR TESSARK [JPEG ...]
+usage: container_files.py OUT_DIR TESSARK [--builder PROGRAM] [JPEG ...]
 
 It copies each source JPEG (those named, and the host's own sample) to
 jpeg/NAME.jpg and writes from it:
@@ -18,10 +18,14 @@ jpeg/NAME.jpg and writes from it:
       (PNG: an eXIf chunk after the image data);
   same/NAME.lsb.tif.jpg .msb.tif.jpg
       a JPEG whose Exif segment holds the whole tagged TIFF file.
-and manifest.json: {"files": [every file made], "pairs": [[JPEG, OTHER], ...],
-"skipped": [why something was not made]}. A pair is listed only when
-exiftool reads back the same TIFF block from both files. A missing tool
-leaves out what needs it; nothing here fails because a tool is absent.
+With --builder, PROGRAM (tessark_container_samples) writes builder/: one
+camera block in every layout of every container, beside a JPEG holding it
+(these need no outside tool).
+And manifest.json: {"files": [every file made], "pairs": [[JPEG, OTHER],
+...], "skipped": [why something was not made]}. An outside tool's pair is
+listed only when exiftool reads back the same TIFF block from both files. A
+missing tool leaves out what needs it; nothing here fails because a tool is
+absent.
 """
 import base64
 import json
@@ -120,18 +124,35 @@ def jpeg_with_block(base_jpeg, block, out):
 
 def main():
     out_dir, tessark, sources = sys.argv[1], sys.argv[2], sys.argv[3:]
+    builder = None
+    if sources[:1] == ["--builder"]:
+        builder, sources = sources[1], sources[2:]
     manifest = {"files": [], "pairs": [], "skipped": []}
     skipped = manifest["skipped"]
     work = os.path.join(out_dir, "work")
-    for d in ("jpeg", "tagged", "same", "work"):
+    for d in ("jpeg", "tagged", "same", "work", "builder"):
         shutil.rmtree(os.path.join(out_dir, d), ignore_errors=True)
         os.makedirs(os.path.join(out_dir, d))
+    if builder:
+        # Every layout of the builder's camera block, beside a JPEG holding it.
+        # exiftool is no judge of a layout it does not read (an Exif item in
+        # idat, a compressed iTXt profile); the pairs still hold those.
+        listing = run(builder, os.path.join(out_dir, "builder"), check=True).stdout.decode()
+        lines = [line.split("\t") for line in listing.splitlines()]
+        seen = read_back([other for _, other in lines], work) if have("exiftool") else {}
+        for jpeg, other in lines:
+            if seen.get(other, {}).get("tags"):
+                manifest["files"].append(other)
+            else:
+                skipped.append("%s: from the comparison with exiftool: it reads no Exif there" % other)
+            if other != jpeg:
+                manifest["pairs"].append([jpeg, other])
 
     def finish():
         with open(os.path.join(out_dir, "manifest.json"), "w") as f:
             json.dump(manifest, f, indent=1)
         for line in skipped:
-            print("not made:", line)
+            print("left out:", line)
         print("%d files, %d same-block pairs" % (len(manifest["files"]), len(manifest["pairs"])))
 
     missing = [t for t in ("exiftool", "convert") if not have(t)]

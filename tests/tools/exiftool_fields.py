@@ -15,6 +15,7 @@ the display texts, which are this library's own words, are not.
 import collections
 import json
 import os
+import shutil
 import math
 import subprocess
 import sys
@@ -207,6 +208,9 @@ def main():
     if len(args) == 3 and args[1] == "--same-block":
         same_block(args[0], load_manifest(args[0], args[2], "pairs"))
     if len(args) == 3 and args[1] == "--manifest":
+        if not shutil.which("exiftool"):
+            print("skipped: exiftool is not installed")
+            sys.exit(SKIP)
         tessark, files = args[0], load_manifest(args[0], args[2], "files")
     else:
         tessark, files = args[0], args[1:]
