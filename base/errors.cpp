@@ -4,6 +4,8 @@
 #include <exception>
 #include <string>
 
+#include "base/module.h"
+#include "base/string_table.h"
 #include "platform/atomic_file.h"
 #include "platform/exceptions.h"
 #include "tessark/neskcomm.h"
@@ -49,6 +51,12 @@ int ReportWith(const char* message, int code, int osError) { return Report(messa
 int ReportReplaceError(int error) {
   const std::string text = ReplaceErrorText(error);
   return Report(text.c_str(), ERR_FILE_IO, error < kErrNotRegularFile ? error : 0);
+}
+
+int ReportNotJpeg() {
+  char text[260] = "";
+  LoadString(g_hInstance, IDS_NOT_JPEG, text, sizeof text);
+  return ReportError(text, ERR_NOT_JPEG);
 }
 
 }  // namespace tsk

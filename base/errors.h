@@ -29,6 +29,9 @@ int ReportError(int code);
 int ReportError(const char* message, int code);
 // Reports code for an OS call that failed with errno value osError.
 int ReportOsError(int code, int osError);
+// Reports ERR_NOT_JPEG with the module's text for it: a JPEG-only operation
+// was given another image, or no image.
+int ReportNotJpeg();
 // Reports ERR_FILE_IO for an output that could not be written or replaced,
 // with the reason (an errno value or a platform/atomic_file.h result) as
 // the message, so that a full disk, a read-only mount, a protected file and

@@ -1,6 +1,6 @@
 # The library's layers, one static library per directory:
 #
-#   platform -> base -> jpeg -> tiff -> exif -> focal -> transform -> exports
+#   platform -> base -> container -> jpeg -> tiff -> exif -> focal -> transform -> exports
 #
 # A layer reaches the headers of the layers it depends on and of no other:
 # each directory is seen through a directory of its own in the build tree

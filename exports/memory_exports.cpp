@@ -27,5 +27,6 @@ int tskExifGetAudioBytes(void* handle, void* buffer, size_t size, size_t* length
   CExifImage* image = tsk::ImageOf(handle);
   if (!image) return 0;
   if (!buffer && size) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
+  if (image->Container() != tsk::Container::kJpeg) return tsk::ReportNotJpeg();
   return tsk::Report(ReadClip(image->Jpeg(), buffer, size, length));
 }

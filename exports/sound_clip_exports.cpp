@@ -6,9 +6,11 @@
 #include "tessark/extra.h"
 #include "tessark/tessark.h"
 
+// An image of another container has no clip; writing one is refused.
 int tskExifHasAudio(void* handle) {
   CExifImage* image = tsk::ImageOf(handle);
-  return image ? tsk::Report(FindClip(image->Jpeg(), nullptr)) : 0;
+  if (!image || image->Container() != tsk::Container::kJpeg) return 0;
+  return tsk::Report(FindClip(image->Jpeg(), nullptr));
 }
 
 // A null output path is a bad argument here (not the presence test that
@@ -17,6 +19,7 @@ int tskExifGetAudio(void* handle, const char* path) {
   CExifImage* image = tsk::ImageOf(handle);
   if (!image) return 0;
   if (!path) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
+  if (image->Container() != tsk::Container::kJpeg) return tsk::ReportNotJpeg();
   return tsk::Report(FindClip(image->Jpeg(), path));
 }
 
@@ -25,7 +28,7 @@ int tskGetExifAudioData(const char* path, const char* outputPath) {
     tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
     return -1;
   }
-  std::unique_ptr<CExifImage> image = tsk::OpenImage(path, 0);
+  std::unique_ptr<CExifImage> image = tsk::OpenJpegImage(path, 0);
   if (!image) return -1;
   int result;
   if (!tsk::Report(FindClip(image->Jpeg(), nullptr)))

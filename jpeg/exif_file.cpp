@@ -6,6 +6,7 @@
 #include "jpeg/seg_header.h"
 
 BOOL CExifFile::Open(const char* path, BOOL readOnly) {
+  m_other = tsk::Container::kUnknown;
   int err = 0;
   if (!m_file.Open(path, readOnly ? CFile::modeRead : CFile::modeReadWrite, &err))
     return tsk::ReportOsError(ERR_FILE_IO, err);
@@ -13,6 +14,7 @@ BOOL CExifFile::Open(const char* path, BOOL readOnly) {
   m_source = &m_fileSource;
   m_bOpen = 1;
   if (!Scan()) {
+    IdentifyOther();
     Close();
     return 0;
   }
@@ -20,14 +22,59 @@ BOOL CExifFile::Open(const char* path, BOOL readOnly) {
 }
 
 BOOL CExifFile::OpenMemory(const void* data, size_t size) {
+  m_other = tsk::Container::kUnknown;
   m_memorySource = tsk::MemorySource(data, size);
   m_source = &m_memorySource;
   m_bOpen = 1;
   if (!Scan()) {
+    IdentifyOther();
     Close();
     return 0;
   }
   return 1;
+}
+
+void CExifFile::IdentifyOther() {
+  m_other = tsk::Container::kUnknown;
+  if (!m_noSoi) return;
+  uint8_t head[tsk::kIdentifyBytes];
+  size_t got = 0;
+  if (m_source->ReadAt(0, head, sizeof head, &got) == tsk::ReadStatus::kError) return;
+  const tsk::Container other = tsk::Identify(head, got);
+  // A JPEG signature now is a file whose first read came back short or
+  // changed under the read: no other container.
+  if (other != tsk::Container::kJpeg) m_other = other;
+}
+
+BOOL CExifFile::ScanAny(tsk::Container* container) {
+  m_bOpen = 1;
+  if (Scan()) {
+    *container = tsk::Container::kJpeg;
+    return 1;
+  }
+  IdentifyOther();
+  if (m_other == tsk::Container::kUnknown) {
+    Close();
+    return 0;
+  }
+  *container = m_other;
+  return 1;
+}
+
+BOOL CExifFile::OpenAny(const char* path, tsk::Container* container) {
+  m_other = tsk::Container::kUnknown;
+  int err = 0;
+  if (!m_file.Open(path, CFile::modeRead, &err)) return tsk::ReportOsError(ERR_FILE_IO, err);
+  m_fileSource.Resync();
+  m_source = &m_fileSource;
+  return ScanAny(container);
+}
+
+BOOL CExifFile::OpenAnyMemory(const void* data, size_t size, tsk::Container* container) {
+  m_other = tsk::Container::kUnknown;
+  m_memorySource = tsk::MemorySource(data, size);
+  m_source = &m_memorySource;
+  return ScanAny(container);
 }
 
 // The walk records every APP1 and APP2 segment from the start of the image
@@ -46,6 +93,8 @@ BOOL CExifFile::OpenMemory(const void* data, size_t size) {
 // walk, which goes on to the signature with the segments found so far.
 BOOL CExifFile::Scan() {
   using tsk::ReadStatus;
+  m_noSoi = false;
+  m_bExif = 0;
   m_segments.clear();
   m_segments.reserve(8);  // camera files have a few APP1/APP2 segments: one allocation
   m_walkDone = true;
@@ -53,7 +102,10 @@ BOOL CExifFile::Scan() {
   uint8_t soi[2];
   ReadStatus status = source.ReadAt(0, soi, 2);
   if (status == ReadStatus::kError) return tsk::ReportError(ERR_FILE_IO);
-  if (status != ReadStatus::kOk || soi[0] != 0xFF || soi[1] != 0xD8) return 0;
+  if (status != ReadStatus::kOk || soi[0] != 0xFF || soi[1] != 0xD8) {
+    m_noSoi = true;
+    return 0;
+  }
 
   m_walkPos = 2;
   m_walkDone = false;

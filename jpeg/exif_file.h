@@ -9,6 +9,7 @@
 
 #include "base/byte_source.h"
 #include "base/status.h"
+#include "container/container.h"
 #include "platform/cfile.h"
 #include "tessark/types.h"
 
@@ -35,6 +36,19 @@ class CExifFile {
   // alive and unchanged until Close. Scans and checks as Open does; such an
   // image cannot be written in place.
   BOOL OpenMemory(const void* data, size_t size);
+  // Opens path read-only with a shared lock, as Open(path, 1) does, and
+  // tells its container by content. A JPEG is scanned and checked exactly
+  // as Open does (failing as it fails); an image of another container is
+  // left open unscanned for that container's search (IsExif 0, no
+  // segments). *container receives the container; a file of none fails
+  // without a report, closed again.
+  BOOL OpenAny(const char* path, tsk::Container* container);
+  // The same on size bytes at data (see OpenMemory).
+  BOOL OpenAnyMemory(const void* data, size_t size, tsk::Container* container);
+  // After Open failed on an image without the start-of-image marker: the
+  // container its first bytes belong to (kUnknown when none, or when the
+  // open failed for another reason).
+  tsk::Container OtherContainer() const { return m_other; }
   // Walks the marker segments from the start of the image as far as the
   // first APP1 segment and checks its signature; see exif_file.cpp.
   BOOL Scan();
@@ -78,7 +92,16 @@ class CExifFile {
   // WalkUntil after the scan: a failed read is ERR_FILE_IO.
   tsk::Status WalkOn(size_t i);
 
+  // After a failed Scan that found no start-of-image marker: tells the
+  // container from the first bytes into m_other.
+  void IdentifyOther();
+  // Scan, or for an image without the start-of-image marker the container
+  // it is of (see OpenAny).
+  BOOL ScanAny(tsk::Container* container);
+
   BOOL m_bOpen = 0;
+  bool m_noSoi = false;  // the last Scan found no start-of-image marker
+  tsk::Container m_other = tsk::Container::kUnknown;
   BOOL m_bExif = 0;
   size_t m_exifSegment = 0;
   std::vector<SEGMENT_INFO> m_segments;  // the segments walked so far

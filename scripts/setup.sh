@@ -9,7 +9,7 @@ set -euo pipefail
 
 # The default build configures the test suite too, so GoogleTest belongs to
 # the base set: `make demo` on a fresh machine must configure.
-pkgs=(g++ make cmake pkg-config libturbojpeg0-dev libicu-dev nlohmann-json3-dev libcli11-dev
+pkgs=(g++ make cmake pkg-config libturbojpeg0-dev libicu-dev zlib1g-dev nlohmann-json3-dev libcli11-dev
       googletest libgtest-dev libgmock-dev)
 # Building and linting the Debian packages (make deb), and the Python
 # module's build dependencies that debian/control names.

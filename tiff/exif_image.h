@@ -1,6 +1,7 @@
-// CExifImage: the object behind every handle. It owns the open JPEG file
-// with its segment list, the TIFF directories of its Exif block and the make
-// and model caches.
+// CExifImage: the object behind every handle. It owns the open image file
+// (a JPEG with its segment list, or an image of another container with the
+// TIFF block found in it), the TIFF directories of its Exif block and the
+// make and model caches.
 #ifndef TSK_TIFF_EXIF_IMAGE_H
 #define TSK_TIFF_EXIF_IMAGE_H
 
@@ -34,19 +35,32 @@ class CExifImage {
   // Opens size bytes at data the caller keeps alive and unchanged until
   // Close (see CExifFile::OpenMemory); such an image cannot be written.
   BOOL OpenMemory(const void* data, size_t size) { return m_jpeg.OpenMemory(data, size); }
+  // Opens an image of any container (see CExifFile::OpenAny) read-only and
+  // finds its TIFF block: a JPEG exactly as Open(path, 1) does; another
+  // container without one fails, reported only when a read failed or memory
+  // ran out.
+  BOOL OpenAny(const char* path);
+  // The same on size bytes at data (see OpenMemory).
+  BOOL OpenAnyMemory(const void* data, size_t size);
   // See CExifFile::Close.
-  BOOL Close() { return m_jpeg.Close(); }
+  BOOL Close();
+  // The container of the open image.
+  tsk::Container Container() const { return m_container; }
   // Reads the TIFF directories of the Exif block afresh. The TIFF header
   // stands 10 bytes after the marker of the APP1 segment whose Exif
   // signature the open verified (ICC profile APP2 segments before it are no
   // matter): 2 marker bytes, 2 length bytes and "Exif\0\0". Fails without a report on a file
-  // that is not open or has no segment.
+  // that is not open or has no segment. The TIFF block of another container
+  // is read from its own first byte, and a TIFF file's header may carry a
+  // raw maker's magic (tsk::IsTiffMagic).
   BOOL LoadData();
   // Renames IFD1's thumbnail pointer tag in place: 513 when enable is
   // nonzero, 10 otherwise (tiff/thumbnail.cpp). A file without IFD1, or one
   // already in the requested state, is left as it is and gives 1.
   BOOL SwitchThumbnail(BOOL enable);
-  // 1 when IFD1 points to a thumbnail of a length other than 0.
+  // 1 when IFD1 points to a thumbnail of a length other than 0; in a
+  // container other than JPEG, also only when the thumbnail lies inside the
+  // TIFF block and begins with a JPEG start-of-image marker.
   BOOL HasThumbnail();
   // Copies the thumbnail's bytes to path (see tsk::CopyToFile). An IFD1 that
   // lacks the offset or the length tag is ERR_FILE_IO, unless its read
@@ -59,7 +73,7 @@ class CExifImage {
   tsk::Status ReadThumbnail(void* buffer, size_t size, size_t* copied);
 
   BOOL IsOpen() const { return m_jpeg.IsOpen(); }
-  BOOL IsExif() const { return m_jpeg.IsExif(); }
+  BOOL IsExif() const { return m_container == tsk::Container::kJpeg ? m_jpeg.IsExif() : m_block.Found(); }
   const std::vector<SEGMENT_INFO>& Segments() { return m_jpeg.Segments(); }
   CExifFile& Jpeg() { return m_jpeg; }
   CExifReader& Reader() { return m_reader; }
@@ -80,7 +94,13 @@ class CExifImage {
  private:
   tsk::Status ThumbnailEntries(const TIFF_ENTRY*& offset, const TIFF_ENTRY*& length);
 
+  // After CExifFile::OpenAny: finds the TIFF block of a container other
+  // than JPEG, or closes the file.
+  BOOL FindBlock(BOOL opened, tsk::Container container);
+
   CExifFile m_jpeg;
+  tsk::Container m_container = tsk::Container::kJpeg;
+  tsk::TiffBlock m_block;  // the TIFF block of a container other than JPEG
   CExifReader m_reader;
 };
 
@@ -94,11 +114,18 @@ std::unique_ptr<CExifImage> OpenImage(const char* path, int load);
 // unchanged while the image is open.
 std::unique_ptr<CExifImage> OpenImageMemory(const void* data, size_t size, int load);
 
+// OpenImage, reporting ERR_NOT_JPEG when path is an image of
+// another container: for JPEG-only operations that take a path.
+std::unique_ptr<CExifImage> OpenJpegImage(const char* path, int load);
+// The same for an image of any container (CExifImage::OpenAny).
+std::unique_ptr<CExifImage> OpenAnyImage(const char* path, int load);
+std::unique_ptr<CExifImage> OpenAnyImageMemory(const void* data, size_t size, int load);
+
 // Hides (enable 0) or restores (enable 1) the thumbnail of the file at path.
 // The file is held for exclusive access from the open to the close, so no
 // other handle or process can read or write it in between. A close that
 // fails after the tag was written is a failure: the change may not be on
-// disk.
+// disk. An image of another container is refused as ERR_NOT_JPEG.
 BOOL EnableThumbnail(const char* path, BOOL enable);
 
 }  // namespace tsk

@@ -42,9 +42,19 @@ BOOL CExifImage::SwitchThumbnail(BOOL enable) {
 
 // A length tag of 0 says there is no thumbnail, whatever the offset.
 BOOL CExifImage::HasThumbnail() {
-  if (m_reader.DirectoryCount() < 2 || !m_reader.Find(kTagThumbnailOffset, 1)) return 0;
+  if (m_reader.DirectoryCount() < 2) return 0;
+  const TIFF_ENTRY* offset = m_reader.Find(kTagThumbnailOffset, 1);
+  if (!offset) return 0;
   const TIFF_ENTRY* length = m_reader.Find(kTagThumbnailLength, 1);
-  return length && length->value == 0 ? 0 : 1;
+  if (length && length->value == 0) return 0;
+  if (m_container == tsk::Container::kJpeg) return 1;
+  // Other containers: only JPEG data inside the block count (a HEIF file's
+  // own thumbnails are items of its own, never pointed to from IFD1).
+  tsk::ByteSource& block = m_block.Source();
+  uint64_t size = 0;
+  uint8_t soi[2];
+  if (!length || !block.Length(&size) || offset->value > size || length->value > size - offset->value) return 0;
+  return block.ReadAt(offset->value, soi, 2) == tsk::ReadStatus::kOk && soi[0] == 0xFF && soi[1] == 0xD8;
 }
 
 // The thumbnail's offset and length entries. A missing one is a fault of
@@ -76,7 +86,7 @@ namespace tsk {
 
 BOOL EnableThumbnail(const char* path, BOOL enable) {
   CExifImage image;
-  if (!image.Open(path, 0)) return 0;
+  if (!image.Open(path, 0)) return image.Jpeg().OtherContainer() != Container::kUnknown ? ReportNotJpeg() : 0;
   if (!image.LoadData()) return 0;
   const BOOL result = image.SwitchThumbnail(enable);
   if (!image.Close()) return 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/errors.h"
+#include "container/container.h"
 
 void CTiffStream::Attach(tsk::ByteSource* source, int64_t base) {
   m_source = source;
@@ -49,7 +50,7 @@ BOOL CTiffStream::ReadBytesFromSource(void* buffer, uint32_t n) {
   return 1;
 }
 
-BOOL CTiffStream::ReadHeader(TIFF_HEADER& header) {
+BOOL CTiffStream::ReadHeader(TIFF_HEADER& header, bool rawMagics) {
   if (!Seek(0, 0)) return 0;
   uint8_t raw[8];
   if (!ReadBytes(raw, 8)) return 0;
@@ -61,7 +62,7 @@ BOOL CTiffStream::ReadHeader(TIFF_HEADER& header) {
     Swap4(&header.firstIfd);
     m_bLittleEndian = 0;
   }
-  return header.magic == 42;
+  return header.magic == 42 || (rawMagics && tsk::IsTiffMagic(header.magic));
 }
 
 BOOL CTiffStream::CheckRange(uint32_t offset, uint64_t size) {

@@ -75,9 +75,10 @@ class CTiffStream {
     }
     return ReadBytesFromSource(buffer, n);
   }
-  // Reads and checks the header (magic number 42). An "MM" header makes the
+  // Reads and checks the header (magic number 42, or with rawMagics one of
+  // the raw makers' own, tsk::IsTiffMagic). An "MM" header makes the
   // stream big-endian.
-  BOOL ReadHeader(TIFF_HEADER& header);
+  BOOL ReadHeader(TIFF_HEADER& header, bool rawMagics = false);
 
   // Whether offset .. offset + size (from the TIFF header) lies inside the
   // file. A value that does not is refused before anything is allocated

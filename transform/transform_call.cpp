@@ -19,12 +19,6 @@ std::string OsText(int osError) { return osError ? std::strerror(osError) : "unr
 
 }  // namespace
 
-int ReportNotJpeg() {
-  char text[260] = "";
-  LoadString(g_hInstance, IDS_NOT_JPEG, text, sizeof text);
-  return ReportError(text, ERR_NOT_JPEG);
-}
-
 int CallTransform(const char* source, const char* destination, const ORTHIK_REQUEST& request) {
   ORTHIK_RESULT r;
   if (OrthikTransform(source, destination, &request, &r) == 1) return 1;

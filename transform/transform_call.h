@@ -13,9 +13,6 @@ namespace tsk {
 // returns 0.
 int CallTransform(const char* source, const char* destination, const ORTHIK_REQUEST& request);
 
-// Reports ERR_NOT_JPEG with the module's text for it; returns 0.
-int ReportNotJpeg();
-
 }  // namespace tsk
 
 #endif  // TSK_TRANSFORM_TRANSFORM_CALL_H

@@ -213,6 +213,65 @@ TSK_EXTRA_API int tskExifGetDCFThumbBytes(void* handle, void* buffer, size_t siz
  * there is no clip. */
 TSK_EXTRA_API int tskExifGetAudioBytes(void* handle, void* buffer, size_t size, size_t* length);
 
+/* --- Images of other containers ---------------------------------------------
+ *
+ * HEIF (HEIC, HEIF, AVIF), TIFF and the raw files built on it (DNG, NEF,
+ * CR2, ARW, PEF, ORF, RW2, ...), PNG and WebP carry the same TIFF block as a
+ * JPEG's Exif segment. A handle opened here answers every typed query, every
+ * display text, the 35 mm value and the tag reader exactly as a JPEG's handle
+ * with the same TIFF block does; a JPEG opened here behaves exactly as one
+ * opened by tskExifGetDataBegin. The container is told by the file's content,
+ * never by its name. tskExifGetDataBegin and the other functions of
+ * tessark.h stay JPEG-only.
+ *
+ * Where the block is found:
+ *   HEIF: the item of type "Exif" that the top-level meta box lists (iinf)
+ *     and places (iloc versions 0 to 2, in the file or in idat), after the
+ *     item's 4-byte offset to the TIFF header;
+ *   TIFF: the file is the block (offsets count from its first byte); the
+ *     raw makers' header magics (ORF "IIRO", "MMOR", "IIRS", RW2 "IIU\0")
+ *     are accepted, BigTIFF is not;
+ *   PNG: the eXIf chunk, else a "Raw profile type exif" or "Raw profile type
+ *     APP1" text chunk (tEXt, zTXt or iTXt) in hexadecimal;
+ *   WebP: the EXIF chunk.
+ * An "Exif\0\0" signature before the TIFF header is skipped.
+ *
+ * The thumbnail is IFD1's JPEG thumbnail where the block carries one; in a
+ * HEIF, PNG or WebP file only when it lies inside the block and is JPEG
+ * data (tskExifHasDCFThumb is 0 otherwise). Such a handle is never written:
+ * the sound clip (tskExifGetAudio, tskExifGetAudioBytes), tskEnableDCFThumb
+ * and the transforms refuse an image of another container with
+ * TSK_ERR_NOT_JPEG (tskExifHasAudio gives 0 without a report).
+ *
+ * Damaged containers (sizes past the end of the file, pointers outside it,
+ * more boxes, chunks or items than any image has) fail the open without a
+ * report, like a file that is no image; a failing read reports
+ * TSK_ERR_FILE_IO and memory running out TSK_ERR_MEMORY. Nothing is read
+ * outside the file and nothing allocated beyond its size (a compressed PNG
+ * profile inflates to at most 16 MiB). */
+
+/* Where a handle's TIFF block was found (tskExifGetContainer). */
+#define TSK_CONTAINER_JPEG 1
+#define TSK_CONTAINER_HEIF 2 /* HEIC, HEIF, AVIF */
+#define TSK_CONTAINER_TIFF 3 /* TIFF and the TIFF-based raw files */
+#define TSK_CONTAINER_PNG 4
+#define TSK_CONTAINER_WEBP 5
+
+/* Opens the file at path, of any supported container, read-only (shared
+ * lock) as tskExifGetDataBegin opens a JPEG; load nonzero reads the TIFF
+ * directories at once. A file of no supported container, or one without a
+ * TIFF block, fails without a report. On success stores the handle in
+ * *handle; a null path or handle output reports TSK_ERR_BAD_ARGUMENT. */
+TSK_EXTRA_API int tskExifOpenImage(const char* path, int load, void** handle);
+
+/* The same over size bytes at data, which the caller keeps alive and
+ * unchanged until tskExifGetDataEnd (as tskExifOpenMemory). */
+TSK_EXTRA_API int tskExifOpenImageMemory(const void* data, size_t size, int load, void** handle);
+
+/* Stores the TSK_CONTAINER_ value of handle's image in *container (a null
+ * output reports TSK_ERR_BAD_ARGUMENT). */
+TSK_EXTRA_API int tskExifGetContainer(void* handle, int* container);
+
 /* --- Writing files -----------------------------------------------------------
  *
  * Every file the library writes (thumbnails, sound clips, transform results,
