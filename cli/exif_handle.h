@@ -20,6 +20,8 @@ class ExifHandle {
 
   // tskExifGetDataBegin; its result.
   int Open(const std::string& path, int load) { return tskExifGetDataBegin(path.c_str(), load, &h_); }
+  // tskExifOpenImage (an image of any container); its result.
+  int OpenImage(const std::string& path, int load) { return tskExifOpenImage(path.c_str(), load, &h_); }
   void* get() const { return h_; }
 
   // The thumbnail's bytes (tskExifGetDCFThumbBytes) and the sound clip's

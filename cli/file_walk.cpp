@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
+#include <string_view>
 #include <filesystem>
 #include <system_error>
 
+#include "tessark/extra.h"
 #include "tessark/tessark.h"
 
 namespace fs = std::filesystem;
@@ -27,18 +30,74 @@ Failure FileFailure(const std::string& message) { return Failure{TSK_ERR_FILE_IO
 
 }  // namespace
 
-Content JpegContent(const std::string& path) {
+namespace {
+
+// The first bytes of the file at path into head; -1 when it cannot be read.
+ssize_t ReadHead(const std::string& path, unsigned char (&head)[kContentHeadSize]) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return Content::kUnreadable;
-  unsigned char head[kContentHeadSize];
+  if (fd < 0) return -1;
   ssize_t n = ::read(fd, head, sizeof head);
   ::close(fd);
+  return n;
+}
+
+bool Starts(const unsigned char* head, size_t n, std::string_view sig) {
+  return n >= sig.size() && std::memcmp(head, sig.data(), sig.size()) == 0;
+}
+
+bool IsImageBrand(const unsigned char* b) {
+  static constexpr std::string_view kBrands[] = {"mif1", "mif2", "msf1", "miaf", "heic", "heix", "heim", "heis",
+                                                 "hevc", "hevx", "hevm", "hevs", "avif", "avis", "avio"};
+  for (std::string_view brand : kBrands)
+    if (std::memcmp(b, brand.data(), 4) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+Content JpegContent(const std::string& path) {
+  unsigned char head[kContentHeadSize];
+  const ssize_t n = ReadHead(path, head);
   if (n < 0) return Content::kUnreadable;
   return ContentOf(head, static_cast<size_t>(n));
 }
 
 Content ContentOf(const unsigned char* head, size_t n) {
   return n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF ? Content::kJpeg : Content::kNotJpeg;
+}
+
+int ContainerOf(const unsigned char* head, size_t n) {
+  using namespace std::string_view_literals;
+  if (ContentOf(head, n) == Content::kJpeg) return TSK_CONTAINER_JPEG;
+  for (std::string_view sig : {"II*\0"sv, "MM\0*"sv, "IIRO"sv, "MMOR"sv, "IIRS"sv, "IIU\0"sv})
+    if (Starts(head, n, sig)) return TSK_CONTAINER_TIFF;
+  if (Starts(head, n, "\x89PNG\r\n\x1A\n"sv)) return TSK_CONTAINER_PNG;
+  if (Starts(head, n, "RIFF"sv) && n >= 12 && std::memcmp(head + 8, "WEBP", 4) == 0) return TSK_CONTAINER_WEBP;
+  if (n >= 12 && std::memcmp(head + 4, "ftyp", 4) == 0) {
+    // The major brand, then (past the minor version) the compatible ones,
+    // as far as the box and the bytes given go.
+    const size_t box = static_cast<size_t>(head[0]) << 24 | head[1] << 16 | head[2] << 8 | head[3];
+    for (size_t i = 8; i + 4 <= n && i + 4 <= box; i += 4)
+      if (i != 12 && IsImageBrand(head + i)) return TSK_CONTAINER_HEIF;
+  }
+  return 0;
+}
+
+int FileContainer(const std::string& path) {
+  unsigned char head[kContentHeadSize];
+  const ssize_t n = ReadHead(path, head);
+  return n < 0 ? 0 : ContainerOf(head, static_cast<size_t>(n));
+}
+
+const char* ContainerName(int container) {
+  switch (container) {
+    case TSK_CONTAINER_JPEG: return "jpeg";
+    case TSK_CONTAINER_HEIF: return "heif";
+    case TSK_CONTAINER_TIFF: return "tiff";
+    case TSK_CONTAINER_PNG: return "png";
+    case TSK_CONTAINER_WEBP: return "webp";
+  }
+  return nullptr;
 }
 
 bool HasExtension(const std::string& name, const std::vector<std::string>& extensions) {

@@ -20,8 +20,18 @@ Content JpegContent(const std::string& path);
 
 // The same judgement on the first bytes of a file (at most
 // kContentHeadSize of them are looked at).
-inline constexpr size_t kContentHeadSize = 3;
+inline constexpr size_t kContentHeadSize = 32;
 Content ContentOf(const unsigned char* head, size_t n);
+
+// The container (TSK_CONTAINER_, tessark/extra.h) the first bytes of a file
+// show, 0 for none: a JPEG as ContentOf tells it, a TIFF or TIFF-based raw
+// file, PNG, WebP, or an ISO media file of a HEIF or AVIF brand (among those
+// of its first 32 bytes). The library tells it again when it opens the file.
+int ContainerOf(const unsigned char* head, size_t n);
+// The same for the file at path (0 also when it cannot be read).
+int FileContainer(const std::string& path);
+// "jpeg", "heif", "tiff", "png", "webp"; null for any other value.
+const char* ContainerName(int container);
 
 struct WalkItem {
   std::string path;

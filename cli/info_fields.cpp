@@ -1,5 +1,7 @@
 #include "info_fields.h"
 
+#include "file_walk.h"
+
 namespace tessark_cli {
 namespace {
 
@@ -33,6 +35,8 @@ void Bool(FieldSink& s, std::string_view key, const std::optional<bool>& v) {
 
 void VisitInfo(const InfoRecord& r, FieldSink& s) {
   s.FileName("file", r.file);
+  if (const char* name = ContainerName(r.container)) s.Text("container", name);
+  else s.Null("container");
   s.Bool("exif", r.exif);
   Text(s, "make", r.make);
   Text(s, "model", r.model);

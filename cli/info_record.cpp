@@ -198,8 +198,8 @@ InfoRecord ReadInfo(const std::string& path, bool texts) {
   r.file = path;
   ClearError();
   ExifHandle handle;
-  if (!handle.Open(path, 1)) {
-    r.error = OpenFailure(path);  // none: a JPEG file without Exif data, no fault
+  if (!handle.OpenImage(path, 1)) {
+    r.error = ImageOpenFailure(path, &r.container);  // none: an image without Exif data, no fault
     return r;
   }
   ReadInfoFromHandle(handle.get(), r, texts);
@@ -211,8 +211,8 @@ InfoRecord ReadInfoFromMemory(const void* data, size_t size, const std::string& 
   r.file = name;
   ClearError();
   void* h = nullptr;
-  if (!tskExifOpenMemory(data, size, 1, &h)) {
-    r.error = OpenFailure(data, size);
+  if (!tskExifOpenImageMemory(data, size, 1, &h)) {
+    r.error = ImageOpenFailure(data, size, &r.container);
     return r;
   }
   ReadInfoFromHandle(h, r);
@@ -222,6 +222,7 @@ InfoRecord ReadInfoFromMemory(const void* data, size_t size, const std::string& 
 
 void ReadInfoFromHandle(void* h, InfoRecord& r, bool texts) {
   r.exif = true;
+  if (!tskExifGetContainer(h, &r.container)) r.container = TSK_CONTAINER_JPEG;
 
   CString text;
   if (tskExifGetManufacturerName(h, text)) r.make = text.str();

@@ -35,7 +35,9 @@ struct InfoRecord {
   std::string file;
   // Set when the file could not be opened (then nothing else is set).
   std::optional<Failure> error;
-  bool exif = false;  // false: a JPEG file without Exif data
+  // TSK_CONTAINER_ of the image (tessark/extra.h); 0 when it was not opened.
+  int container = 0;
+  bool exif = false;  // false: an image without Exif data
   std::optional<std::string> make, model;
   std::optional<std::string> dateTaken;  // local time, YYYY-MM-DDTHH:MM:SS
   std::optional<bool> flash;

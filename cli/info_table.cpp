@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "file_walk.h"
 #include "open_failure.h"
+#include "tessark/extra.h"
 #include "utf8.h"
 
 namespace tessark_cli {
@@ -151,10 +153,12 @@ std::string Focal35mm(const InfoRecord& r) {
 
 std::string InfoTable(const InfoRecord& r) {
   std::string out = TerminalSafe(r.file) + "\n";
+  const char* container = r.container != TSK_CONTAINER_JPEG ? ContainerName(r.container) : nullptr;
   if (!r.exif) {
-    Row(out, "Exif", std::string("none (") + kNoExif + ")");
+    Row(out, "Exif", std::string("none (") + (container ? std::string("a ") + container + " image without Exif data" : kNoExif) + ")");
     return out;
   }
+  if (container) Row(out, "Container", container);
   const auto safe = [](const std::string& s) { return TerminalSafe(s); };
   Row(out, "Make", Or(r.make, safe));
   Row(out, "Model", Or(r.model, safe));

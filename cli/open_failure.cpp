@@ -1,6 +1,7 @@
 #include "open_failure.h"
 
 #include "file_walk.h"
+#include "tessark/extra.h"
 #include "tessark/tessark.h"
 
 namespace tessark_cli {
@@ -16,21 +17,46 @@ std::optional<Failure> Reported() {
 
 // The library refuses a file without the start-of-image marker silently;
 // for a person that is a fault of the file given.
-std::optional<Failure> NotJpeg(Content content) {
-  if (content != Content::kJpeg) return Failure{TSK_ERR_NOT_JPEG, "not a JPEG file"};
+std::optional<Failure> NotJpeg(Content content, int container = 0) {
+  if (content == Content::kJpeg) return std::nullopt;
+  // An image of another container is read by info, not by the commands
+  // that change or extract parts of JPEG files.
+  if (const char* name = container != TSK_CONTAINER_JPEG ? ContainerName(container) : nullptr)
+    return Failure{TSK_ERR_NOT_JPEG, std::string("not a JPEG file (a ") + name + " image: only info reads it)"};
+  return Failure{TSK_ERR_NOT_JPEG, "not a JPEG file"};
+}
+
+// An image of no container the library reads is a fault of the file
+// given, as for the JPEG-only commands.
+std::optional<Failure> NoImage(int container) {
+  if (!container) return NotJpeg(Content::kNotJpeg);
   return std::nullopt;
 }
 
 }  // namespace
 
+std::optional<Failure> ImageOpenFailure(const std::string& path, int* container) {
+  if (std::optional<Failure> f = Reported()) return f;
+  *container = FileContainer(path);
+  return NoImage(*container);
+}
+
+std::optional<Failure> ImageOpenFailure(const void* data, size_t size, int* container) {
+  if (std::optional<Failure> f = Reported()) return f;
+  *container = ContainerOf(static_cast<const unsigned char*>(data), size);
+  return NoImage(*container);
+}
+
 std::optional<Failure> OpenFailure(const std::string& path) {
   if (std::optional<Failure> f = Reported()) return f;
-  return NotJpeg(JpegContent(path));
+  const Content content = JpegContent(path);
+  return NotJpeg(content, content == Content::kNotJpeg ? FileContainer(path) : 0);
 }
 
 std::optional<Failure> OpenFailure(const void* data, size_t size) {
   if (std::optional<Failure> f = Reported()) return f;
-  return NotJpeg(ContentOf(static_cast<const unsigned char*>(data), size));
+  const auto* head = static_cast<const unsigned char*>(data);
+  return NotJpeg(ContentOf(head, size), ContainerOf(head, size));
 }
 
 }  // namespace tessark_cli

@@ -65,19 +65,19 @@ void RaiseIfReported() {
 
 class Image {
  public:
-  // Opens and loads path. A file that is a JPEG without Exif data opens
-  // with exif() false and every query None.
+  // Opens and loads path, an image of any container the library reads. An
+  // image without Exif data opens with exif() false and every query None.
   explicit Image(const std::string& path) : path_(path) {
     int ok;
     {
       py::gil_scoped_release release;
       NeskClearErrInfo();
-      ok = tskExifGetDataBegin(path.c_str(), 1, &handle_);
+      ok = tskExifOpenImage(path.c_str(), 1, &handle_);
     }
     if (!ok) {
       handle_ = nullptr;
       // The host's words for the failure, with the OS's reason.
-      if (std::optional<tessark_cli::Failure> f = tessark_cli::OpenFailure(path))
+      if (std::optional<tessark_cli::Failure> f = tessark_cli::ImageOpenFailure(path, &container_))
         Raise(Report{f->code, f->message, f->osError});
     }
   }
@@ -89,11 +89,11 @@ class Image {
     {
       py::gil_scoped_release release;
       NeskClearErrInfo();
-      ok = tskExifOpenMemory(v.data(), v.size(), 1, &handle_);
+      ok = tskExifOpenImageMemory(v.data(), v.size(), 1, &handle_);
     }
     if (!ok) {
       handle_ = nullptr;
-      if (std::optional<tessark_cli::Failure> f = tessark_cli::OpenFailure(v.data(), v.size()))
+      if (std::optional<tessark_cli::Failure> f = tessark_cli::ImageOpenFailure(v.data(), v.size(), &container_))
         Raise(Report{f->code, f->message, f->osError});
     }
   }
@@ -107,6 +107,14 @@ class Image {
     handle_ = nullptr;
   }
   bool exif() const { return handle_ != nullptr; }
+  // "jpeg", "heif", "tiff", "png" or "webp": what the image's Exif block was
+  // found in (for an image without one, what the file is).
+  std::string container() const {
+    int c = container_;
+    if (handle_ && !tskExifGetContainer(handle_, &c)) c = container_;
+    const char* name = tessark_cli::ContainerName(c);
+    return name ? name : "";
+  }
   const std::string& path() const { return path_; }
 
   // Runs query(handle) without the GIL, one call at a time on this image.
@@ -131,6 +139,7 @@ class Image {
   std::string path_;
   py::bytes data_;  // the image's bytes, for a handle opened on memory
   void* handle_ = nullptr;
+  int container_ = 0;  // TSK_CONTAINER_ of an image that opened without Exif data
   std::mutex mu_;
 };
 
@@ -288,6 +297,7 @@ PYBIND11_MODULE(_tessark, m) {
       .def_static("from_bytes", [](py::bytes data) { return std::make_unique<Image>(std::move(data)); })
       .def("close", &Image::Close, py::call_guard<py::gil_scoped_release>())
       .def_property_readonly("exif", &Image::exif)
+      .def_property_readonly("container", &Image::container)
       .def_property_readonly("path", &Image::path)
       .def("make", [](Image& i) { return Text(i, tskExifGetManufacturerName); })
       .def("model", [](Image& i) { return Text(i, tskExifGetInputEquipmentModelName); })
@@ -385,8 +395,7 @@ PYBIND11_MODULE(_tessark, m) {
   });
   m.def("is_image", [](const py::bytes& head) {
     std::string_view v = head;
-    return tessark_cli::ContentOf(reinterpret_cast<const unsigned char*>(v.data()), v.size()) ==
-           tessark_cli::Content::kJpeg;
+    return tessark_cli::ContainerOf(reinterpret_cast<const unsigned char*>(v.data()), v.size()) != 0;
   });
 
   m.def("set_camera_data_fallback", [](const std::string& path) { tskSetCameraDataFallback(path.c_str()); });

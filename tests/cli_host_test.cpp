@@ -252,12 +252,12 @@ TEST(CliCsv, HeaderAndRowsOfTheJsonFields) {
   const size_t first = r.out.find("\r\n");
   ASSERT_NE(first, std::string::npos);
   const std::string header = r.out.substr(0, first);
-  EXPECT_EQ(header.rfind("file,exif,make,model,", 0), 0u) << header;
+  EXPECT_EQ(header.rfind("file,container,exif,make,model,", 0), 0u) << header;
   EXPECT_NE(header.find(",focal_35mm.mm,focal_35mm.source,"), std::string::npos);
   EXPECT_NE(header.find(",gps.latitude,gps.longitude,gps.altitude,"), std::string::npos);
   EXPECT_NE(header.find(",texts.exposure_bias,thumbnail,audio,error_code,error_message"), std::string::npos);
   // A name with a comma is quoted; a failed file fills only its error cells.
-  EXPECT_NE(r.out.find("\r\n\"" + path + "\",true,Canon,"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\r\n\"" + path + "\",jpeg,true,Canon,"), std::string::npos) << r.out;
   const size_t columns = std::count(header.begin(), header.end(), ',');
   const std::string last = r.out.substr(r.out.rfind("\r\n", r.out.size() - 3) + 2);
   EXPECT_EQ(static_cast<size_t>(std::count(last.begin(), last.end(), ',')), columns) << last;

@@ -31,7 +31,7 @@ using build::Order;
 using json = nlohmann::ordered_json;  // parsed keeping the host's key order
 
 const std::vector<std::string> kInfoKeys = {
-    "file",     "exif",          "make",          "model",    "date_taken",   "flash",
+    "file",     "container",     "exif",          "make",          "model",    "date_taken",   "flash",
     "aperture", "shutter_speed", "exposure_time", "f_number", "focal_length", "width",
     "height",   "focal_35mm",    "date_time_original", "orientation", "iso", "lens_model",
     "exposure_program", "white_balance", "metering_mode", "flash_value", "flash_fired", "exposure_bias",

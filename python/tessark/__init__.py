@@ -165,8 +165,14 @@ class Image:
 
     @property
     def exif(self) -> bool:
-        """False for a JPEG file that carries no Exif data."""
+        """False for an image that carries no Exif data."""
         return self._native.exif
+
+    @property
+    def container(self) -> str:
+        """What the Exif block was found in: "jpeg", "heif" (HEIC, HEIF,
+        AVIF), "tiff" (TIFF and TIFF-based raw files), "png" or "webp"."""
+        return self._native.container
 
     @property
     def make(self) -> Optional[str]:
@@ -299,7 +305,7 @@ def read(source: PathOrBytes) -> Dict[str, Any]:
 def is_image(data: bytes) -> bool:
     """Whether the bytes start like an image file the library reads (the
     rule `tessark info -r` picks files in a directory by)."""
-    return _tessark.is_image(bytes(data[:16]))
+    return _tessark.is_image(bytes(data[:32]))
 
 
 def _path_call(name: str, *args):
