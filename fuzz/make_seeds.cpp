@@ -14,6 +14,9 @@
 //                   operation, for the faults target
 //   <out>/outputs/  destination kinds, writers and fault schedules for the
 //                   outputs target
+//   <out>/heif/, png/, webp/, tifffile/
+//                   the camera sample's TIFF block in each container's
+//                   layouts, for the container targets
 //
 // Usage: tessark_fuzz_seeds <out>
 #include <array>
@@ -24,6 +27,7 @@
 #include <fstream>
 #include <string>
 
+#include "builder/container_builder.h"
 #include "builder/flashpix_builder.h"
 #include "builder/jpeg_builder.h"
 #include "builder/sample.h"
@@ -375,6 +379,41 @@ void Outputs() {
 
 }  // namespace
 
+// The same TIFF block in every layout of each container.
+void Containers() {
+  for (Order o : {Order::kLittle, Order::kBig}) {
+    TiffBuilder tiff(o);
+    AddCameraFields(tiff, CameraFields());
+    tiff.Thumbnail(EncodeTestImage(8, 8));
+    const Bytes block = tiff.Build();
+    const std::string s = Suffix(o);
+    Put("tifffile", "tiff" + s + ".tif", block);
+    const char* magic = o == Order::kLittle ? "IIRO" : "MMOR";
+    Put("tifffile", "orf" + s + ".orf", WithTiffMagic(block, magic));
+    if (o == Order::kLittle) Put("tifffile", "rw2.rw2", WithTiffMagic(block, "IIU\0"));
+    for (int v = 0; v <= 2; ++v) {
+      HeifOptions h;
+      h.ilocVersion = v;
+      Put("heif", "iloc" + std::to_string(v) + s + ".heic", HeifWithExif(block, h));
+      if (v == 0) continue;
+      h.inIdat = true;
+      h.extents = 2;
+      h.infeVersion = v == 2 ? 3 : 2;
+      Put("heif", "idat" + std::to_string(v) + s + ".heic", HeifWithExif(block, h));
+    }
+    HeifOptions avif;
+    avif.brand = "avif";
+    avif.noOffset = true;
+    avif.largeMdat = true;
+    Put("heif", "avif" + s + ".avif", HeifWithExif(block, avif));
+    const std::pair<const char*, PngForm> forms[] = {{"exif", PngForm::kExif}, {"text", PngForm::kText},
+                                                     {"ztxt", PngForm::kZtxt}, {"itxt", PngForm::kItxt},
+                                                     {"app1", PngForm::kApp1Text}};
+    for (const auto& [name, form] : forms) Put("png", std::string(name) + s + ".png", PngWithExif(block, form));
+    Put("webp", "exif" + s + ".webp", WebpWithExif(block, o == Order::kBig));
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <output directory>\n", argv[0]);
@@ -388,6 +427,7 @@ int main(int argc, char** argv) {
     Profiles();
     Faults();
     Outputs();
+    Containers();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
     return 1;

@@ -5,9 +5,10 @@
 # leak, undefined behaviour, a timeout or a broken promise; the inputs that
 # did it are left under <build>/fuzz/findings/<target>/.
 #
-#   FUZZ_SECONDS  seconds per target (default 30: about 3 minutes in all)
+#   FUZZ_SECONDS  seconds per target (default 30: about 5 minutes in all)
 #   FUZZ_JOBS     parallel fuzzing processes per target (default 1)
-#   FUZZ_TARGETS  which targets (default "handle tiff profile transform faults outputs")
+#   FUZZ_TARGETS  which targets (default "handle tiff profile transform faults
+#                 outputs heif png webp tifffile")
 #   BUILD_FUZZ    build directory (default build-fuzz)
 #   JOBS          parallel compile jobs (default: the processors)
 #   FUZZ_TMPDIR   where the targets keep their scratch files (default
@@ -18,8 +19,9 @@
 #
 # A finding becomes a regression case: minimise it with
 #   <build>/bin/tessark_fuzz_<target> -minimize_crash=1 -runs=20000 <file>
-# and commit the result under fuzz/regressions/<kind>/ (jpeg for the image
-# targets, profile, faults, outputs), where `make test` replays it.
+# and commit the result under fuzz/regressions/<kind>/ (jpeg for the JPEG
+# targets, heif, png, webp or tifffile for the container targets, profile,
+# faults, outputs), where `make test` replays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,7 +29,7 @@ build=${BUILD_FUZZ:-build-fuzz}
 seconds=${FUZZ_SECONDS:-30}
 jobs=${FUZZ_JOBS:-1}
 if [[ ${CI:-} == true ]]; then seed=${FUZZ_SEED:-1}; else seed=${FUZZ_SEED:-0}; fi
-targets=${FUZZ_TARGETS:-handle tiff profile transform faults outputs}
+targets=${FUZZ_TARGETS:-handle tiff profile transform faults outputs heif png webp tifffile}
 
 # clang links the sanitizer runtime into executables only; the project's
 # shared libraries take the shared runtime, found through the rpath.
@@ -62,6 +64,7 @@ for t in $targets; do
     profile) kind=profile dict=fuzz/ini.dict max_len=8192 ;;
     faults) kind=faults dict=fuzz/jpeg.dict max_len=65536 ;;
     outputs) kind=outputs dict=fuzz/ini.dict max_len=4096 ;;
+    heif | png | webp | tifffile) kind=$t dict=fuzz/container.dict max_len=65536 ;;
     *) kind=jpeg dict=fuzz/jpeg.dict max_len=65536 ;;
   esac
   # The transform target runs under a 16 MB coefficient limit of its own: an
@@ -73,10 +76,12 @@ for t in $targets; do
   mkdir -p "$corpus" "$findings"
   parallel=()
   [[ $jobs -gt 1 ]] && parallel=(-fork="$jobs")
+  regressions=()
+  [[ -d fuzz/regressions/$kind ]] && regressions=("fuzz/regressions/$kind")
   echo "== fuzzing $t for ${seconds}s"
   if ! "$build/bin/tessark_fuzz_$t" "${parallel[@]}" -max_total_time="$seconds" -max_len="$max_len" \
       -seed="$seed" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb="$malloc_limit" -dict="$dict" -print_final_stats=1 \
-      -artifact_prefix="$findings/" "$corpus" "$seeds/$kind" "fuzz/regressions/$kind"; then
+      -artifact_prefix="$findings/" "$corpus" "$seeds/$kind" "${regressions[@]}"; then
     failed+=("$t")
   fi
 done
