@@ -1,8 +1,9 @@
 #include "builder/jpeg_builder.h"
 
-#include <turbojpeg.h>
-
 #include <stdexcept>
+#include <string>
+
+#include "platform/turbojpeg.h"
 
 namespace tsk::build {
 
@@ -102,15 +103,18 @@ Bytes EncodeTestImage(int width, int height) {
 Bytes EncodeRgb(const std::vector<uint8_t>& rgb, int width, int height, int quality) {
   if (width <= 0 || height <= 0 || rgb.size() != static_cast<size_t>(width) * height * 3)
     throw std::invalid_argument("RGB buffer does not match the dimensions");
-  tjhandle tj = tjInitCompress();
+  std::string why;
+  const TurboJpegApi* api = TurboJpeg(&why);
+  if (!api) throw std::runtime_error("TurboJPEG not loaded: " + why);
+  tjhandle tj = api->initCompress();
   if (!tj) throw std::runtime_error("tjInitCompress failed");
   unsigned char* out = nullptr;
   unsigned long size = 0;
-  int rc = tjCompress2(tj, rgb.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_420, quality, 0);
+  int rc = api->compress2(tj, rgb.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_420, quality, 0);
   Bytes jpeg;
   if (rc == 0) jpeg.assign(out, out + size);
-  tjFree(out);
-  tjDestroy(tj);
+  api->free(out);
+  api->destroy(tj);
   if (rc != 0) throw std::runtime_error("tjCompress2 failed");
   return jpeg;
 }

@@ -24,6 +24,7 @@ const char* ErrorWords(int code) {
     case TSK_ERR_NOT_JPEG: return "not a JPEG file";
     case TSK_ERR_IMAGE_TOO_LARGE: return "the image is too large to transform";
     case TSK_ERR_NOT_EXACT: return "the transform cannot be done exactly";
+    case TSK_ERR_NO_CODEC: return "the JPEG codec (TurboJPEG) is not installed";
     default: return "unknown error";
   }
 }

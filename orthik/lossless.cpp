@@ -1,7 +1,5 @@
 #include "orthik/lossless.h"
 
-#include <turbojpeg.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -14,6 +12,7 @@
 #include "orthik/mpf.h"
 #include "orthik/pixel_turn.h"
 #include "platform/dirs.h"
+#include "platform/turbojpeg.h"
 
 namespace orthik {
 namespace {
@@ -26,8 +25,16 @@ constexpr size_t kExifHeader = 6;
 // A segment's length field counts itself and at most 65533 payload bytes.
 constexpr size_t kMaxPayload = 65533;
 
+// TurboJPEG, loaded by the first transform: a process that never
+// transforms never maps it. Only used once OpenTransformer succeeded.
+const tsk::TurboJpegApi& Tj() { return *tsk::TurboJpeg(); }
+
+void FreeTjBuffer(unsigned char* p) {
+  if (p) Tj().free(p);
+}
+
 struct TjHandleCloser {
-  void operator()(void* h) const { tjDestroy(h); }
+  void operator()(void* h) const { Tj().destroy(h); }
 };
 using TjHandle = std::unique_ptr<void, TjHandleCloser>;
 
@@ -43,20 +50,20 @@ class EncoderBuffer {
   EncoderBuffer() = default;
   explicit EncoderBuffer(size_t sourceSize) {
     const uint64_t room = uint64_t(sourceSize) + sourceSize / 4 + 65536;
-    if (room <= uint64_t(INT_MAX)) first_ = tjAlloc(int(room));
+    if (room <= uint64_t(INT_MAX)) first_ = Tj().alloc(int(room));
     data[0] = first_;
     size[0] = first_ ? room : 0;
   }
   ~EncoderBuffer() {
-    if (data[0] != first_) tjFree(data[0]);
-    tjFree(first_);
+    if (data[0] != first_) FreeTjBuffer(data[0]);
+    FreeTjBuffer(first_);
   }
   EncoderBuffer(const EncoderBuffer&) = delete;
   EncoderBuffer& operator=(const EncoderBuffer&) = delete;
   // The result's buffer, to be freed with tjFree by the caller.
   unsigned char* Release() {
     unsigned char* result = data[0];
-    if (result != first_) tjFree(first_);
+    if (result != first_) FreeTjBuffer(first_);
     first_ = data[0] = nullptr;
     return result;
   }
@@ -67,6 +74,14 @@ class EncoderBuffer {
  private:
   unsigned char* first_ = nullptr;
 };
+
+// A TurboJPEG handle for transforms; kNoCodec when TurboJPEG cannot be
+// loaded, kNoMemory when it has no memory for one.
+Status OpenTransformer(TjHandle* tj) {
+  if (!tsk::TurboJpeg()) return Status::kNoCodec;
+  tj->reset(Tj().initTransform());
+  return *tj ? Status::kOk : Status::kNoMemory;
+}
 
 // Decoding warnings are corrupt data (a truncated or damaged scan that the
 // decoder would fill in, markers out of place): writing such an image out
@@ -145,7 +160,7 @@ uint64_t NeededBytes(const JpegHeader& header, const Operation* op) {
 
 // A TurboJPEG failure: lack of memory is told apart from a bad file.
 Status TjFailure(tjhandle tj) {
-  const char* text = tjGetErrorStr2(tj);
+  const char* text = Tj().getErrorStr2(tj);
   if (text && (std::strstr(text, "nsufficient memory") || std::strstr(text, "emory allocation")))
     return Status::kNoMemory;
   return Status::kNotJpeg;
@@ -153,7 +168,7 @@ Status TjFailure(tjhandle tj) {
 
 Status ReadFacts(tjhandle tj, const uint8_t* jpeg, size_t size, const JpegHeader& header, ImageFacts* facts) {
   int width = 0, height = 0, subsampling = -1, colorspace = -1;
-  if (tjDecompressHeader3(tj, jpeg, size, &width, &height, &subsampling, &colorspace) != 0) return TjFailure(tj);
+  if (Tj().decompressHeader3(tj, jpeg, size, &width, &height, &subsampling, &colorspace) != 0) return TjFailure(tj);
   if (width <= 0 || height <= 0 || subsampling < 0 || subsampling >= TJ_NUMSAMP) return Status::kNotJpeg;
   ImageFacts f;
   f.width = width;
@@ -410,7 +425,7 @@ Status Assemble(EncoderBuffer* encoder, const uint8_t* source, size_t sourceSize
 
 }  // namespace
 
-void Output::TjFree::operator()(unsigned char* p) const { tjFree(p); }
+void Output::TjFree::operator()(unsigned char* p) const { FreeTjBuffer(p); }
 
 Output::Output() = default;
 Output::~Output() = default;
@@ -467,8 +482,8 @@ void ResultSize(const ImageFacts& f, Operation op, int* width, int* height) {
 }
 
 Status Inspect(const uint8_t* jpeg, size_t size, uint64_t memoryLimit, Outcome* oc) {
-  TjHandle tj(tjInitTransform());
-  if (!tj) return oc->status = Status::kNoMemory;
+  TjHandle tj;
+  if (Status st = OpenTransformer(&tj); st != Status::kOk) return oc->status = st;
   JpegHeader header;
   Status st = Prepare(tj.get(), jpeg, size, nullptr, memoryLimit, &header, oc);
   if (st != Status::kOk) return oc->status = st;
@@ -478,14 +493,14 @@ Status Inspect(const uint8_t* jpeg, size_t size, uint64_t memoryLimit, Outcome* 
   xf.options = TJXOPT_NOOUTPUT | TJXOPT_COPYNONE;
   xf.customFilter = CheckCoefficients;
   EncoderBuffer buffers;
-  if (tjTransform(tj.get(), jpeg, size, 1, buffers.data, buffers.size, &xf, kFlags) != 0)
+  if (Tj().transform(tj.get(), jpeg, size, 1, buffers.data, buffers.size, &xf, kFlags) != 0)
     return oc->status = TjFailure(tj.get());
   return oc->status = Status::kOk;
 }
 
 Status Transform(const uint8_t* jpeg, size_t size, const Request& rq, Output* out, Outcome* oc) {
-  TjHandle tj(tjInitTransform());
-  if (!tj) return oc->status = Status::kNoMemory;
+  TjHandle tj;
+  if (Status st = OpenTransformer(&tj); st != Status::kOk) return oc->status = st;
   JpegHeader header;
   Status st = Prepare(tj.get(), jpeg, size, &rq.op, rq.memoryLimit, &header, oc);
   if (st != Status::kOk) return oc->status = st;
@@ -508,7 +523,7 @@ Status Transform(const uint8_t* jpeg, size_t size, const Request& rq, Output* ou
   xf.options = TJXOPT_TRIM | TJXOPT_COPYNONE | (f.progressive ? TJXOPT_PROGRESSIVE : 0);
   xf.customFilter = CheckCoefficients;
   EncoderBuffer buffers(size);
-  if (tjTransform(tj.get(), jpeg, size, 1, buffers.data, buffers.size, &xf, kFlags) != 0)
+  if (Tj().transform(tj.get(), jpeg, size, 1, buffers.data, buffers.size, &xf, kFlags) != 0)
     return oc->status = TjFailure(tj.get());
   if (!buffers.data[0] || buffers.size[0] == 0) return oc->status = Status::kNotJpeg;
   // The result must have exactly the trimmed size: anything else would be

@@ -31,6 +31,7 @@ enum class Status {
   kWriteFailed,    // the destination could not be written
   kThumbnailNotHidden,  // a thumbnail to hide lies outside the Exif segment
   kBadArgument,
+  kNoCodec,        // TurboJPEG could not be loaded
 };
 
 // The memory that a transform's coefficients may take unless told

@@ -31,6 +31,7 @@ int StatusCode(Status s) {
     case Status::kWriteFailed: return ORTHIK_ERR_WRITE;
     case Status::kBadArgument: return ORTHIK_ERR_BAD_ARGUMENT;
     case Status::kThumbnailNotHidden: return ORTHIK_ERR_THUMBNAIL;
+    case Status::kNoCodec: return ORTHIK_ERR_NO_CODEC;
   }
   return ORTHIK_ERR_BAD_ARGUMENT;
 }

@@ -1,27 +1,35 @@
 #include "platform/civil_days.h"
 #include "platform/date_format.h"
 
-#include <unicode/datefmt.h>
-#include <unicode/dtptngen.h>
-#include <unicode/fmtable.h>
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
+#include <locale.h>
+#include <stdlib.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/icu.h"
+
 namespace tsk {
 namespace {
 
+// ICU's formatters for one locale, or none when the texts are the built-in
+// ones of the POSIX locale.
 struct Formatters {
-  std::unique_ptr<icu::DateFormat> date;  // null when ICU could not make one
-  std::unique_ptr<icu::DateFormat> time;
+  const IcuApi* icu = nullptr;     // null: built-in texts
+  UDateFormat* date = nullptr;     // null when ICU could not make one
+  UDateFormat* time = nullptr;
+  Formatters() = default;
+  Formatters(const Formatters&) = delete;
+  Formatters& operator=(const Formatters&) = delete;
+  ~Formatters() {
+    if (date) icu->datClose(date);
+    if (time) icu->datClose(time);
+  }
 };
 
 // The locale the texts are made in. ICU's formatters keep working state
@@ -43,20 +51,62 @@ struct ThreadFormatters {
   std::unique_ptr<Formatters> formatters;
 };
 
+// ICU's id of the POSIX locale, whose texts are built in.
+constexpr char kPosixLocale[] = "en_US_POSIX";
+
+bool IsCOrPosix(const char* id) { return std::strcmp(id, "C") == 0 || std::strcmp(id, "POSIX") == 0; }
+
+// Whether ICU would take the process's locale for the POSIX one, by ICU's
+// own rule: the LC_MESSAGES locale the process set, unless that is C or
+// POSIX; then the first of $LC_ALL, $LC_MESSAGES and $LANG that is set
+// (even to ""); none, "C" and "POSIX", with a ".codeset" or not, are POSIX.
+// A "@modifier" makes a locale of its own ("C@x" is en_US_POSIX_X).
+bool UserLocaleIsPosix() {
+  const char* id = ::setlocale(LC_MESSAGES, nullptr);
+  if (!id || IsCOrPosix(id)) {
+    id = ::getenv("LC_ALL");
+    if (!id) id = ::getenv("LC_MESSAGES");
+    if (!id) id = ::getenv("LANG");
+  }
+  if (!id) return true;
+  const std::string name(id);
+  if (name.find('@') != std::string::npos) return false;
+  return IsCOrPosix(name.substr(0, name.find('.')).c_str());
+}
+
+// Whether the default locale is the POSIX one. ICU decides once per process
+// and may have been told another (uloc_setDefault): when the process has
+// ICU loaded, ICU is asked; otherwise no one can have told it, and ICU's
+// rule gives the answer without loading it.
+bool DefaultLocaleIsPosix() {
+  if (!IcuAlreadyLoaded()) return UserLocaleIsPosix();
+  const IcuApi* icu = Icu();
+  return !icu || std::strcmp(icu->defaultLocale(), kPosixLocale) == 0;
+}
+
+// A UTF-16 text as UTF-8; unpaired surrogates become U+FFFD.
+std::string Utf8Of(const IcuApi& icu, const UChar* text, int32_t length) {
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t size = 0;
+  icu.toUtf8(nullptr, 0, &size, text, length, 0xFFFD, nullptr, &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return {};
+  std::string utf8(static_cast<size_t>(size), '\0');
+  status = U_ZERO_ERROR;
+  icu.toUtf8(utf8.data(), size, &size, text, length, 0xFFFD, nullptr, &status);
+  if (U_FAILURE(status)) return {};
+  return utf8;
+}
+
 // The fields arrive as local time already. Formatting them as a GMT instant
 // in a GMT formatter shows them unchanged: no second zone conversion, no
 // daylight-saving gap or overlap.
-std::unique_ptr<icu::DateFormat> InGmt(icu::DateFormat* format) {
-  std::unique_ptr<icu::DateFormat> owned(format);
-  if (owned) owned->setTimeZone(*icu::TimeZone::getGMT());
-  return owned;
-}
+constexpr UChar kGmt[] = u"GMT";
 
 // Whether a pattern shows seconds or a finer field (outside quoted text).
-bool HasSecondsField(const icu::UnicodeString& pattern) {
+bool HasSecondsField(const UChar* pattern, int32_t length) {
   bool quoted = false;
-  for (int32_t i = 0; i < pattern.length(); ++i) {
-    char16_t c = pattern[i];
+  for (int32_t i = 0; i < length; ++i) {
+    const UChar c = pattern[i];
     if (c == u'\'')
       quoted = !quoted;
     else if (!quoted && (c == u's' || c == u'S' || c == u'A'))
@@ -68,32 +118,39 @@ bool HasSecondsField(const icu::UnicodeString& pattern) {
 // The locale's short time. No locale of the ICU data shows seconds there;
 // should one ever do, its hour-and-minute pattern (skeleton "jm", the
 // locale's own hour cycle) is used instead.
-icu::DateFormat* MakeShortTime(const icu::Locale& locale) {
-  std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
-  auto* simple = dynamic_cast<icu::SimpleDateFormat*>(format.get());
-  if (!simple) return format.release();
-  icu::UnicodeString pattern;
-  simple->toPattern(pattern);
-  if (!HasSecondsField(pattern)) return format.release();
-
+UDateFormat* MakeShortTime(const IcuApi& icu, const char* locale) {
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::DateTimePatternGenerator> generator(
-      icu::DateTimePatternGenerator::createInstance(locale, status));
-  if (U_FAILURE(status) || !generator) return nullptr;
-  icu::UnicodeString hm = generator->getBestPattern(icu::UnicodeString(u"jm"), status);
+  UDateFormat* format = icu.datOpen(UDAT_SHORT, UDAT_NONE, locale, kGmt, -1, nullptr, 0, &status);
   if (U_FAILURE(status)) return nullptr;
-  auto* replacement = new icu::SimpleDateFormat(hm, locale, status);
-  if (U_FAILURE(status)) {
-    delete replacement;
-    return nullptr;
-  }
-  return replacement;
+  UChar pattern[256];
+  const int32_t length = icu.datToPattern(format, false, pattern, 256, &status);
+  if (U_FAILURE(status) || length >= 256 || !HasSecondsField(pattern, length)) return format;
+  icu.datClose(format);
+
+  status = U_ZERO_ERROR;
+  UDateTimePatternGenerator* generator = icu.patternGeneratorOpen(locale, &status);
+  if (U_FAILURE(status)) return nullptr;
+  UChar hm[256];
+  const int32_t hmLength = icu.bestPattern(generator, u"jm", 2, hm, 256, &status);
+  icu.patternGeneratorClose(generator);
+  if (U_FAILURE(status) || hmLength >= 256) return nullptr;
+  UDateFormat* replacement = icu.datOpen(UDAT_PATTERN, UDAT_PATTERN, locale, kGmt, -1, hm, hmLength, &status);
+  return U_FAILURE(status) ? nullptr : replacement;
 }
 
-std::unique_ptr<Formatters> MakeFormatters(const icu::Locale& locale) {
+// The formatters of locale ("" = the user's). The POSIX locale's texts are
+// built in, and so are all texts when ICU cannot be loaded.
+std::unique_ptr<Formatters> MakeFormatters(const std::string& locale) {
   auto f = std::make_unique<Formatters>();
-  f->date = InGmt(icu::DateFormat::createDateInstance(icu::DateFormat::kLong, locale));
-  f->time = InGmt(MakeShortTime(locale));
+  if (locale.empty() ? DefaultLocaleIsPosix() : locale == kPosixLocale) return f;
+  const IcuApi* icu = Icu();
+  if (!icu) return f;
+  f->icu = icu;
+  const char* id = locale.empty() ? nullptr : locale.c_str();  // null: ICU's default
+  UErrorCode status = U_ZERO_ERROR;
+  f->date = icu->datOpen(UDAT_NONE, UDAT_LONG, id, kGmt, -1, nullptr, 0, &status);
+  if (U_FAILURE(status)) f->date = nullptr;
+  f->time = MakeShortTime(*icu, id);
   return f;
 }
 
@@ -103,11 +160,10 @@ Formatters& TheFormatters(unsigned* generation) {
   LocaleChoice& choice = TheChoice();
   if (mine.generation != choice.generation.load(std::memory_order_acquire) || !mine.formatters) {
     // Made under the lock, one thread at a time: the first formatters of a
-    // process also set up ICU's shared data, which is best not raced.
+    // process also load ICU and set up its shared data, which is best not
+    // raced.
     std::lock_guard<std::mutex> lock(choice.mutex);
-    const std::string& localeId = choice.localeOverride;
-    mine.formatters = localeId.empty() ? MakeFormatters(icu::Locale::getDefault())
-                                       : MakeFormatters(icu::Locale(localeId.c_str()));
+    mine.formatters = MakeFormatters(choice.localeOverride);
     mine.generation = choice.generation.load(std::memory_order_relaxed);
   }
   *generation = mine.generation;
@@ -179,26 +235,85 @@ bool CacheKey(Kind kind, unsigned generation, UDate gmt, uint64_t* key) {
   return true;
 }
 
-std::string FormatUncached(const icu::DateFormat* format, UDate gmt) {
+std::string IcuText(const Formatters& f, Kind kind, UDate gmt) {
+  const UDateFormat* format = kind == Kind::kLongDate ? f.date : f.time;
   if (!format) return {};
+  UChar text[256];
   UErrorCode status = U_ZERO_ERROR;
-  icu::UnicodeString text;
-  format->format(icu::Formattable(gmt, icu::Formattable::kIsDate), text, status);
-  if (U_FAILURE(status) || text.isBogus()) return {};
-  std::string utf8;
-  text.toUTF8String(utf8);
-  return utf8;
+  const int32_t length = f.icu->datFormat(format, gmt, text, 256, nullptr, &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) {
+    std::u16string longer(static_cast<size_t>(length), u'\0');
+    status = U_ZERO_ERROR;
+    f.icu->datFormat(format, gmt, longer.data(), length, nullptr, &status);
+    return U_FAILURE(status) ? std::string() : Utf8Of(*f.icu, longer.data(), length);
+  }
+  return U_FAILURE(status) ? std::string() : Utf8Of(*f.icu, text, length);
+}
+
+// --- The POSIX locale's texts, exactly as ICU makes them -----------------
+// Its long date is "MMMM d, y" ("May 30, 2008"), its short time "h:mm a"
+// with a narrow no-break space ("3:56\u202FPM"). ICU's calendar is the
+// Julian one before 15 October 1582 (Gregorian), and a year before 1 is
+// shown as its year before Christ, without the era (1 BC is "1").
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// The date of day (days since 1970-01-01), ICU's way.
+void CalendarDate(int64_t day, int64_t* year, int* month, int* dayOfMonth) {
+  const int64_t julianDay = day + 2440588;
+  if (julianDay >= 2299161) {  // Gregorian
+    const int64_t z = day + 719468;
+    const int64_t era = FloorDiv(z, 146097);
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    *dayOfMonth = int(doy - (153 * mp + 2) / 5 + 1);
+    *month = int(mp < 10 ? mp + 3 : mp - 9);
+    *year = yoe + era * 400 + (*month <= 2);
+  } else {  // Julian
+    const int64_t e = 4 * (julianDay + 1401) + 3;
+    const int64_t h = 5 * FloorDiv(e - FloorDiv(e, 1461) * 1461, 4) + 2;
+    *dayOfMonth = int((h % 153) / 5 + 1);
+    *month = int((h / 153 + 2) % 12 + 1);
+    *year = FloorDiv(e, 1461) - 4716 + (14 - *month) / 12;
+  }
+}
+
+std::string PosixText(Kind kind, UDate gmt) {
+  static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                        "July",    "August",   "September", "October", "November", "December"};
+  const double minutes = std::floor(gmt / 60000.0);
+  if (!(minutes > -1e15 && minutes < 1e15)) return {};
+  const int64_t m = static_cast<int64_t>(minutes);
+  const int64_t day = FloorDiv(m, 1440);
+  if (kind == Kind::kShortTime) {
+    const int minuteOfDay = int(m - day * 1440);
+    const int hour = minuteOfDay / 60, minute = minuteOfDay % 60;
+    std::string text = std::to_string(hour % 12 == 0 ? 12 : hour % 12);
+    text += ':';
+    text += char('0' + minute / 10);
+    text += char('0' + minute % 10);
+    text += hour < 12 ? "\u202F" "AM" : "\u202F" "PM";
+    return text;
+  }
+  int64_t year;
+  int month, dayOfMonth;
+  CalendarDate(day, &year, &month, &dayOfMonth);
+  return std::string(kMonths[month - 1]) + ' ' + std::to_string(dayOfMonth) + ", " +
+         std::to_string(year <= 0 ? 1 - year : year);
 }
 
 std::string Format(Kind kind, const struct tm& tm) {
   const UDate gmt = FieldsAsGmt(tm);
   unsigned generation = 0;
   Formatters& f = TheFormatters(&generation);
+  if (!f.icu) return PosixText(kind, gmt);
   uint64_t key = 0;
   const bool keyed = CacheKey(kind, generation, gmt, &key);
   std::string text;
   if (keyed && TheTextCache().Find(key, &text)) return text;
-  text = FormatUncached(kind == Kind::kLongDate ? f.date.get() : f.time.get(), gmt);
+  text = IcuText(f, kind, gmt);
   // An empty text (ICU could not format) is made again next time.
   if (keyed && !text.empty()) TheTextCache().Put(key, text);
   return text;

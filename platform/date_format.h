@@ -7,6 +7,11 @@
 // with "C" and "POSIX" read as American English (en_US_POSIX). $LC_TIME is
 // not consulted. The formatters are made once per thread and reused; every
 // function here may be called from any thread.
+//
+// ICU is loaded with the first text that needs it (platform/icu.h). The
+// texts of en_US_POSIX, the locale of "C" and "POSIX", are made here,
+// exactly as ICU makes them, so a process in that locale never loads ICU.
+// When ICU cannot be loaded, every locale gets those texts.
 #ifndef TSK_PLATFORM_DATE_FORMAT_H
 #define TSK_PLATFORM_DATE_FORMAT_H
 

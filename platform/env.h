@@ -156,6 +156,15 @@ class Env {
   // there is no such time.
   virtual int64_t LocalSeconds(struct tm* fields) = 0;
 
+  // --- Libraries loaded on first use (platform/shared_library.h) ----------
+  // Opens the shared library soname for good (it is never closed); with
+  // onlyIfLoaded only when the process has loaded it already, loading
+  // nothing. Returns null on failure, with the dynamic loader's words in
+  // *error. The default is the dynamic loader's (dlopen).
+  virtual void* OpenLibrary(const std::string& soname, bool onlyIfLoaded, std::string* error);
+  // The address of symbol in a library from OpenLibrary; null when none.
+  virtual void* LibrarySymbol(void* library, const char* symbol);
+
   // The Env that the library uses now: the POSIX one unless a test installed
   // another with SetCurrent (null restores the default).
   static Env* Current();
@@ -218,6 +227,10 @@ class EnvWrapper : public Env {
   void LoadTimeZone() override { target_->LoadTimeZone(); }
   bool LocalFields(int64_t t, struct tm* out) override { return target_->LocalFields(t, out); }
   int64_t LocalSeconds(struct tm* fields) override { return target_->LocalSeconds(fields); }
+  void* OpenLibrary(const std::string& soname, bool onlyIfLoaded, std::string* error) override {
+    return target_->OpenLibrary(soname, onlyIfLoaded, error);
+  }
+  void* LibrarySymbol(void* library, const char* symbol) override { return target_->LibrarySymbol(library, symbol); }
   Env* target() const { return target_; }
 
  private:

@@ -21,6 +21,8 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <dirent.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <stdlib.h>
@@ -517,6 +519,47 @@ constinit PosixEnv g_posixEnv;
 void Env::CheckAllocation(size_t) {}
 
 const uint8_t* FileHandle::Peek(uint64_t, size_t*) { return nullptr; }
+
+namespace {
+
+// Whether the process has a library of that soname loaded: a look at the
+// loader's list, without the file search that dlopen would make.
+bool IsLoaded(const std::string& soname) {
+  struct Search {
+    const std::string* soname;
+    bool found;
+  } search{&soname, false};
+  ::dl_iterate_phdr(
+      [](struct dl_phdr_info* info, size_t, void* data) {
+        auto* s = static_cast<Search*>(data);
+        const char* name = info->dlpi_name ? info->dlpi_name : "";
+        const char* slash = std::strrchr(name, '/');
+        if (*s->soname == (slash ? slash + 1 : name)) s->found = true;
+        return s->found ? 1 : 0;
+      },
+      &search);
+  return search.found;
+}
+
+}  // namespace
+
+void* Env::OpenLibrary(const std::string& soname, bool onlyIfLoaded, std::string* error) {
+  if (onlyIfLoaded && !IsLoaded(soname)) {
+    if (error) *error = soname + ": not loaded";
+    return nullptr;
+  }
+  // Functions are bound when first called, and the library's symbols stay
+  // out of the global scope: nothing else in the process binds to them.
+  void* library = ::dlopen(soname.c_str(), RTLD_LAZY | RTLD_LOCAL | (onlyIfLoaded ? RTLD_NOLOAD : 0));
+  if (!library && error) {
+    const char* why = ::dlerror();
+    *error = why ? why : onlyIfLoaded ? soname + ": not loaded" : soname + ": cannot be loaded";
+  }
+  return library;
+}
+
+void* Env::LibrarySymbol(void* library, const char* symbol) { return ::dlsym(library, symbol); }
+
 int FileHandle::SetMode(unsigned) { return ENOTSUP; }
 int FileHandle::SetOwner(uint32_t, uint32_t) { return ENOTSUP; }
 int FileHandle::LinkAs(const std::string&) { return ENOTSUP; }

@@ -23,6 +23,9 @@ BOOL CheckJpeg(const char* source) {
   ORTHIK_INFO info = {};
   ORTHIK_EXTRA extra = {};
   if (OrthikGetInfo(source, &info, &extra, 0) == 1) return 1;
+  // The service refuses every file when it has no codec: that is said, not
+  // "not a JPEG file".
+  if (ReportedNoCodec()) return 0;
   return ReportNotJpeg();
 }
 

@@ -6,6 +6,7 @@
 #include "base/errors.h"
 #include "base/module.h"
 #include "base/string_table.h"
+#include "platform/turbojpeg.h"
 #include "tessark/extra.h"
 
 namespace tsk {
@@ -18,6 +19,13 @@ std::string Size(int w, int h) { return std::to_string(w) + "x" + std::to_string
 std::string OsText(int osError) { return osError ? std::strerror(osError) : "unreadable"; }
 
 }  // namespace
+
+bool ReportedNoCodec() {
+  std::string why;
+  if (TurboJpeg(&why)) return false;
+  ReportError(("the JPEG codec could not be loaded: " + why).c_str(), TSK_ERR_NO_CODEC);
+  return true;
+}
 
 int CallTransform(const char* source, const char* destination, const ORTHIK_REQUEST& request) {
   ORTHIK_RESULT r;
@@ -46,6 +54,9 @@ int CallTransform(const char* source, const char* destination, const ORTHIK_REQU
     }
     case ORTHIK_ERR_READ: return ReportError(("source not read: " + OsText(r.osError)).c_str(), ERR_FILE_IO);
     case ORTHIK_ERR_WRITE: return ReportError("destination not written", ERR_FILE_IO);
+    case ORTHIK_ERR_NO_CODEC:
+      if (ReportedNoCodec()) return 0;
+      return ReportError("the JPEG codec could not be loaded", TSK_ERR_NO_CODEC);
     case ORTHIK_ERR_THUMBNAIL:
       return ReportError("the thumbnail could not be hidden: its directory lies outside the Exif segment",
                          ERR_FILE_IO);

@@ -9,9 +9,13 @@ namespace tsk {
 // Runs request from source to destination. Returns 1 on success; on
 // failure reports the service's reason once, with the library's code for
 // it (ERR_NOT_JPEG with the module's text, ERR_MEMORY, ERR_FILE_IO,
-// TSK_ERR_IMAGE_TOO_LARGE, TSK_ERR_NOT_EXACT, TSK_ERR_BAD_ARGUMENT), and
-// returns 0.
+// TSK_ERR_IMAGE_TOO_LARGE, TSK_ERR_NOT_EXACT, TSK_ERR_NO_CODEC,
+// TSK_ERR_BAD_ARGUMENT), and returns 0.
 int CallTransform(const char* source, const char* destination, const ORTHIK_REQUEST& request);
+
+// When TurboJPEG cannot be loaded, reports TSK_ERR_NO_CODEC with the
+// loader's reason and returns true; otherwise reports nothing.
+bool ReportedNoCodec();
 
 }  // namespace tsk
 

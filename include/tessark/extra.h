@@ -121,11 +121,14 @@ TSK_EXTRA_API int tskExifGetTagBytes(void* handle, int directory, unsigned int t
  * TSK_XFORM_PERFECT forbids dropping, or an image less than one MCU wide or
  * high where the operation must trim), TSK_ERR_MEMORY, TSK_ERR_FILE_IO
  * (source unreadable, destination not written; the message says which and
- * why) and TSK_ERR_BAD_ARGUMENT (null or empty path, unknown operation). */
+ * why), TSK_ERR_NO_CODEC (TurboJPEG, which the library loads with its first
+ * transform, cannot be loaded; the message gives the loader's reason) and
+ * TSK_ERR_BAD_ARGUMENT (null or empty path, unknown operation). */
 
 enum {
   TSK_ERR_IMAGE_TOO_LARGE = 5001, /* coefficient memory over the transform limit */
   TSK_ERR_NOT_EXACT = 5002,       /* the transform cannot be done without dropping pixels */
+  TSK_ERR_NO_CODEC = 5003,        /* the JPEG codec (TurboJPEG, loaded by the first transform) is missing */
 };
 
 /* Operations; in brackets the Orientation that each one turns upright. */

@@ -121,6 +121,7 @@ enum {
   ORTHIK_ERR_WRITE = 7,         // the destination could not be written
   ORTHIK_ERR_BAD_ARGUMENT = 8,  // null or empty path, unknown operation, copy or flag
   ORTHIK_ERR_THUMBNAIL = 9,     // a thumbnail to hide or transform lies outside the Exif segment
+  ORTHIK_ERR_NO_CODEC = 10,     // TurboJPEG, loaded by the first transform, could not be loaded
 };
 
 typedef struct ORTHIK_REQUEST {
