@@ -61,6 +61,8 @@ bool IsCOrPosix(const char* id) { return std::strcmp(id, "C") == 0 || std::strcm
 // POSIX; then the first of $LC_ALL, $LC_MESSAGES and $LANG that is set
 // (even to ""); none, "C" and "POSIX", with a ".codeset" or not, are POSIX.
 // A "@modifier" makes a locale of its own ("C@x" is en_US_POSIX_X).
+}  // namespace
+
 bool UserLocaleIsPosix() {
   const char* id = ::setlocale(LC_MESSAGES, nullptr);
   if (!id || IsCOrPosix(id)) {
@@ -73,6 +75,8 @@ bool UserLocaleIsPosix() {
   if (name.find('@') != std::string::npos) return false;
   return IsCOrPosix(name.substr(0, name.find('.')).c_str());
 }
+
+namespace {
 
 // Whether the default locale is the POSIX one. ICU decides once per process
 // and may have been told another (uloc_setDefault): when the process has

@@ -29,6 +29,10 @@ std::string FormatLongDate(const struct tm& tm);
 // locale's own spacing), on the same terms.
 std::string FormatShortTime(const struct tm& tm);
 
+// Whether ICU would take the process's locale for the POSIX one
+// (en_US_POSIX), told by ICU's own rule without loading it.
+bool UserLocaleIsPosix();
+
 // Makes the texts from now on in the ICU locale id (for example "de_DE")
 // instead of the user's locale; null or "" goes back to the user's locale.
 // For tests.
