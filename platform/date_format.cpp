@@ -2,7 +2,6 @@
 #include "platform/date_format.h"
 
 #include <locale.h>
-#include <stdlib.h>
 
 #include <atomic>
 #include <cmath>
@@ -64,14 +63,16 @@ bool IsCOrPosix(const char* id) { return std::strcmp(id, "C") == 0 || std::strcm
 }  // namespace
 
 bool UserLocaleIsPosix() {
-  const char* id = ::setlocale(LC_MESSAGES, nullptr);
-  if (!id || IsCOrPosix(id)) {
-    id = ::getenv("LC_ALL");
-    if (!id) id = ::getenv("LC_MESSAGES");
-    if (!id) id = ::getenv("LANG");
+  const char* set = ::setlocale(LC_MESSAGES, nullptr);
+  std::string name;
+  if (set && !IsCOrPosix(set)) {
+    name = set;
+  } else {
+    Env* env = Env::Current();
+    if (!env->GetVariable("LC_ALL", &name) && !env->GetVariable("LC_MESSAGES", &name) &&
+        !env->GetVariable("LANG", &name))
+      return true;
   }
-  if (!id) return true;
-  const std::string name(id);
   if (name.find('@') != std::string::npos) return false;
   return IsCOrPosix(name.substr(0, name.find('.')).c_str());
 }
@@ -266,15 +267,7 @@ int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0
 void CalendarDate(int64_t day, int64_t* year, int* month, int* dayOfMonth) {
   const int64_t julianDay = day + 2440588;
   if (julianDay >= 2299161) {  // Gregorian
-    const int64_t z = day + 719468;
-    const int64_t era = FloorDiv(z, 146097);
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    *dayOfMonth = int(doy - (153 * mp + 2) / 5 + 1);
-    *month = int(mp < 10 ? mp + 3 : mp - 9);
-    *year = yoe + era * 400 + (*month <= 2);
+    CivilFromDays(day, year, month, dayOfMonth);
   } else {  // Julian
     const int64_t e = 4 * (julianDay + 1401) + 3;
     const int64_t h = 5 * FloorDiv(e - FloorDiv(e, 1461) * 1461, 4) + 2;
