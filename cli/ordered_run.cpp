@@ -111,9 +111,11 @@ void RunOrdered(FileWalk& walk, unsigned jobs, const std::function<FileResult(co
       if (&b == &batches.front()) emitFinished(lock);
     }
   };
+  // Workers start as batches find none idle, up to jobs: a run of a few
+  // files starts as many threads as it can use, and a run whose walk ends
+  // within the first batch starts none.
   std::vector<std::thread> threads;
   threads.reserve(jobs);
-  for (unsigned i = 0; i < jobs; ++i) threads.emplace_back(worker, i);
 
   Batch filling;
   filling.items.reserve(kBatchItems);
@@ -126,13 +128,22 @@ void RunOrdered(FileWalk& walk, unsigned jobs, const std::function<FileResult(co
       item = WalkItem{};
       if (filling.items.size() < kBatchItems && idle.load(std::memory_order_relaxed) == 0) continue;
     }
+    if (!more && threads.empty()) {
+      // Nothing handed out yet, so these are the first results in order.
+      for (const WalkItem& i : filling.items) emit(work(i));
+      break;
+    }
     {
       std::unique_lock<std::mutex> lock(mu);
       if (!filling.items.empty()) {
         itemsHeld += filling.items.size();
         batches.push_back(std::move(filling));
         // Workers that are busy find the batch themselves when they finish.
-        if (idle.load(std::memory_order_relaxed) > 0) workReady.notify_one();
+        if (idle.load(std::memory_order_relaxed) > 0) {
+          workReady.notify_one();
+        } else if (threads.size() < jobs) {
+          threads.emplace_back(worker, static_cast<unsigned>(threads.size()));
+        }
       }
       roomReady.wait(lock, [&] { return itemsHeld < window; });
       spent.swap(walked);
