@@ -393,6 +393,22 @@ PYBIND11_MODULE(_tessark, m) {
     }
     return std::make_pair(tessark_python::RecordDict(r), r.error ? r.error->osError : 0);
   });
+  // record_path of each path, in order, with one release of the GIL for
+  // the whole list: threads handed lists of files read them in parallel
+  // instead of spending their time passing the GIL on file by file.
+  m.def("record_paths", [](const std::vector<std::string>& paths) {
+    std::vector<tessark_cli::InfoRecord> records(paths.size());
+    {
+      py::gil_scoped_release release;
+      for (size_t i = 0; i < paths.size(); ++i) records[i] = tessark_cli::ReadInfo(paths[i]);
+    }
+    py::list out(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+      const tessark_cli::InfoRecord& r = records[i];
+      out[i] = py::make_tuple(tessark_python::RecordDict(r), r.error ? r.error->osError : 0);
+    }
+    return out;
+  });
   m.def("is_image", [](const py::bytes& head) {
     std::string_view v = head;
     return tessark_cli::ContainerOf(reinterpret_cast<const unsigned char*>(v.data()), v.size()) != 0;

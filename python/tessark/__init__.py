@@ -18,12 +18,12 @@ import datetime as _datetime
 import errno as _errno
 import os as _os
 from fractions import Fraction as _Fraction
-from typing import Any, Dict, Optional, Union
+from typing import Any, Dict, Iterable, List, Optional, Tuple, Union
 
 from . import _tessark
 
 __all__ = [
-    "Error", "Image", "read", "record", "is_image", "open", "rotate", "flip", "auto_orient",
+    "Error", "Image", "read", "read_many", "record", "record_many", "is_image", "open", "rotate", "flip", "auto_orient",
     "hide_thumbnail", "show_thumbnail", "TEXT_KEYS",
 ]
 
@@ -300,6 +300,40 @@ def read(source: PathOrBytes) -> Dict[str, Any]:
     if failure is not None:
         raise _error(failure["code"], failure["message"], os_error, out["file"])
     return out
+
+
+def _lines(sources: Iterable[PathOrBytes]) -> List[Tuple[Dict[str, Any], int]]:
+    """_line of each source, in order; the paths among them are read in one
+    call that holds the GIL only to build their dicts."""
+    sources = list(sources)
+    out: List[Any] = [None] * len(sources)
+    paths = [i for i, s in enumerate(sources) if not isinstance(s, (bytes, bytearray, memoryview))]
+    for i, line in zip(paths, _tessark.record_paths([_native_path(sources[i]) for i in paths])):
+        out[i] = tuple(line)
+    for i, source in enumerate(sources):
+        if out[i] is None:
+            out[i] = _line(source, None)
+    return out
+
+
+def record_many(sources: Iterable[PathOrBytes]) -> List[Dict[str, Any]]:
+    """record() of each source, in order. The files are read with the GIL
+    released once for the whole list, so a thread pool given lists of a few
+    dozen files reads in parallel; one file per task spends most of its time
+    handing the GIL and the task over."""
+    return [out for out, _ in _lines(sources)]
+
+
+def read_many(sources: Iterable[PathOrBytes]) -> List[Dict[str, Any]]:
+    """read() of each source, in order, read as record_many reads them.
+    Raises tessark.Error for the first source that cannot be read."""
+    result = []
+    for out, os_error in _lines(sources):
+        failure = out.get("error")
+        if failure is not None:
+            raise _error(failure["code"], failure["message"], os_error, out["file"])
+        result.append(out)
+    return result
 
 
 def is_image(data: bytes) -> bool:

@@ -144,7 +144,8 @@ def test_thread_pool_reads_agree_with_serial(sample, tmp_path, capsys):
         p = tmp_path / f"img{i:04d}.jpg"
         shutil.copyfile(sample, p)
         files.append(str(p))
-    serial_times, pool_times = [], []
+    serial_times, pool_times, list_times = [], [], []
+    lists = [files[i:i + 50] for i in range(0, len(files), 50)]
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
         for _ in range(3):  # the best of three, the machine being shared
             t0 = time.perf_counter()
@@ -152,10 +153,15 @@ def test_thread_pool_reads_agree_with_serial(sample, tmp_path, capsys):
             t1 = time.perf_counter()
             parallel = list(pool.map(tessark.read, files))
             t2 = time.perf_counter()
+            by_lists = [r for part in pool.map(tessark.read_many, lists) for r in part]
+            t3 = time.perf_counter()
             assert parallel == serial
+            assert by_lists == serial
             serial_times.append(t1 - t0)
             pool_times.append(t2 - t1)
-    one, four = min(serial_times), min(pool_times)
+            list_times.append(t3 - t2)
+    one, four, four_lists = min(serial_times), min(pool_times), min(list_times)
     with capsys.disabled():
-        print(f"\n2000 files: 1 thread {one:.3f} s, 4 threads {four:.3f} s, speed-up {one / four:.2f}x "
+        print(f"\n2000 files: 1 thread {one:.3f} s, 4 threads {four:.3f} s, speed-up {one / four:.2f}x; "
+              f"4 threads on lists of 50 (read_many) {four_lists:.3f} s, speed-up {one / four_lists:.2f}x "
               f"({os.cpu_count()} CPUs, load average {os.getloadavg()[0]:.1f})")
