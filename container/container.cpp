@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "container/read_util.h"
+
 namespace tsk {
 
 namespace {
@@ -69,7 +71,9 @@ Search FindTiffBlock(ByteSource& source, Container kind, TiffBlock* block) {
 // The file is the TIFF block: its offsets count from the file's first byte.
 Search FindInTiff(ByteSource& source, TiffBlock* block) {
   uint64_t length;
-  if (!source.Length(&length) || length < 8) return Search::kAbsent;
+  const Search s = SourceLength(source, &length);
+  if (s != Search::kFound) return s;
+  if (length < 8) return Search::kAbsent;
   block->SetWindow(&source, 0, length);
   return Search::kFound;
 }

@@ -208,9 +208,10 @@ bool ItemPrefix(const uint8_t* head, uint64_t length, uint64_t* skip) {
 
 Search FindInHeif(ByteSource& source, TiffBlock* block) {
   uint64_t fileLength;
-  if (!source.Length(&fileLength)) return Search::kAbsent;
+  Search s = SourceLength(source, &fileLength);
+  if (s != Search::kFound) return s;
   Box box;
-  Search s = ReadBox(source, 0, fileLength, &box);
+  s = ReadBox(source, 0, fileLength, &box);
   if (s != Search::kFound) return s;
   if (std::memcmp(box.type, "ftyp", 4) != 0) return Search::kAbsent;
   std::vector<uint8_t> ftyp;

@@ -18,8 +18,15 @@ Search ReadExactly(ByteSource& source, uint64_t offset, void* dst, size_t n) {
   return Search::kFailed;
 }
 
+Search SourceLength(ByteSource& source, uint64_t* length) {
+  if (source.Length(length)) return Search::kFound;
+  ReportError(ERR_FILE_IO);
+  return Search::kFailed;
+}
+
 Search ReadStart(ByteSource& source, uint8_t* head, size_t n, uint64_t* length) {
-  if (!source.Length(length)) return Search::kAbsent;
+  const Search s = SourceLength(source, length);
+  if (s != Search::kFound) return s;
   return ReadExactly(source, 0, head, n);
 }
 

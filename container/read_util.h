@@ -16,9 +16,13 @@ namespace tsk {
 // n bytes at offset into dst: kFound, kAbsent when the source ends first,
 // kFailed (reported as ERR_FILE_IO) when the read fails.
 Search ReadExactly(ByteSource& source, uint64_t offset, void* dst, size_t n);
-// The source's length and its first n bytes: kAbsent when the length cannot
-// be told or the source is shorter.
+// The source's length and its first n bytes: kAbsent when the source is
+// shorter, kFailed (reported) when its length or the read fails.
 Search ReadStart(ByteSource& source, uint8_t* head, size_t n, uint64_t* length);
+
+// The length of source into *length: kFound, or kFailed (reported as a
+// read failure) when the file's length cannot be had.
+Search SourceLength(ByteSource& source, uint64_t* length);
 // The same into out, resized to n after the Env allowed the allocation
 // (refused or failed: reported as ERR_MEMORY, kFailed). The caller has
 // checked that n bytes lie inside the source.

@@ -34,16 +34,17 @@ BOOL CExifFile::OpenMemory(const void* data, size_t size) {
   return 1;
 }
 
-void CExifFile::IdentifyOther() {
+bool CExifFile::IdentifyOther() {
   m_other = tsk::Container::kUnknown;
-  if (!m_noSoi) return;
+  if (!m_noSoi) return true;
   uint8_t head[tsk::kIdentifyBytes];
   size_t got = 0;
-  if (m_source->ReadAt(0, head, sizeof head, &got) == tsk::ReadStatus::kError) return;
+  if (m_source->ReadAt(0, head, sizeof head, &got) == tsk::ReadStatus::kError) return false;
   const tsk::Container other = tsk::Identify(head, got);
   // A JPEG signature now is a file whose first read came back short or
   // changed under the read: no other container.
   if (other != tsk::Container::kJpeg) m_other = other;
+  return true;
 }
 
 BOOL CExifFile::ScanAny(tsk::Container* container) {
@@ -52,10 +53,12 @@ BOOL CExifFile::ScanAny(tsk::Container* container) {
     *container = tsk::Container::kJpeg;
     return 1;
   }
-  IdentifyOther();
+  // A file that is no JPEG is told by its first bytes; failing to read
+  // them is a read failure of the open, reported as the scan's own are.
+  const bool read = IdentifyOther();
   if (m_other == tsk::Container::kUnknown) {
     Close();
-    return 0;
+    return read ? 0 : tsk::ReportError(ERR_FILE_IO);
   }
   *container = m_other;
   return 1;

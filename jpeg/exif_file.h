@@ -93,8 +93,9 @@ class CExifFile {
   tsk::Status WalkOn(size_t i);
 
   // After a failed Scan that found no start-of-image marker: tells the
-  // container from the first bytes into m_other.
-  void IdentifyOther();
+  // container from the first bytes into m_other. False, with m_other
+  // unknown, when those bytes could not be read.
+  bool IdentifyOther();
   // Scan, or for an image without the start-of-image marker the container
   // it is of (see OpenAny).
   BOOL ScanAny(tsk::Container* container);

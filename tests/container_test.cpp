@@ -10,6 +10,7 @@
 #include "builder/container_builder.h"
 #include "builder/jpeg_builder.h"
 #include "builder/tiff_builder.h"
+#include "support/fault_env.h"
 #include "support/queries.h"
 #include "support/test_util.h"
 #include "tessark/extra.h"
@@ -341,6 +342,71 @@ TEST(Containers, EveryCutShortFileEndsCleanly) {
       for (const Query& q : EveryQuery()) q.run(h, "/nonexistent/never", nullptr);
       tskExifGetDataEnd(h);
     }
+  }
+}
+
+// Every file operation and allocation of an open and load, failed in turn:
+// the open fails with one report (a short or empty read may end the search
+// silently, as at the end of a file) or succeeds, and never leaves the file
+// held.
+TEST(Containers, EveryFailingOperationOfAnOpenIsReportedOnce) {
+  TempDir dir;
+  const Bytes block = CameraBlock(Order::kLittle);
+  build::HeifOptions pieces;
+  pieces.ilocVersion = 1;
+  pieces.inIdat = true;
+  pieces.extents = 2;
+  const std::pair<const char*, Bytes> files[] = {
+      {"tiff", block},
+      {"heif in pieces", build::HeifWithExif(block, pieces)},
+      {"png zTXt", build::PngWithExif(block, build::PngForm::kZtxt)},
+      {"webp", build::WebpWithExif(block)},
+  };
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    const std::string path = dir.File("image");
+    WriteFile(path, bytes);
+    const auto open = [&] {
+      void* h = nullptr;
+      const int ok = tskExifOpenImage(path.c_str(), 1, &h);
+      if (ok) tskExifGetDataEnd(h);
+      return ok;
+    };
+    FaultEnv clean;
+    {
+      ScopedEnv scoped(&clean);
+      ASSERT_TRUE(open());
+    }
+    const std::pair<Op, std::vector<Fault>> kinds[] = {
+        {Op::kOpen, {Fault::kFileError}},
+        {Op::kRead, {Fault::kFileError, Fault::kShort, Fault::kEmpty}},
+        {Op::kSeek, {Fault::kFileError}},
+        {Op::kLength, {Fault::kFileError}},
+        {Op::kAlloc, {Fault::kMemoryError}},
+    };
+    for (const auto& [op, faults] : kinds)
+      for (Fault fault : faults)
+        for (int n = 0; n < clean.Count(op); ++n) {
+          SCOPED_TRACE("op " + std::to_string(static_cast<int>(op)) + " #" + std::to_string(n) + " fault " +
+                       std::to_string(static_cast<int>(fault)));
+          FaultEnv env;
+          env.FailAt(op, n, fault);
+          ErrorCapture errors;
+          int ok;
+          {
+            ScopedEnv scoped(&env);
+            ok = open();
+          }
+          EXPECT_EQ(env.Injected(), 1);
+          const bool quiet = fault == Fault::kShort || fault == Fault::kEmpty;
+          if (!ok && !quiet) {
+            EXPECT_EQ(errors.Count(), 1u);
+          }
+          if (!ok) {
+            EXPECT_LE(errors.Count(), 1u);
+          }
+          EXPECT_TRUE(open()) << "the file is still held";
+        }
   }
 }
 
