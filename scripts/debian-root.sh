@@ -24,7 +24,7 @@ if [[ -z $mirror ]]; then
     /^URIs:/ { uri = $2 } /^Suites:/ { suites = $0 }
     /^$/ { if (uri != "" && suites ~ / bookworm( |$)/ && uri !~ /security/) { print uri; exit } uri = ""; suites = "" }
     END { if (uri != "" && suites ~ / bookworm( |$)/ && uri !~ /security/) print uri }' \
-    /etc/apt/sources.list.d/*.sources 2>/dev/null | head -1)
+    /etc/apt/sources.list.d/*.sources 2>/dev/null | head -1 || true)
 fi
 if [[ -z $mirror && -f /etc/apt/sources.list ]]; then
   mirror=$(awk '$1 == "deb" && $3 == "bookworm" { print ($2 ~ /^\[/ ? $3 : $2); exit }' /etc/apt/sources.list)
