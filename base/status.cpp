@@ -9,6 +9,7 @@ Status Status::Error(int code) { return OsError(code, HandledOsError()); }
 int Report(const Status& s) {
   if (s.ok()) return 1;
   if (s.replace()) return ReportReplaceError(s.osError());
+  if (s.notJpeg()) return ReportNotJpeg();
   if (s.reports()) return ReportWith(s.message(), s.code(), s.osError());
   return 0;
 }
