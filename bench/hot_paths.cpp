@@ -58,7 +58,8 @@ void BM_SegmentWalk(benchmark::State& state) {
   const bool whole = state.range(0) != 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(jpeg.Scan());
-    if (whole) benchmark::DoNotOptimize(jpeg.Segments().size());
+    const std::vector<SEGMENT_INFO>* all = nullptr;
+    if (whole) benchmark::DoNotOptimize(jpeg.Segments(&all));
   }
   state.SetLabel(whole ? "whole walk" : "scan of an open");
 }

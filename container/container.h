@@ -6,9 +6,9 @@
 // past the end, pointers outside the file, nesting and counts beyond the
 // caps below end the search with kAbsent, never with a read outside the
 // source or an allocation larger than the file (a compressed PNG profile is
-// inflated to at most kMaxInflatedProfile bytes). A read that fails is
-// reported as ERR_FILE_IO and memory that runs out as ERR_MEMORY (kFailed);
-// nothing else is reported.
+// inflated to at most kMaxInflatedProfile bytes). A read that fails
+// (kFailed) and memory that runs out (kNoMemory) are the only failures a
+// caller reports: ERR_FILE_IO and ERR_MEMORY.
 #ifndef TSK_CONTAINER_CONTAINER_H
 #define TSK_CONTAINER_CONTAINER_H
 
@@ -71,7 +71,8 @@ class TiffBlock {
 enum class Search {
   kFound,   // block is set
   kAbsent,  // no TIFF block: none stored, or the container is damaged
-  kFailed,  // a read failed or memory ran out; reported
+  kFailed,    // a read failed
+  kNoMemory,  // memory ran out
 };
 
 // Finds the TIFF block of an image of container kind (as Identify told it;

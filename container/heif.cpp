@@ -263,7 +263,7 @@ Search FindInHeif(ByteSource& source, TiffBlock* block) {
   // An item in several pieces is joined in memory; together they fit in
   // the file.
   std::vector<uint8_t> bytes;
-  if (!ResizeChecked(&bytes, static_cast<size_t>(total))) return Search::kFailed;
+  if (!ResizeChecked(&bytes, static_cast<size_t>(total))) return Search::kNoMemory;
   uint64_t at = 0;
   for (const Extent& e : place.extents) {
     if ((s = ReadExactly(source, origin + e.offset, bytes.data() + at, static_cast<size_t>(e.length))) !=

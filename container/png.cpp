@@ -49,7 +49,7 @@ Search DecodeHexProfile(const uint8_t* text, size_t n, TiffBlock* block) {
   }
   if (!digits || length < 8) return Search::kAbsent;
   std::vector<uint8_t> bytes;
-  if (!ResizeChecked(&bytes, static_cast<size_t>(length))) return Search::kFailed;
+  if (!ResizeChecked(&bytes, static_cast<size_t>(length))) return Search::kNoMemory;
   size_t got = 0;
   int high = -1;
   for (; i < n && got < length; ++i) {
@@ -83,7 +83,7 @@ Search Inflate(const uint8_t* data, size_t n, std::vector<uint8_t>* out) {
       size_t grow = have ? have * 2 : 4096;
       if (grow > kMaxInflatedProfile) grow = kMaxInflatedProfile;
       if (!ResizeChecked(out, grow)) {
-        result = Search::kFailed;
+        result = Search::kNoMemory;
         break;
       }
     }

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "base/errors.h"
 #include "platform/env.h"
 
 namespace tsk {
@@ -14,13 +13,11 @@ Search ReadExactly(ByteSource& source, uint64_t offset, void* dst, size_t n) {
     case ReadStatus::kShort: return Search::kAbsent;
     case ReadStatus::kError: break;
   }
-  ReportError(ERR_FILE_IO);
   return Search::kFailed;
 }
 
 Search SourceLength(ByteSource& source, uint64_t* length) {
   if (source.Length(length)) return Search::kFound;
-  ReportError(ERR_FILE_IO);
   return Search::kFailed;
 }
 
@@ -38,12 +35,11 @@ bool ResizeChecked(std::vector<uint8_t>* out, size_t n) {
   } catch (const CException&) {
   } catch (const std::bad_alloc&) {
   }
-  ReportError(ERR_MEMORY);
   return false;
 }
 
 Search ReadToVector(ByteSource& source, uint64_t offset, size_t n, std::vector<uint8_t>* out) {
-  if (!ResizeChecked(out, n)) return Search::kFailed;
+  if (!ResizeChecked(out, n)) return Search::kNoMemory;
   return n ? ReadExactly(source, offset, out->data(), n) : Search::kFound;
 }
 

@@ -14,20 +14,20 @@
 namespace tsk {
 
 // n bytes at offset into dst: kFound, kAbsent when the source ends first,
-// kFailed (reported as ERR_FILE_IO) when the read fails.
+// kFailed when the read fails.
 Search ReadExactly(ByteSource& source, uint64_t offset, void* dst, size_t n);
 // The source's length and its first n bytes: kAbsent when the source is
-// shorter, kFailed (reported) when its length or the read fails.
+// shorter, kFailed when its length or the read fails.
 Search ReadStart(ByteSource& source, uint8_t* head, size_t n, uint64_t* length);
 
-// The length of source into *length: kFound, or kFailed (reported as a
-// read failure) when the file's length cannot be had.
+// The length of source into *length: kFound, or kFailed (a read failure)
+// when the file's length cannot be had.
 Search SourceLength(ByteSource& source, uint64_t* length);
 // The same into out, resized to n after the Env allowed the allocation
-// (refused or failed: reported as ERR_MEMORY, kFailed). The caller has
+// (refused or failed: kNoMemory). The caller has
 // checked that n bytes lie inside the source.
 Search ReadToVector(ByteSource& source, uint64_t offset, size_t n, std::vector<uint8_t>* out);
-// Resizes out to n the same way; false after reporting ERR_MEMORY.
+// Resizes out to n the same way; false when memory was refused.
 bool ResizeChecked(std::vector<uint8_t>* out, size_t n);
 
 inline uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }

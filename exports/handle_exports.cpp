@@ -1,5 +1,6 @@
 // The exports that create, load, query and release an image file handle.
 #include "base/errors.h"
+#include "base/status.h"
 #include "exports/handle.h"
 #include "tessark/extra.h"
 #include "tessark/tessark.h"
@@ -8,8 +9,8 @@
 // nobody can release would hold it locked for the life of the process.
 int tskExifGetDataBegin(const char* path, int load, void** handle) {
   if (!handle || !path) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
-  std::unique_ptr<CExifImage> image = tsk::OpenImage(path, load);
-  if (!image) return 0;
+  std::unique_ptr<CExifImage> image;
+  if (!tsk::Report(tsk::OpenImage(path, load, &image))) return 0;
   void* registered = tsk::RegisterImage(std::move(image));
   if (!registered) return 0;
   *handle = registered;
@@ -18,7 +19,7 @@ int tskExifGetDataBegin(const char* path, int load, void** handle) {
 
 int tskExifLoadData(void* handle) {
   CExifImage* image = tsk::ImageOf(handle);
-  return image ? image->LoadData() : 0;
+  return image ? tsk::Report(image->LoadData()) : 0;
 }
 
 // Null does nothing and gives 1; a handle that is not (or no longer) open
@@ -27,7 +28,7 @@ int tskExifGetDataEnd(void* handle) {
   if (!handle) return 1;
   std::unique_ptr<CExifImage> image = tsk::ReleaseImage(handle);
   if (!image) return 0;
-  image->Close();
+  tsk::Report(image->Close());  // the handle is gone either way
   return 1;
 }
 

@@ -8,8 +8,8 @@
 
 int tskExifOpenMemory(const void* data, size_t size, int load, void** handle) {
   if (!handle || (!data && size)) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
-  std::unique_ptr<CExifImage> image = tsk::OpenImageMemory(data, size, load);
-  if (!image) return 0;
+  std::unique_ptr<CExifImage> image;
+  if (!tsk::Report(tsk::OpenImageMemory(data, size, load, &image))) return 0;
   void* registered = tsk::RegisterImage(std::move(image));
   if (!registered) return 0;
   *handle = registered;

@@ -28,8 +28,8 @@ int tskGetExifAudioData(const char* path, const char* outputPath) {
     tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
     return -1;
   }
-  std::unique_ptr<CExifImage> image = tsk::OpenJpegImage(path, 0);
-  if (!image) return -1;
+  std::unique_ptr<CExifImage> image;
+  if (!tsk::Report(tsk::OpenJpegImage(path, 0, &image))) return -1;
   int result;
   if (!tsk::Report(FindClip(image->Jpeg(), nullptr)))
     result = -1;
@@ -37,6 +37,6 @@ int tskGetExifAudioData(const char* path, const char* outputPath) {
     result = 1;
   else
     result = tsk::Report(FindClip(image->Jpeg(), outputPath));
-  image->Close();
+  tsk::Report(image->Close());
   return result;
 }

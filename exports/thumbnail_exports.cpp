@@ -19,5 +19,5 @@ int tskExifGetDCFThumb(void* handle, const char* path) {
 
 int tskEnableDCFThumb(const char* path, int enable) {
   if (!path) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
-  return tsk::EnableThumbnail(path, enable);
+  return tsk::Report(tsk::EnableThumbnail(path, enable));
 }

@@ -55,14 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CExifImage file;
   if (!file.Open(path.c_str(), 1)) return 0;
-  Check(!file.Segments().empty() && file.Segments().size() <= CExifFile::kMaxSegments, "segment list size");
-  for (const SEGMENT_INFO& s : file.Segments()) {
+  const std::vector<SEGMENT_INFO>* segments = nullptr;
+  file.Jpeg().Segments(&segments);  // a failed read ends the list where it stands
+  Check(!segments->empty() && segments->size() <= CExifFile::kMaxSegments, "segment list size");
+  for (const SEGMENT_INFO& s : *segments) {
     Check(s.app == 1 || s.app == 2, "a segment other than APP1/APP2 was recorded");
     Check(s.pos >= 2 && static_cast<uint64_t>(s.pos) + 4 <= size, "a recorded segment lies outside the file");
   }
 
   CExifReader& r = file.Reader();
-  const BOOL loaded = file.LoadData();
+  const bool loaded = file.LoadData().ok();
   // Directories of one load are charged against the file's length plus a
   // small allowance; nothing beyond that is ever read into memory.
   Check(Entries(r) * sizeof(TIFF_ENTRY) <= size + CTiffStream::kBudgetSlack, "directories larger than the file");
@@ -80,11 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint16_t tag : {33434, 33437, 36867, 37377, 37378, 37380, 37385, 37386, 40962, 40963}) r.FindExif(tag);
 
   if (loaded) {
-    Check(file.LoadData(), "a second load of a file that loaded failed");
+    Check(file.LoadData().ok(), "a second load of a file that loaded failed");
     Check(r.DirectoryCount() == dirs && Entries(r) == entries, "a second load read a different structure");
   } else {
     file.LoadData();
   }
-  Check(file.Close(), "closing a handle's file failed");
+  Check(file.Close().ok(), "closing a handle's file failed");
   return 0;
 }

@@ -5,33 +5,31 @@
 #include "base/errors.h"
 #include "jpeg/seg_header.h"
 
-BOOL CExifFile::Open(const char* path, BOOL readOnly) {
+tsk::Status CExifFile::Abandon(tsk::Status scan) {
+  IdentifyOther();
+  tsk::Status closed = Close();
+  return scan.reports() || closed ? scan : closed;
+}
+
+tsk::Status CExifFile::Open(const char* path, BOOL readOnly) {
   m_other = tsk::Container::kUnknown;
   int err = 0;
   if (!m_file.Open(path, readOnly ? CFile::modeRead : CFile::modeReadWrite, &err))
-    return tsk::ReportOsError(ERR_FILE_IO, err);
+    return tsk::Status::OsError(ERR_FILE_IO, err);
   m_fileSource.Resync();
   m_source = &m_fileSource;
   m_bOpen = 1;
-  if (!Scan()) {
-    IdentifyOther();
-    Close();
-    return 0;
-  }
-  return 1;
+  if (tsk::Status s = Scan(); !s) return Abandon(s);
+  return tsk::Status::Ok();
 }
 
-BOOL CExifFile::OpenMemory(const void* data, size_t size) {
+tsk::Status CExifFile::OpenMemory(const void* data, size_t size) {
   m_other = tsk::Container::kUnknown;
   m_memorySource = tsk::MemorySource(data, size);
   m_source = &m_memorySource;
   m_bOpen = 1;
-  if (!Scan()) {
-    IdentifyOther();
-    Close();
-    return 0;
-  }
-  return 1;
+  if (tsk::Status s = Scan(); !s) return Abandon(s);
+  return tsk::Status::Ok();
 }
 
 bool CExifFile::IdentifyOther() {
@@ -47,33 +45,35 @@ bool CExifFile::IdentifyOther() {
   return true;
 }
 
-BOOL CExifFile::ScanAny(tsk::Container* container) {
+tsk::Status CExifFile::ScanAny(tsk::Container* container) {
   m_bOpen = 1;
-  if (Scan()) {
+  const tsk::Status scan = Scan();
+  if (scan) {
     *container = tsk::Container::kJpeg;
-    return 1;
+    return scan;
   }
   // A file that is no JPEG is told by its first bytes; failing to read
-  // them is a read failure of the open, reported as the scan's own are.
+  // them is a read failure of the open, as the scan's own are.
   const bool read = IdentifyOther();
   if (m_other == tsk::Container::kUnknown) {
-    Close();
-    return read ? 0 : tsk::ReportError(ERR_FILE_IO);
+    tsk::Status closed = Close();
+    if (!read) return tsk::Status::Error(ERR_FILE_IO);
+    return scan.reports() || closed ? scan : closed;
   }
   *container = m_other;
-  return 1;
+  return tsk::Status::Ok();
 }
 
-BOOL CExifFile::OpenAny(const char* path, tsk::Container* container) {
+tsk::Status CExifFile::OpenAny(const char* path, tsk::Container* container) {
   m_other = tsk::Container::kUnknown;
   int err = 0;
-  if (!m_file.Open(path, CFile::modeRead, &err)) return tsk::ReportOsError(ERR_FILE_IO, err);
+  if (!m_file.Open(path, CFile::modeRead, &err)) return tsk::Status::OsError(ERR_FILE_IO, err);
   m_fileSource.Resync();
   m_source = &m_fileSource;
   return ScanAny(container);
 }
 
-BOOL CExifFile::OpenAnyMemory(const void* data, size_t size, tsk::Container* container) {
+tsk::Status CExifFile::OpenAnyMemory(const void* data, size_t size, tsk::Container* container) {
   m_other = tsk::Container::kUnknown;
   m_memorySource = tsk::MemorySource(data, size);
   m_source = &m_memorySource;
@@ -91,10 +91,11 @@ BOOL CExifFile::OpenAnyMemory(const void* data, size_t size, tsk::Container* con
 // walk on from there, so every caller sees the list a whole walk gives.
 //
 // The reads of the start-of-image marker and of the Exif signature are the
-// walk's own: their failure is reported. A read that fails between them
-// fails the scan without a report; one that finds the image ended ends the
+// walk's own: their failure is ERR_FILE_IO. A read that fails between them
+// is a quiet failure of the scan; one that finds the image ended ends the
 // walk, which goes on to the signature with the segments found so far.
-BOOL CExifFile::Scan() {
+tsk::Status CExifFile::Scan() {
+  using tsk::Status;
   using tsk::ReadStatus;
   m_noSoi = false;
   m_bExif = 0;
@@ -104,10 +105,10 @@ BOOL CExifFile::Scan() {
   tsk::ByteSource& source = *m_source;
   uint8_t soi[2];
   ReadStatus status = source.ReadAt(0, soi, 2);
-  if (status == ReadStatus::kError) return tsk::ReportError(ERR_FILE_IO);
+  if (status == ReadStatus::kError) return Status::Error(ERR_FILE_IO);
   if (status != ReadStatus::kOk || soi[0] != 0xFF || soi[1] != 0xD8) {
     m_noSoi = true;
-    return 0;
+    return Status::Quiet();
   }
 
   m_walkPos = 2;
@@ -115,9 +116,9 @@ BOOL CExifFile::Scan() {
   const SEGMENT_INFO* app1 = nullptr;
   for (size_t i = 0; !app1; ++i) {
     status = WalkUntil(i);
-    if (status == ReadStatus::kError) return 0;
+    if (status == ReadStatus::kError) return Status::Quiet();
     if (status == ReadStatus::kShort) m_walkDone = true;  // the image ended inside a header
-    if (i >= m_segments.size()) return 0;  // the walk ended without an APP1 segment
+    if (i >= m_segments.size()) return Status::Quiet();  // the walk ended without an APP1 segment
     if (m_segments[i].app == 1) {
       app1 = &m_segments[i];
       m_exifSegment = i;
@@ -126,10 +127,10 @@ BOOL CExifFile::Scan() {
   // The segment's marker and length, then the signature.
   uint8_t head[8];
   status = source.CopyAt(static_cast<uint64_t>(app1->pos), head, sizeof head);
-  if (status == ReadStatus::kError) return tsk::ReportError(ERR_FILE_IO);
-  if (status != ReadStatus::kOk || std::memcmp(head + 4, "Exif", 4) != 0) return 0;
+  if (status == ReadStatus::kError) return Status::Error(ERR_FILE_IO);
+  if (status != ReadStatus::kOk || std::memcmp(head + 4, "Exif", 4) != 0) return Status::Quiet();
   m_bExif = 1;
-  return 1;
+  return Status::Ok();
 }
 
 tsk::ReadStatus CExifFile::WalkUntil(size_t i) {
@@ -160,7 +161,7 @@ tsk::ReadStatus CExifFile::WalkUntil(size_t i) {
 }
 
 // After the scan the walk goes on only when asked. A header read that fails
-// is reported and one that comes back short gives no more segments, both
+// is ERR_FILE_IO and one that comes back short gives no more segments, both
 // for this call only: the walk stays where it is, so the next call tries
 // the same header again (a file cut short there ends there every time).
 tsk::Status CExifFile::WalkOn(size_t i) {
@@ -177,34 +178,28 @@ tsk::Status CExifFile::Segment(size_t i, const SEGMENT_INFO** out) {
   return tsk::Status::Ok();
 }
 
-const SEGMENT_INFO* CExifFile::Segment(size_t i) {
-  const SEGMENT_INFO* segment = nullptr;
-  tsk::Report(Segment(i, &segment));
-  return segment;
+tsk::Status CExifFile::Segments(const std::vector<SEGMENT_INFO>** out) {
+  *out = &m_segments;
+  return WalkOn(SIZE_MAX - 1);
 }
 
-const std::vector<SEGMENT_INFO>& CExifFile::Segments() {
-  tsk::Report(WalkOn(SIZE_MAX - 1));
-  return m_segments;
-}
-
-BOOL CExifFile::Close() {
-  if (!m_bOpen) return 1;
+tsk::Status CExifFile::Close() {
+  if (!m_bOpen) return tsk::Status::Ok();
   m_bOpen = 0;
   if (m_source == &m_memorySource) {
     m_memorySource = tsk::MemorySource(nullptr, 0);
     m_source = &m_fileSource;
     m_segments.clear();
     m_walkDone = true;
-    return 1;
+    return tsk::Status::Ok();
   }
   m_fileSource.Resync();  // nothing read from the file before stays valid
   try {
     m_file.Close();
   } catch (const CException&) {
-    return tsk::ReportError(ERR_FILE_IO);
+    return tsk::Status::Error(ERR_FILE_IO);
   }
   m_segments.clear();
   m_walkDone = true;
-  return 1;
+  return tsk::Status::Ok();
 }

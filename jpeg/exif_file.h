@@ -28,47 +28,46 @@ class CExifFile {
 
   // Opens path read-only with a shared lock (readOnly nonzero) or
   // read-write with an exclusive one, scans the segments and checks the Exif
-  // signature. A failed open reports ERR_FILE_IO with the OS's error number
+  // signature. A failed open is ERR_FILE_IO with the OS's error number
   // (EWOULDBLOCK: another open holds the file); a file that is not an Exif
-  // JPEG returns 0 without a report, closed again.
-  BOOL Open(const char* path, BOOL readOnly);
+  // JPEG is a quiet failure, closed again. A failure of the close that
+  // follows a quiet one is the open's failure.
+  tsk::Status Open(const char* path, BOOL readOnly);
   // Works on size bytes at data instead of a file: the caller keeps them
   // alive and unchanged until Close. Scans and checks as Open does; such an
   // image cannot be written in place.
-  BOOL OpenMemory(const void* data, size_t size);
+  tsk::Status OpenMemory(const void* data, size_t size);
   // Opens path read-only with a shared lock, as Open(path, 1) does, and
   // tells its container by content. A JPEG is scanned and checked exactly
   // as Open does (failing as it fails); an image of another container is
   // left open unscanned for that container's search (IsExif 0, no
-  // segments). *container receives the container; a file of none fails
-  // without a report, closed again.
-  BOOL OpenAny(const char* path, tsk::Container* container);
+  // segments). *container receives the container; a file of none is a quiet
+  // failure, closed again.
+  tsk::Status OpenAny(const char* path, tsk::Container* container);
   // The same on size bytes at data (see OpenMemory).
-  BOOL OpenAnyMemory(const void* data, size_t size, tsk::Container* container);
+  tsk::Status OpenAnyMemory(const void* data, size_t size, tsk::Container* container);
   // After Open failed on an image without the start-of-image marker: the
   // container its first bytes belong to (kUnknown when none, or when the
   // open failed for another reason).
   tsk::Container OtherContainer() const { return m_other; }
   // Walks the marker segments from the start of the image as far as the
   // first APP1 segment and checks its signature; see exif_file.cpp.
-  BOOL Scan();
+  tsk::Status Scan();
   // Closes the file and empties the segment list. Closing a closed file
-  // returns 1; a failing close reports ERR_FILE_IO and returns 0.
-  BOOL Close();
+  // succeeds; a failing close is ERR_FILE_IO.
+  tsk::Status Close();
 
   BOOL IsOpen() const { return m_bOpen; }
   BOOL IsExif() const { return m_bExif; }
-  // Every APP1/APP2 segment of the image, in file order: the walk that
-  // Scan began is finished first. Empty when the file is not open.
-  const std::vector<SEGMENT_INFO>& Segments();
-  // The i-th APP1/APP2 segment, walking only as far as it stands; null when
-  // the image has no more, or when a read on the way failed (reported as
-  // ERR_FILE_IO; the next call reads again). Most callers need only the first one or two, so a
-  // file with thousands of segments costs no more to open and read than a
-  // file with a few.
-  const SEGMENT_INFO* Segment(size_t i);
-  // The same with the failure returned instead of reported: *out is the
-  // i-th segment, or null when the image has no more.
+  // Every APP1/APP2 segment of the image, in file order, into *out: the
+  // walk that Scan began is finished first. Empty when the file is not
+  // open. A read on the way that fails is ERR_FILE_IO, with *out the
+  // segments walked so far; the next call reads again.
+  tsk::Status Segments(const std::vector<SEGMENT_INFO>** out);
+  // *out is the i-th APP1/APP2 segment, walking only as far as it stands;
+  // null when the image has no more. Failures as for Segments. Most callers
+  // need only the first one or two, so a file with thousands of segments
+  // costs no more to open and read than a file with a few.
   tsk::Status Segment(size_t i, const SEGMENT_INFO** out);
   // Index of the APP1 segment whose Exif signature Scan verified: the first
   // APP1 segment. Meaningful once Open succeeded.
@@ -98,7 +97,10 @@ class CExifFile {
   bool IdentifyOther();
   // Scan, or for an image without the start-of-image marker the container
   // it is of (see OpenAny).
-  BOOL ScanAny(tsk::Container* container);
+  tsk::Status ScanAny(tsk::Container* container);
+  // After a failed Scan: tells the container and closes the file. The
+  // scan's failure stands; after a quiet one, the close's.
+  tsk::Status Abandon(tsk::Status scan);
 
   BOOL m_bOpen = 0;
   bool m_noSoi = false;  // the last Scan found no start-of-image marker

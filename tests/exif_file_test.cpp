@@ -7,6 +7,7 @@
 #include "builder/tiff_builder.h"
 #include "base/errors.h"
 #include "jpeg/exif_file.h"
+#include "support/core.h"
 #include "support/exif_fixture.h"
 #include "support/fault_env.h"
 
@@ -137,7 +138,7 @@ TEST(ExifFileOpen, RecordsApp1AndApp2InFileOrderWithBigEndianLengths) {
   ExifFiles files;
   CExifFile f;
   ASSERT_TRUE(f.Open(files.Write(b.bytes()).c_str(), 1));
-  const auto& s = f.Segments();
+  const auto& s = AllSegments(f);
   ASSERT_EQ(s.size(), 3u);
   EXPECT_EQ(s[0].app, 1);
   EXPECT_EQ(s[0].pos, static_cast<int64_t>(exifAt));
@@ -146,7 +147,7 @@ TEST(ExifFileOpen, RecordsApp1AndApp2InFileOrderWithBigEndianLengths) {
   EXPECT_EQ(s[2].app, 1);
   EXPECT_EQ(s[2].pos, static_cast<int64_t>(app1At));
   EXPECT_TRUE(f.Close());
-  EXPECT_TRUE(f.Segments().empty());
+  EXPECT_TRUE(AllSegments(f).empty());
   EXPECT_TRUE(f.Close());  // closing twice returns 1 both times
   EXPECT_TRUE(f.IsExif());
 }
@@ -181,7 +182,7 @@ TEST(ExifFileOpen, SegmentListIsCappedButTheFileStillOpens) {
   ExifFiles files;
   CExifFile file;
   ASSERT_TRUE(file.Open(files.Write(f).c_str(), 1));
-  EXPECT_EQ(file.Segments().size(), CExifFile::kMaxSegments);
+  EXPECT_EQ(AllSegments(file).size(), CExifFile::kMaxSegments);
 }
 
 // Opening, loading and the typed queries read no further than the Exif
@@ -211,13 +212,13 @@ TEST(ExifFileOpen, ManySegmentsAfterTheExifSegmentAreWalkedOnlyWhenAsked) {
 
   CExifFile f;
   ASSERT_TRUE(f.Open(path.c_str(), 1));
-  const SEGMENT_INFO* second = f.Segment(1);
+  const SEGMENT_INFO* second = SegmentAt(f, 1);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->pos, static_cast<int64_t>(firstApp2));
-  const auto& all = f.Segments();
+  const auto& all = AllSegments(f);
   ASSERT_EQ(all.size(), kSegments + 1);
   EXPECT_EQ(all.back().pos, static_cast<int64_t>(firstApp2 + (kSegments - 1) * 5004));
-  EXPECT_EQ(f.Segment(kSegments + 1), nullptr);
+  EXPECT_EQ(SegmentAt(f, kSegments + 1), nullptr);
 }
 
 // Read-only handles share the file; a read-write open (hiding the
@@ -327,9 +328,10 @@ TEST(ExifFileFaults, FailuresInsideOpenAndClose) {
   ASSERT_TRUE(f.Open(path.c_str(), 1));
   env.FailAt(Op::kClose, 0, Fault::kFileError);
   ErrorCapture errors;
-  EXPECT_FALSE(f.Close());
-  EXPECT_EQ(errors.Count(), 1u);
-  EXPECT_EQ(errors.LastCode(), ERR_FILE_IO);
+  const Status closed = f.Close();
+  EXPECT_FALSE(closed);
+  EXPECT_EQ(closed.code(), ERR_FILE_IO);
+  EXPECT_EQ(errors.Count(), 0u) << "the core reports nothing; the export does";
   EXPECT_TRUE(f.Close());
 }
 

@@ -5,6 +5,7 @@
 
 #include "builder/jpeg_builder.h"
 #include "builder/tiff_builder.h"
+#include "base/errors.h"
 #include "exif/field_readers.h"
 #include "support/fault_env.h"
 #include "support/test_util.h"
@@ -59,9 +60,9 @@ TEST(MemorySource, ABufferCutShortEndsLikeAFile) {
   for (const Case& c : cases) {
     ErrorCapture errors;
     CExifImage image;
-    EXPECT_EQ(image.OpenMemory(jpeg.data(), c.keep) != 0, c.opens) << c.name;
+    EXPECT_EQ(image.OpenMemory(jpeg.data(), c.keep).ok(), c.opens) << c.name;
     if (c.opens) {
-      EXPECT_EQ(image.LoadData() != 0, c.loads) << c.name;
+      EXPECT_EQ(image.LoadData().ok(), c.loads) << c.name;
       // A value cut short is a fault of the file, reported once.
       EXPECT_EQ(errors.Count(), c.loads ? 0u : 1u) << c.name;
     } else {
@@ -80,8 +81,10 @@ TEST(MemorySource, AnImageInMemoryIsNotWritten) {
   CExifImage image;
   ASSERT_TRUE(image.OpenMemory(copy.data(), copy.size()));
   ASSERT_TRUE(image.LoadData());
-  EXPECT_FALSE(image.SwitchThumbnail(0));
-  EXPECT_EQ(errors.Count(), 1u);
+  const Status switched = image.SwitchThumbnail(0);
+  EXPECT_FALSE(switched);
+  EXPECT_EQ(switched.code(), ERR_FILE_IO);
+  EXPECT_EQ(errors.Count(), 0u) << "the refusal is returned, not reported";
   EXPECT_EQ(copy, jpeg);
 }
 

@@ -7,6 +7,7 @@
 #include "builder/tiff_builder.h"
 #include "base/errors.h"
 #include "tiff/exif_image.h"
+#include "support/core.h"
 #include "support/exif_fixture.h"
 #include "support/fault_env.h"
 #include "tiff/tag_value.h"
@@ -24,7 +25,7 @@ using build::TiffLayout;
 class OpenFile {
  public:
   explicit OpenFile(const Bytes& tiff) : path_(files_.Write(build::ExifJpeg(tiff))) {
-    ok_ = file_.Open(path_.c_str(), 1);
+    ok_ = file_.Open(path_.c_str(), 1).ok();
   }
   CExifImage& operator*() { return file_; }
   CExifImage* operator->() { return &file_; }
@@ -64,7 +65,7 @@ TEST(TiffHeader, ByteOrderMagicAndShortBlocks) {
     ASSERT_TRUE(f.Open(files.Write(jpeg).c_str(), 1)) << c.name;
     ErrorCapture errors;
     CTiffStream& s = f.Reader().m_stream;
-    s.Attach(&f.Jpeg().Source(), f.Segments()[0].pos + 10);
+    s.Attach(&f.Jpeg().Source(), AllSegments(f.Jpeg())[0].pos + 10);
     TIFF_HEADER h;
     EXPECT_EQ(s.ReadHeader(h), c.result) << c.name;
     EXPECT_EQ(s.IsLittleEndian(), c.littleEndian) << c.name;
@@ -81,7 +82,7 @@ TEST(TiffStream, SeekModesAndReads) {
   OpenFile f(t.Build());
   ASSERT_TRUE(f.ok());
   CTiffStream& s = f->Reader().m_stream;
-  s.Attach(&f->Jpeg().Source(), f->Segments()[0].pos + 10);
+  s.Attach(&f->Jpeg().Source(), AllSegments(f->Jpeg())[0].pos + 10);
   ErrorCapture errors;
   EXPECT_EQ(s.Seek(0, 2), 0);
   EXPECT_EQ(errors.Count(), 0u) << "an unknown seek mode is no fault";

@@ -32,90 +32,100 @@ void CExifImage::operator delete(void* p) noexcept {
   ::operator delete(p);
 }
 
-BOOL CExifImage::OpenAny(const char* path) {
+tsk::Status CExifImage::OpenAny(const char* path) {
   tsk::Container container = tsk::Container::kJpeg;
-  const BOOL opened = m_jpeg.OpenAny(path, &container);
+  const tsk::Status opened = m_jpeg.OpenAny(path, &container);
   return FindBlock(opened, container);
 }
 
-BOOL CExifImage::OpenAnyMemory(const void* data, size_t size) {
+tsk::Status CExifImage::OpenAnyMemory(const void* data, size_t size) {
   tsk::Container container = tsk::Container::kJpeg;
-  const BOOL opened = m_jpeg.OpenAnyMemory(data, size, &container);
+  const tsk::Status opened = m_jpeg.OpenAnyMemory(data, size, &container);
   return FindBlock(opened, container);
 }
 
-BOOL CExifImage::FindBlock(BOOL opened, tsk::Container container) {
+tsk::Status CExifImage::FindBlock(tsk::Status opened, tsk::Container container) {
   m_container = tsk::Container::kJpeg;
-  if (!opened) return 0;
+  if (!opened) return opened;
   m_container = container;
-  if (container == tsk::Container::kJpeg) return 1;
-  if (tsk::FindTiffBlock(m_jpeg.Source(), container, &m_block) == tsk::Search::kFound) return 1;
-  Close();
-  return 0;
+  if (container == tsk::Container::kJpeg) return opened;
+  const tsk::Search found = tsk::FindTiffBlock(m_jpeg.Source(), container, &m_block);
+  if (found == tsk::Search::kFound) return tsk::Status::Ok();
+  tsk::Status closed = Close();
+  if (found == tsk::Search::kFailed) return tsk::Status::Error(ERR_FILE_IO);
+  if (found == tsk::Search::kNoMemory) return tsk::Status::Error(ERR_MEMORY);
+  return closed ? tsk::Status::Quiet() : closed;
 }
 
-BOOL CExifImage::Close() {
+tsk::Status CExifImage::Close() {
   m_block.Clear();
   return m_jpeg.Close();
 }
 
-BOOL CExifImage::LoadData() {
+tsk::Status CExifImage::LoadData() {
   m_taken = TakenDate();
   if (m_container != tsk::Container::kJpeg) {
-    if (!m_block.Found()) return 0;
+    if (!m_block.Found()) return tsk::Status::Quiet();
     m_reader.m_stream.Attach(&m_block.Source(), 0);
-    if (!m_reader.m_stream.ReadHeader(m_reader.m_header, m_container == tsk::Container::kTiff)) return 0;
-    return m_reader.Load();
+    if (!m_reader.m_stream.ReadHeader(m_reader.m_header, m_container == tsk::Container::kTiff))
+      return tsk::Status::Quiet();
+    return m_reader.Load() ? tsk::Status::Ok() : tsk::Status::Quiet();
   }
-  const SEGMENT_INFO* exif = m_jpeg.IsExif() ? m_jpeg.Segment(m_jpeg.ExifSegment()) : nullptr;
-  if (!exif) return 0;
+  const SEGMENT_INFO* exif = nullptr;
+  if (m_jpeg.IsExif())
+    if (tsk::Status s = m_jpeg.Segment(m_jpeg.ExifSegment(), &exif); !s) return s;
+  if (!exif) return tsk::Status::Quiet();
   m_reader.m_stream.Attach(&m_jpeg.Source(), exif->pos + 10);
-  if (!m_reader.m_stream.ReadHeader(m_reader.m_header)) return 0;
-  return m_reader.Load();
+  if (!m_reader.m_stream.ReadHeader(m_reader.m_header)) return tsk::Status::Quiet();
+  return m_reader.Load() ? tsk::Status::Ok() : tsk::Status::Quiet();
 }
 
 namespace tsk {
 
 namespace {
 
-// A new image object opened by open(image) and loaded when load is nonzero.
+// A new image object into *out, opened by open(image) and loaded when load
+// is nonzero.
 template <class OpenFn>
-std::unique_ptr<CExifImage> NewImage(int load, OpenFn open) {
+Status NewImage(int load, std::unique_ptr<CExifImage>* out, OpenFn open) {
+  out->reset();
   std::unique_ptr<CExifImage> image;
   try {
     image = NewObject<CExifImage>();
   } catch (const CException&) {
-    ReportError(ERR_MEMORY);
-    return nullptr;
+    return Status::Error(ERR_MEMORY);
   }
-  if (!open(*image)) return nullptr;
-  if (load && !image->LoadData()) return nullptr;
-  return image;
+  if (Status s = open(*image); !s) return s;
+  if (load)
+    if (Status s = image->LoadData(); !s) return s;
+  *out = std::move(image);
+  return Status::Ok();
 }
 
 }  // namespace
 
-std::unique_ptr<CExifImage> OpenImage(const char* path, int load) {
-  return NewImage(load, [&](CExifImage& image) { return image.Open(path, 1); });
+Status OpenImage(const char* path, int load, std::unique_ptr<CExifImage>* image) {
+  return NewImage(load, image, [&](CExifImage& i) { return i.Open(path, 1); });
 }
 
-std::unique_ptr<CExifImage> OpenImageMemory(const void* data, size_t size, int load) {
-  return NewImage(load, [&](CExifImage& image) { return image.OpenMemory(data, size); });
+Status OpenImageMemory(const void* data, size_t size, int load, std::unique_ptr<CExifImage>* image) {
+  return NewImage(load, image, [&](CExifImage& i) { return i.OpenMemory(data, size); });
 }
 
-std::unique_ptr<CExifImage> OpenJpegImage(const char* path, int load) {
-  return NewImage(load, [&](CExifImage& image) {
-    if (image.Open(path, 1)) return 1;
-    return image.Jpeg().OtherContainer() != Container::kUnknown ? ReportNotJpeg() : 0;
+Status OpenJpegImage(const char* path, int load, std::unique_ptr<CExifImage>* image) {
+  return NewImage(load, image, [&](CExifImage& i) {
+    const Status s = i.Open(path, 1);
+    if (!s && i.Jpeg().OtherContainer() != Container::kUnknown) return Status::NotJpeg();
+    return s;
   });
 }
 
-std::unique_ptr<CExifImage> OpenAnyImage(const char* path, int load) {
-  return NewImage(load, [&](CExifImage& image) { return image.OpenAny(path); });
+Status OpenAnyImage(const char* path, int load, std::unique_ptr<CExifImage>* image) {
+  return NewImage(load, image, [&](CExifImage& i) { return i.OpenAny(path); });
 }
 
-std::unique_ptr<CExifImage> OpenAnyImageMemory(const void* data, size_t size, int load) {
-  return NewImage(load, [&](CExifImage& image) { return image.OpenAnyMemory(data, size); });
+Status OpenAnyImageMemory(const void* data, size_t size, int load, std::unique_ptr<CExifImage>* image) {
+  return NewImage(load, image, [&](CExifImage& i) { return i.OpenAnyMemory(data, size); });
 }
 
 }  // namespace tsk

@@ -31,33 +31,33 @@ class CExifImage {
   static void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
 
   // Opens the file and checks it is an Exif JPEG (see CExifFile::Open).
-  BOOL Open(const char* path, BOOL readOnly) { return m_jpeg.Open(path, readOnly); }
+  tsk::Status Open(const char* path, BOOL readOnly) { return m_jpeg.Open(path, readOnly); }
   // Opens size bytes at data the caller keeps alive and unchanged until
   // Close (see CExifFile::OpenMemory); such an image cannot be written.
-  BOOL OpenMemory(const void* data, size_t size) { return m_jpeg.OpenMemory(data, size); }
+  tsk::Status OpenMemory(const void* data, size_t size) { return m_jpeg.OpenMemory(data, size); }
   // Opens an image of any container (see CExifFile::OpenAny) read-only and
   // finds its TIFF block: a JPEG exactly as Open(path, 1) does; another
-  // container without one fails, reported only when a read failed or memory
-  // ran out.
-  BOOL OpenAny(const char* path);
+  // container without one fails, quietly unless a read failed (ERR_FILE_IO)
+  // or memory ran out (ERR_MEMORY).
+  tsk::Status OpenAny(const char* path);
   // The same on size bytes at data (see OpenMemory).
-  BOOL OpenAnyMemory(const void* data, size_t size);
+  tsk::Status OpenAnyMemory(const void* data, size_t size);
   // See CExifFile::Close.
-  BOOL Close();
+  tsk::Status Close();
   // The container of the open image.
   tsk::Container Container() const { return m_container; }
   // Reads the TIFF directories of the Exif block afresh. The TIFF header
   // stands 10 bytes after the marker of the APP1 segment whose Exif
   // signature the open verified (ICC profile APP2 segments before it are no
-  // matter): 2 marker bytes, 2 length bytes and "Exif\0\0". Fails without a report on a file
+  // matter): 2 marker bytes, 2 length bytes and "Exif\0\0". Fails quietly on a file
   // that is not open or has no segment. The TIFF block of another container
   // is read from its own first byte, and a TIFF file's header may carry a
   // raw maker's magic (tsk::IsTiffMagic).
-  BOOL LoadData();
+  tsk::Status LoadData();
   // Renames IFD1's thumbnail pointer tag in place: 513 when enable is
   // nonzero, 10 otherwise (tiff/thumbnail.cpp). A file without IFD1, or one
-  // already in the requested state, is left as it is and gives 1.
-  BOOL SwitchThumbnail(BOOL enable);
+  // already in the requested state, is left as it is and succeeds.
+  tsk::Status SwitchThumbnail(BOOL enable);
   // 1 when IFD1 points to a thumbnail of a length other than 0; in a
   // container other than JPEG, also only when the thumbnail lies inside the
   // TIFF block and begins with a JPEG start-of-image marker.
@@ -74,7 +74,6 @@ class CExifImage {
 
   BOOL IsOpen() const { return m_jpeg.IsOpen(); }
   BOOL IsExif() const { return m_container == tsk::Container::kJpeg ? m_jpeg.IsExif() : m_block.Found(); }
-  const std::vector<SEGMENT_INFO>& Segments() { return m_jpeg.Segments(); }
   CExifFile& Jpeg() { return m_jpeg; }
   CExifReader& Reader() { return m_reader; }
 
@@ -96,7 +95,7 @@ class CExifImage {
 
   // After CExifFile::OpenAny: finds the TIFF block of a container other
   // than JPEG, or closes the file.
-  BOOL FindBlock(BOOL opened, tsk::Container container);
+  tsk::Status FindBlock(tsk::Status opened, tsk::Container container);
 
   CExifFile m_jpeg;
   tsk::Container m_container = tsk::Container::kJpeg;
@@ -106,27 +105,27 @@ class CExifImage {
 
 namespace tsk {
 
-// A new image object opened on path (and loaded when load is nonzero), or
-// null when the allocation (reported as ERR_MEMORY), the open or the load
-// failed; each failure has been reported where it was found.
-std::unique_ptr<CExifImage> OpenImage(const char* path, int load);
+// *image = a new image object opened on path (and loaded when load is
+// nonzero). On failure *image is null and the status is the allocation's
+// (ERR_MEMORY), the open's or the load's.
+Status OpenImage(const char* path, int load, std::unique_ptr<CExifImage>* image);
 // The same on size bytes at data, which the caller keeps alive and
 // unchanged while the image is open.
-std::unique_ptr<CExifImage> OpenImageMemory(const void* data, size_t size, int load);
+Status OpenImageMemory(const void* data, size_t size, int load, std::unique_ptr<CExifImage>* image);
 
-// OpenImage, reporting ERR_NOT_JPEG when path is an image of
-// another container: for JPEG-only operations that take a path.
-std::unique_ptr<CExifImage> OpenJpegImage(const char* path, int load);
+// OpenImage, failing as ERR_NOT_JPEG when path is an image of another
+// container: for JPEG-only operations that take a path.
+Status OpenJpegImage(const char* path, int load, std::unique_ptr<CExifImage>* image);
 // The same for an image of any container (CExifImage::OpenAny).
-std::unique_ptr<CExifImage> OpenAnyImage(const char* path, int load);
-std::unique_ptr<CExifImage> OpenAnyImageMemory(const void* data, size_t size, int load);
+Status OpenAnyImage(const char* path, int load, std::unique_ptr<CExifImage>* image);
+Status OpenAnyImageMemory(const void* data, size_t size, int load, std::unique_ptr<CExifImage>* image);
 
 // Hides (enable 0) or restores (enable 1) the thumbnail of the file at path.
 // The file is held for exclusive access from the open to the close, so no
 // other handle or process can read or write it in between. A close that
 // fails after the tag was written is a failure: the change may not be on
 // disk. An image of another container is refused as ERR_NOT_JPEG.
-BOOL EnableThumbnail(const char* path, BOOL enable);
+Status EnableThumbnail(const char* path, BOOL enable);
 
 }  // namespace tsk
 

@@ -24,20 +24,20 @@ tsk::Status CTiffReader::ReadRange(uint32_t offset, uint32_t length, void* buffe
   return tsk::CopyToMemory(*m_stream.Source(), m_stream.Position(), length, buffer, size, copied);
 }
 
-BOOL CExifImage::SwitchThumbnail(BOOL enable) {
-  if (m_reader.DirectoryCount() < 2) return 1;  // nothing to switch
+tsk::Status CExifImage::SwitchThumbnail(BOOL enable) {
+  if (m_reader.DirectoryCount() < 2) return tsk::Status::Ok();  // nothing to switch
   CTiffIfd* ifd1 = m_reader.Directory(1);
-  if (!ifd1) return 0;
+  if (!ifd1) return tsk::Status::Quiet();
   uint16_t newTag = enable ? kTagThumbnailOffset : kTagHiddenThumbnail;
   const uint16_t oldTag = enable ? kTagHiddenThumbnail : kTagThumbnailOffset;
   const int position = ifd1->PositionOf(oldTag);
-  if (position == -1) return 1;  // already in the requested state: nothing is written
-  if (!m_reader.SeekToDirectory(1)) return 0;
-  if (!m_reader.m_stream.Seek(position, 1)) return 0;
+  if (position == -1) return tsk::Status::Ok();  // already in the requested state: nothing is written
+  if (!m_reader.SeekToDirectory(1)) return tsk::Status::Quiet();
+  if (!m_reader.m_stream.Seek(position, 1)) return tsk::Status::Quiet();
   if (!m_reader.m_stream.IsLittleEndian()) Swap2(&newTag);
   // Exactly the entry's two tag bytes change; type, count and value stay.
-  if (!m_jpeg.Source().WriteAt(m_reader.m_stream.Position(), &newTag, 2)) return tsk::ReportError(ERR_FILE_IO);
-  return 1;
+  if (!m_jpeg.Source().WriteAt(m_reader.m_stream.Position(), &newTag, 2)) return tsk::Status::Error(ERR_FILE_IO);
+  return tsk::Status::Ok();
 }
 
 // A length tag of 0 says there is no thumbnail, whatever the offset.
@@ -84,12 +84,13 @@ tsk::Status CExifImage::ReadThumbnail(void* buffer, size_t size, size_t* copied)
 
 namespace tsk {
 
-BOOL EnableThumbnail(const char* path, BOOL enable) {
+Status EnableThumbnail(const char* path, BOOL enable) {
   CExifImage image;
-  if (!image.Open(path, 0)) return image.Jpeg().OtherContainer() != Container::kUnknown ? ReportNotJpeg() : 0;
-  if (!image.LoadData()) return 0;
-  const BOOL result = image.SwitchThumbnail(enable);
-  if (!image.Close()) return 0;
+  if (Status s = image.Open(path, 0); !s)
+    return image.Jpeg().OtherContainer() != Container::kUnknown ? Status::NotJpeg() : s;
+  if (Status s = image.LoadData(); !s) return s;
+  const Status result = image.SwitchThumbnail(enable);
+  if (Status s = image.Close(); !s) return result.reports() ? result : s;
   return result;
 }
 
