@@ -10,19 +10,11 @@
 #include <optional>
 #include <string>
 
+#include "support/calendar.h"
+
 namespace {
 
-struct tm Fields(int year, int month, int day, int hour, int minute, int second) {
-  struct tm t = {};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  t.tm_isdst = -1;
-  return t;
-}
+using tsk::test::CalendarFields;
 
 class DateFormatTest : public ::testing::Test {
  protected:
@@ -39,14 +31,14 @@ TEST_F(DateFormatTest, LongDateAndShortTimePerLocale) {
     const char* time;
   };
   const Case cases[] = {
-      {"en_US", Fields(2026, 12, 22, 15, 36, 7), "December 22, 2026", "3:36\u202FPM"},
-      {"en_US", Fields(2026, 1, 5, 0, 5, 59), "January 5, 2026", "12:05\u202FAM"},  // seconds do not round up
-      {"en_US", Fields(1999, 7, 4, 9, 0, 0), "July 4, 1999", "9:00\u202FAM"},
-      {"de_DE", Fields(2026, 12, 22, 15, 36, 7), "22. Dezember 2026", "15:36"},
-      {"de_DE", Fields(2026, 1, 5, 0, 5, 59), "5. Januar 2026", "00:05"},
-      {"fr_FR", Fields(2026, 12, 22, 9, 5, 0), "22 décembre 2026", "09:05"},
-      {"zh_CN", Fields(2026, 1, 5, 15, 36, 7), "2026年1月5日", "15:36"},
-      {"en_GB", Fields(2024, 2, 29, 23, 59, 59), "29 February 2024", "23:59"},
+      {"en_US", CalendarFields(2026, 12, 22, 15, 36, 7), "December 22, 2026", "3:36\u202FPM"},
+      {"en_US", CalendarFields(2026, 1, 5, 0, 5, 59), "January 5, 2026", "12:05\u202FAM"},  // seconds do not round up
+      {"en_US", CalendarFields(1999, 7, 4, 9, 0, 0), "July 4, 1999", "9:00\u202FAM"},
+      {"de_DE", CalendarFields(2026, 12, 22, 15, 36, 7), "22. Dezember 2026", "15:36"},
+      {"de_DE", CalendarFields(2026, 1, 5, 0, 5, 59), "5. Januar 2026", "00:05"},
+      {"fr_FR", CalendarFields(2026, 12, 22, 9, 5, 0), "22 décembre 2026", "09:05"},
+      {"zh_CN", CalendarFields(2026, 1, 5, 15, 36, 7), "2026年1月5日", "15:36"},
+      {"en_GB", CalendarFields(2024, 2, 29, 23, 59, 59), "29 February 2024", "23:59"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.locale) + " " + c.date);
@@ -78,7 +70,7 @@ TEST_F(DateFormatTest, FieldsAreShownWithoutZoneConversion) {
     tzset();
     icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(z.icuZone));
     tsk::SetDateFormatLocale("en_US");  // new formatters, made under this zone
-    struct tm t = Fields(2026, 12, 31, 23, 30, 0);
+    struct tm t = CalendarFields(2026, 12, 31, 23, 30, 0);
     EXPECT_EQ(tsk::FormatLongDate(t), "December 31, 2026");
     EXPECT_EQ(tsk::FormatShortTime(t), "11:30\u202FPM");
   }
@@ -97,7 +89,7 @@ TEST_F(DateFormatTest, UserLocaleIsIcusDefault) {
   icu::Locale::setDefault(icu::Locale("de_DE"), status);
   ASSERT_TRUE(U_SUCCESS(status));
   tsk::SetDateFormatLocale(nullptr);
-  struct tm t = Fields(2026, 12, 22, 15, 36, 7);
+  struct tm t = CalendarFields(2026, 12, 22, 15, 36, 7);
   EXPECT_EQ(tsk::FormatLongDate(t), "22. Dezember 2026");
   EXPECT_EQ(tsk::FormatShortTime(t), "15:36");
 

@@ -22,6 +22,7 @@
 #include "platform/icu.h"
 #include "platform/shared_library.h"
 #include "platform/turbojpeg.h"
+#include "support/calendar.h"
 #include "support/cli_host.h"
 #include "support/corpus.h"
 #include "support/test_util.h"
@@ -137,29 +138,20 @@ std::string IcuPosixText(bool date, const struct tm& t) {
   return utf8;
 }
 
-struct tm Fields(int year, int month, int day, int hour, int minute) {
-  struct tm t = {};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  return t;
-}
-
 // The POSIX locale's texts are made without ICU, and are ICU's to the byte:
 // every hour of a day, every month, leap days, the Julian calendar before
 // 15 October 1582, years before Christ, and years of five digits.
 TEST(LazyLoad, PosixTextsAreIcusOwn) {
   SetDateFormatLocale("en_US_POSIX");
   std::vector<struct tm> cases;
-  for (int hour = 0; hour < 24; ++hour) cases.push_back(Fields(2008, 5, 30, hour, hour * 2 + 1));
-  for (int month = 1; month <= 12; ++month) cases.push_back(Fields(2024, month, 28 + month % 4, 12, 0));
-  for (const struct tm& t : {Fields(2024, 2, 29, 23, 59), Fields(1900, 3, 1, 0, 0), Fields(2000, 2, 29, 0, 0),
-                             Fields(1970, 1, 1, 0, 0), Fields(1969, 12, 31, 23, 59), Fields(1582, 10, 15, 8, 0),
-                             Fields(1582, 10, 14, 8, 0), Fields(1582, 10, 4, 8, 0), Fields(1000, 3, 1, 6, 0),
-                             Fields(1, 1, 1, 0, 0), Fields(0, 12, 31, 0, 0), Fields(-4712, 1, 1, 0, 0),
-                             Fields(9999, 12, 31, 23, 59), Fields(12921, 8, 18, 1, 1)})
+  for (int hour = 0; hour < 24; ++hour) cases.push_back(CalendarFields(2008, 5, 30, hour, hour * 2 + 1));
+  for (int month = 1; month <= 12; ++month) cases.push_back(CalendarFields(2024, month, 28 + month % 4, 12, 0));
+  for (const struct tm& t :
+       {CalendarFields(2024, 2, 29, 23, 59), CalendarFields(1900, 3, 1), CalendarFields(2000, 2, 29),
+        CalendarFields(1970, 1, 1), CalendarFields(1969, 12, 31, 23, 59), CalendarFields(1582, 10, 15, 8),
+        CalendarFields(1582, 10, 14, 8), CalendarFields(1582, 10, 4, 8), CalendarFields(1000, 3, 1, 6),
+        CalendarFields(1, 1, 1), CalendarFields(0, 12, 31), CalendarFields(-4712, 1, 1),
+        CalendarFields(9999, 12, 31, 23, 59), CalendarFields(12921, 8, 18, 1, 1)})
     cases.push_back(t);
   for (const struct tm& t : cases) {
     SCOPED_TRACE(std::to_string(t.tm_year + 1900) + "-" + std::to_string(t.tm_mon + 1) + "-" +
@@ -223,7 +215,7 @@ NoLibraries* InstallNoLibraries() {
 int DateTextFallsBack() {
   InstallNoLibraries();
   SetDateFormatLocale("de_DE");
-  const struct tm t = Fields(2024, 6, 15, 14, 30);
+  const struct tm t = CalendarFields(2024, 6, 15, 14, 30);
   const std::string date = FormatLongDate(t), time = FormatShortTime(t);
   fprintf(stderr, "%s %s\n", date.c_str(), time.c_str());
   return date == "June 15, 2024" && time == "2:30\u202FPM" ? 0 : 1;

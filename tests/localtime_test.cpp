@@ -7,22 +7,15 @@
 #include <string>
 
 #include "platform/localtime.h"
+#include "support/calendar.h"
 #include "support/test_util.h"
 
 namespace tsk::test {
 namespace {
 
 int64_t Reference(int y, int mo, int d, int h, int mi, int s) {
-  struct tm tm = {};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = mo - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  tm.tm_sec = s;
-  tm.tm_isdst = -1;
-  time_t t = mktime(&tm);
-  return t;
+  struct tm tm = CalendarFields(y, mo, d, h, mi, s);
+  return mktime(&tm);
 }
 
 const char* const kZones[] = {"UTC", "Europe/Berlin", "America/New_York", "Australia/Lord_Howe",
