@@ -20,6 +20,28 @@ bool FetchIfOutOfLine(CExifImage& file, CTagValue& value) {
 
 const char* Text(const uint8_t* p) { return reinterpret_cast<const char*>(p); }
 
+// The fields of a date whose fourteen digits all stand in their places and
+// whose seconds end after two digits, as the field-by-field reading gives
+// them; false for any other value (blanks, signs, longer seconds), which is
+// read field by field. [d, end) holds at least 17 bytes.
+bool DigitsOfDate(const uint8_t* d, const uint8_t* end, int* year, int* month, int* day, int* hour, int* minute,
+                  int* second) {
+  if (end - d < 19 || (end - d > 19 && static_cast<unsigned>(d[19] - '0') < 10)) return false;
+  static constexpr uint8_t kDigits[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+  unsigned v[sizeof kDigits];
+  for (size_t i = 0; i < sizeof kDigits; ++i) {
+    v[i] = static_cast<unsigned>(d[kDigits[i]]) - '0';
+    if (v[i] > 9) return false;
+  }
+  *year = static_cast<int>(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3]);
+  *month = static_cast<int>(v[4] * 10 + v[5]);
+  *day = static_cast<int>(v[6] * 10 + v[7]);
+  *hour = static_cast<int>(v[8] * 10 + v[9]);
+  *minute = static_cast<int>(v[10] * 10 + v[11]);
+  *second = static_cast<int>(v[12] * 10 + v[13]);
+  return true;
+}
+
 }  // namespace
 
 // The value is "YYYY:MM:DD HH:MM:SS" plus a terminator, 20 bytes. The fields
@@ -45,14 +67,17 @@ BOOL ReadDateTaken(CExifImage& file, CTime& out, struct tm* fields) {
   if (!value.Data() || value.Size() < 17) return 0;
   const uint8_t* d = value.Data();
   const uint8_t* end = d + value.Size();
-  // Each field ends where the next separator stands; the seconds run to the
-  // first non-digit, inside the fetched bytes.
-  const int year = ParseDecimalInt(Text(d), Text(d + 4));
-  const int month = ParseDecimalInt(Text(d + 5), Text(d + 7));
-  const int day = ParseDecimalInt(Text(d + 8), Text(d + 10));
-  const int hour = ParseDecimalInt(Text(d + 11), Text(d + 13));
-  const int minute = ParseDecimalInt(Text(d + 14), Text(d + 16));
-  const int second = ParseDecimalInt(Text(d + 17), Text(end));
+  int year, month, day, hour, minute, second;
+  if (!DigitsOfDate(d, end, &year, &month, &day, &hour, &minute, &second)) {
+    // Each field ends where the next separator stands; the seconds run to
+    // the first non-digit, inside the fetched bytes.
+    year = ParseDecimalInt(Text(d), Text(d + 4));
+    month = ParseDecimalInt(Text(d + 5), Text(d + 7));
+    day = ParseDecimalInt(Text(d + 8), Text(d + 10));
+    hour = ParseDecimalInt(Text(d + 11), Text(d + 13));
+    minute = ParseDecimalInt(Text(d + 14), Text(d + 16));
+    second = ParseDecimalInt(Text(d + 17), Text(end));
+  }
   struct tm local = {};
   const int64_t t = MakeLocalTime(year, month, day, hour, minute, second, &local);
   out = CTime(t);

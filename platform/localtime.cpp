@@ -12,11 +12,13 @@
 // threads never share it (the C library serialises its zone itself).
 //
 // Each fast answer has the same offset a day before and after it; that
-// stretch of time is kept (and joined to the last one when they touch), so
-// a later date whose day before and after lie inside it is answered, fields
-// included, by arithmetic alone: the checks would find the same offset
-// there. Photos of a collection come a few at a time from the same days, so
-// most dates cost no zone lookup at all. A zone load forgets the stretch.
+// stretch of time is kept (and joined to a kept one it touches), so a later
+// date whose day before and after lie inside a kept stretch is answered,
+// fields included, by arithmetic alone: the checks would find the same
+// offset there. Photos of a collection come a few at a time from the same
+// days, and a folder mixes a few cameras or trips, so the stretches of the
+// last few periods are kept and most dates cost no zone lookup at all. A
+// zone load forgets them.
 #include "platform/localtime.h"
 
 #include <climits>
@@ -29,30 +31,49 @@
 namespace tsk {
 namespace {
 
-// Counts this thread's zone loads: what was learnt of the zone holds while
-// it stands.
-thread_local uint64_t t_zoneLoads = 0;
+// A stretch of time, in seconds since 1970, with one offset, daylight-saving
+// flag and zone name throughout.
+struct SteadyStretch {
+  uint64_t zoneLoad = 0;  // the zone load it was found under; 0: none
+  int64_t from = 0, to = 0;
+  struct tm state = {};  // tm_gmtoff, tm_isdst and tm_zone hold
+};
+
+// What this thread knows of the zone, in one place so that a conversion
+// finds it with one look-up of the thread's storage.
+struct ThreadZone {
+  // Counts the zone loads: what was learnt of the zone holds while it stands.
+  uint64_t zoneLoads = 0;
+  std::string lastTz, tz;
+  bool haveTz = false, loaded = false;
+  int64_t lastCheck = 0;
+  uint64_t lastEnv = 0;
+  long lastOffset = 0;  // the offset of the last date the checks answered
+  // The kept stretches: the last one that answered is looked at first, a
+  // new one that touches none takes the place of the oldest.
+  static constexpr int kKept = 32;
+  SteadyStretch kept[kKept];
+  int last = 0;  // the one that answered or was kept last
+  int next = 0;  // the one a new stretch replaces
+};
+thread_local ThreadZone t_zone;
 
 // Brings the process's zone up to date when TZ changed, a second passed or
 // another Env took over.
-void RefreshZone(Env* env) {
-  thread_local std::string lastTz, tz;
-  thread_local bool haveTz = false, loaded = false;
-  thread_local int64_t lastCheck = 0;
-  thread_local uint64_t lastEnv = 0;
-  const bool tzSet = env->GetVariable("TZ", &tz);
+void RefreshZone(Env* env, ThreadZone& z) {
+  const bool tzSet = env->GetVariable("TZ", &z.tz);
   const int64_t now = env->WallSeconds();
   const uint64_t envNow = Env::Generation();
-  const bool tzChanged = tzSet != haveTz || (tzSet && lastTz != tz);
-  if (!loaded || tzChanged || now != lastCheck || envNow != lastEnv) {
+  const bool tzChanged = tzSet != z.haveTz || (tzSet && z.lastTz != z.tz);
+  if (!z.loaded || tzChanged || now != z.lastCheck || envNow != z.lastEnv) {
     env->LoadTimeZone();
-    ++t_zoneLoads;
-    lastEnv = envNow;
-    loaded = true;
-    haveTz = tzSet;
-    if (tzSet) lastTz = tz;
-    else lastTz.clear();
-    lastCheck = now;
+    ++z.zoneLoads;
+    z.lastEnv = envNow;
+    z.loaded = true;
+    z.haveTz = tzSet;
+    if (tzSet) z.lastTz = z.tz;
+    else z.lastTz.clear();
+    z.lastCheck = now;
   }
 }
 
@@ -68,14 +89,21 @@ bool SameZoneState(const struct tm& a, const struct tm& b) {
          (a.tm_zone == b.tm_zone || (a.tm_zone && b.tm_zone && std::strcmp(a.tm_zone, b.tm_zone) == 0));
 }
 
-// A stretch of time, in seconds since 1970, with one offset, daylight-saving
-// flag and zone name throughout.
-struct SteadyStretch {
-  uint64_t zoneLoad = 0;  // the zone load it was found under; 0: none
-  int64_t from = 0, to = 0;
-  struct tm state = {};  // tm_gmtoff, tm_isdst and tm_zone hold
-};
-thread_local SteadyStretch t_steady;
+// The kept stretch of the current zone load that holds the day before and
+// after local read with the stretch's offset, or null.
+const SteadyStretch* StretchFor(ThreadZone& z, int64_t local) {
+  auto holds = [&](const SteadyStretch& s) {
+    const int64_t t = local - s.state.tm_gmtoff;
+    return s.zoneLoad == z.zoneLoads && t - 86400 >= s.from && t + 86400 <= s.to;
+  };
+  if (holds(z.kept[z.last])) return &z.kept[z.last];
+  for (int i = 0; i < ThreadZone::kKept; ++i)
+    if (holds(z.kept[i])) {
+      z.last = i;
+      return &z.kept[i];
+    }
+  return nullptr;
+}
 
 // The local calendar fields of local (seconds on a clock without zone) in
 // the stretch's state.
@@ -100,10 +128,11 @@ void FieldsOf(int64_t local, const SteadyStretch& s, struct tm* out) {
 // day after): the stretch from a day before to a day after has one state
 // when the three agree on it. Kept only where the fields at t are the
 // arithmetic ones (a zone that counts leap seconds has them differ).
-void KeepStretch(int64_t t, int64_t local, const struct tm& at, const struct tm& before, const struct tm& after) {
+void KeepStretch(ThreadZone& z, int64_t t, int64_t local, const struct tm& at, const struct tm& before,
+                 const struct tm& after) {
   if (!SameZoneState(at, before) || !SameZoneState(at, after)) return;
   SteadyStretch found;
-  found.zoneLoad = t_zoneLoads;
+  found.zoneLoad = z.zoneLoads;
   found.from = t - 86400;
   found.to = t + 86400;
   found.state = at;
@@ -112,13 +141,18 @@ void KeepStretch(int64_t t, int64_t local, const struct tm& at, const struct tm&
   if (computed.tm_year != at.tm_year || computed.tm_yday != at.tm_yday || computed.tm_hour != at.tm_hour ||
       computed.tm_min != at.tm_min || computed.tm_sec != at.tm_sec || computed.tm_wday != at.tm_wday)
     return;
-  SteadyStretch& kept = t_steady;
-  if (kept.zoneLoad == found.zoneLoad && SameZoneState(kept.state, at) && found.from <= kept.to &&
-      found.to >= kept.from) {
-    if (found.from > kept.from) found.from = kept.from;  // one state on both: on their union too
-    if (found.to < kept.to) found.to = kept.to;
+  for (int i = 0; i < ThreadZone::kKept; ++i) {
+    SteadyStretch& s = z.kept[i];
+    if (s.zoneLoad == found.zoneLoad && SameZoneState(s.state, at) && found.from <= s.to && found.to >= s.from) {
+      if (s.from > found.from) s.from = found.from;  // one state on both: on their union too
+      if (s.to < found.to) s.to = found.to;
+      z.last = i;
+      return;
+    }
   }
-  kept = found;
+  z.kept[z.next] = found;
+  z.last = z.next;
+  z.next = (z.next + 1) % ThreadZone::kKept;
 }
 
 // Every time a 64-bit time_t holds is a date; -1 stays the failure value.
@@ -138,7 +172,7 @@ int64_t SlowMakeLocalTime(Env* env, int year, int month, int day, int hour, int 
 
 // MakeLocalTime with the zone already brought up to date; *fields (when
 // given) gets the local fields of the answer.
-int64_t SolveLocalTime(Env* env, int year, int month, int day, int hour, int minute, int second,
+int64_t SolveLocalTime(Env* env, ThreadZone& z, int year, int month, int day, int hour, int minute, int second,
                        struct tm* fields) {
   // Year 0 and below is no date (an all-zero or blank date reads as year
   // 0); far-out years would overflow tm_year.
@@ -159,31 +193,26 @@ int64_t SolveLocalTime(Env* env, int year, int month, int day, int hour, int min
   };
   // Outside the years the zone rules are tabulated for, mktime decides.
   if (local < -2 * 86400 || local > int64_t(INT32_MAX) + 2 * 86400) return slow();
-  const SteadyStretch& steady = t_steady;
-  if (steady.zoneLoad == t_zoneLoads) {
-    const int64_t t = local - steady.state.tm_gmtoff;
-    if (t - 86400 >= steady.from && t + 86400 <= steady.to) {
-      if (fields) FieldsOf(local, steady, fields);
-      return InRange(t);
-    }
+  if (const SteadyStretch* steady = StretchFor(z, local)) {
+    if (fields) FieldsOf(local, *steady, fields);
+    return InRange(local - steady->state.tm_gmtoff);
   }
   // The offset is first guessed as the last one found (dates of one
   // collection share a zone and mostly a season), then from the time itself.
-  thread_local long lastOffset = 0;
-  long offset = lastOffset;
+  long offset = z.lastOffset;
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (attempt == 1) {
       long guess;
       if (!OffsetAt(env, local, &guess) || !OffsetAt(env, local - guess, &offset))
         break;
-      if (offset == lastOffset) break;  // the same guess again fails again
+      if (offset == z.lastOffset) break;  // the same guess again fails again
     }
     const int64_t t = local - offset;
     struct tm at, before, after;
     if (env->LocalFields(t, &at) && at.tm_gmtoff == offset && env->LocalFields(t - 86400, &before) &&
         before.tm_gmtoff == offset && env->LocalFields(t + 86400, &after) && after.tm_gmtoff == offset) {
-      lastOffset = offset;
-      KeepStretch(t, local, at, before, after);
+      z.lastOffset = offset;
+      KeepStretch(z, t, local, at, before, after);
       if (fields) *fields = at;
       return InRange(t);
     }
@@ -194,20 +223,19 @@ int64_t SolveLocalTime(Env* env, int year, int month, int day, int hour, int min
 }  // namespace
 
 int64_t MakeLocalTime(int year, int month, int day, int hour, int minute, int second) {
-  Env* env = Env::Current();
-  RefreshZone(env);
-  return SolveLocalTime(env, year, month, day, hour, minute, second, nullptr);
+  return MakeLocalTime(year, month, day, hour, minute, second, nullptr);
 }
 
 int64_t MakeLocalTime(int year, int month, int day, int hour, int minute, int second, struct tm* fields) {
   Env* env = Env::Current();
-  RefreshZone(env);
-  return SolveLocalTime(env, year, month, day, hour, minute, second, fields);
+  ThreadZone& z = t_zone;
+  RefreshZone(env, z);
+  return SolveLocalTime(env, z, year, month, day, hour, minute, second, fields);
 }
 
 bool BreakLocalTime(int64_t t, struct tm* out) {
   Env* env = Env::Current();
-  RefreshZone(env);
+  RefreshZone(env, t_zone);
   return env->LocalFields(t, out);
 }
 

@@ -161,6 +161,7 @@ TEST_P(FieldReaders, DateRules) {
       {"all zero", text("0000:00:00 00:00:00"), 0, -1},
       {"month 13 carries", text("2020:13:01 00:00:00"), 1, MakeLocalTime(2021, 1, 1, 0, 0, 0)},
       {"blank seconds", text("2020:01:02 03:04:  "), 1, MakeLocalTime(2020, 1, 2, 3, 4, 0)},
+      {"signed month, blank hour", text("2020:-1:02  3:04:05"), 1, MakeLocalTime(2020, -1, 2, 3, 4, 5)},
       {"all blank", text("    :  :     :  :  "), 0, -1},
       {"shorter than the layout", text("2020:01:02 03:0"), 0, 0},
       {"19 bytes without terminator", Bytes{'2', '0', '2', '0', ':', '0', '1', ':', '0', '2', ' ', '0', '3', ':',

@@ -56,6 +56,30 @@ TEST(LocalTime, AgreesWithMktimeEverywhere) {
   tzset();
 }
 
+// Dates of many periods in turn, as a folder of several cameras and trips
+// gives them: more periods than are remembered at once, in both halves of
+// the daylight-saving year, each met again after the others.
+TEST(LocalTime, AgreesWithMktimeOnDatesOfPeriodsInTurn) {
+  for (const char* zone : kZones) {
+    ScopedEnvVar tz("TZ", zone);
+    tzset();
+    SCOPED_TRACE(zone);
+    int mismatches = 0;
+    for (int step = 0; step < 4000 && mismatches < 5; ++step) {
+      const int period = step * 7 % 45;  // 45 periods, 17 days apart
+      const int y = 2022, mo = 1, d = 1 + period * 17 + step % 3, h = step * 5 % 24, mi = step % 60, s = 7;
+      const int64_t want = Reference(y, mo, d, h, mi, s);
+      struct tm fields = {}, wantFields = {};
+      const time_t wt = static_cast<time_t>(want);
+      localtime_r(&wt, &wantFields);
+      const int64_t got = MakeLocalTime(y, mo, d, h, mi, s, &fields);
+      if ((got != want || !SameFields(fields, wantFields)) && ++mismatches <= 5)
+        ADD_FAILURE() << "day " << d << " " << h << ":" << mi << " got " << got << " want " << want;
+    }
+  }
+  tzset();
+}
+
 TEST(LocalTime, FieldsCarryAndTheRangeHolds) {
   ScopedEnvVar tz("TZ", "Europe/Berlin");
   tzset();
