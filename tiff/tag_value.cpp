@@ -11,6 +11,13 @@ BOOL CTagValue::Fetch(CTiffStream& stream) {
   m_heap.reset();
   m_size = 0;
   if (size > UINT32_MAX) return tsk::ReportError(ERR_FILE_IO);
+  // Bytes the source holds are read where they are: nothing to allocate,
+  // nothing to copy.
+  if (const uint8_t* held = stream.Held(m_entry->value, size)) {
+    m_data = held;
+    m_size = static_cast<uint32_t>(size);
+    return 1;
+  }
   if (!stream.CheckRange(m_entry->value, size)) return 0;
   uint8_t* data;
   try {

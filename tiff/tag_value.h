@@ -10,7 +10,6 @@
 class CTagValue {
  public:
   explicit CTagValue(const TIFF_ENTRY* entry) : m_entry(entry) {}
-  virtual ~CTagValue() = default;
   CTagValue(const CTagValue&) = delete;  // the data may point into the object
   CTagValue& operator=(const CTagValue&) = delete;
 
@@ -23,6 +22,9 @@ class CTagValue {
   // failed allocation reports ERR_MEMORY.
   BOOL Fetch(CTiffStream& stream);
 
+  // The fetched bytes: in the object, in memory of its own, or in place in
+  // the bytes the stream's source holds (CTiffStream::Held), which stay
+  // valid until the source is written or closed.
   const uint8_t* Data() const { return m_data; }
   uint32_t Size() const { return m_size; }
   const TIFF_ENTRY* Entry() const { return m_entry; }

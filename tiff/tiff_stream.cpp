@@ -50,6 +50,18 @@ BOOL CTiffStream::ReadBytesFromSource(void* buffer, uint32_t n) {
   return 1;
 }
 
+const uint8_t* CTiffStream::HeldBySource(uint64_t pos, uint64_t n) {
+  if (!m_source || m_base < 0) return nullptr;
+  size_t avail = 0;
+  const uint8_t* span = m_source->Span(pos, &avail);
+  if (!span) return nullptr;
+  m_span = span;
+  m_spanStart = pos;
+  m_spanLen = avail;
+  m_spanEpoch = m_source->Epoch();
+  return avail >= n && pos + n <= m_fileLength ? span : nullptr;
+}
+
 BOOL CTiffStream::ReadHeader(TIFF_HEADER& header, bool rawMagics) {
   if (!Seek(0, 0)) return 0;
   uint8_t raw[8];

@@ -75,6 +75,19 @@ class CTiffStream {
     }
     return ReadBytesFromSource(buffer, n);
   }
+  // The n bytes at TIFF offset when the source holds them all in memory
+  // (the span last handed out, or a new one there) and lie inside the
+  // file's length, so that a value is read in place; null otherwise, and the
+  // caller reads them. They stay valid until the source's epoch changes (a
+  // write or a close); the position does not move.
+  const uint8_t* Held(uint32_t offset, uint64_t n) {
+    const uint64_t pos = static_cast<uint64_t>(m_base) + offset;
+    const uint64_t off = pos - m_spanStart;  // wraps around below the span
+    if (m_span && m_base >= 0 && off <= m_spanLen && m_spanLen - off >= n && pos + n <= m_fileLength &&
+        m_source->Epoch() == m_spanEpoch)
+      return m_span + off;
+    return HeldBySource(pos, n);
+  }
   // Reads and checks the header (magic number 42, or with rawMagics one of
   // the raw makers' own, tsk::IsTiffMagic). An "MM" header makes the
   // stream big-endian.
@@ -129,6 +142,8 @@ class CTiffStream {
   // ReadBytes outside the span: takes a new span when the source has one
   // there, else reads.
   BOOL ReadBytesFromSource(void* buffer, uint32_t n);
+  // Held outside the span: takes a new span when the source has one there.
+  const uint8_t* HeldBySource(uint64_t pos, uint64_t n);
 };
 
 #endif  // TSK_TIFF_TIFF_STREAM_H
