@@ -18,6 +18,12 @@ after jpegtran exits, no process started for them), which is the same work.
 The memory rows write to /dev/shm, where a flush costs nothing. The CPU
 ratio compares the processor time (user and system) of the two processes
 alone, written to memory.
+
+Times are medians over the rounds; every ratio is the median of the ratios
+taken within each round (paired), which a shared machine's drifting load
+moves far less than a ratio of medians. The variants run in a different
+order each round. The page faults (minor faults of the processes writing to
+memory, per file) do not depend on the load.
 """
 import os
 import resource
@@ -54,8 +60,8 @@ def flush(path):
 
 
 def timed(cmd, then=None):
-    """Wall and processor seconds of one run of cmd (then, when given, is
-    called after it and counted in the wall time)."""
+    """Wall and processor seconds and minor page faults of one run of cmd
+    (then, when given, is called after it and counted in the wall time)."""
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     t = time.perf_counter()
     subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -63,7 +69,8 @@ def timed(cmd, then=None):
         then()
     wall = time.perf_counter() - t
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return wall, after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime
+    return (wall, after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime,
+            after.ru_minflt - before.ru_minflt)
 
 
 def commands(tessark, op, src, dst):
@@ -76,13 +83,35 @@ def commands(tessark, op, src, dst):
 VARIANTS = ["tessark, disk", "jpegtran, disk", "jpegtran + flush, disk", "tessark, memory", "jpegtran, memory"]
 
 
-def medians(tessark, op, sources, disk, memory):
-    """Per variant, the medians over the rounds of the wall time and of the
-    processor time summed over sources."""
+# The pairs whose ratios the table shows: (numerator, denominator).
+PAIRS = [("tessark, disk", "jpegtran, disk"), ("tessark, disk", "jpegtran + flush, disk"),
+         ("tessark, memory", "jpegtran, memory")]
+
+
+class Figures:
+    """Per variant the median wall time over the rounds; per pair the median
+    of the paired wall ratios; the median paired CPU ratio and the page
+    faults of the memory runs."""
+
+    def __init__(self, walls, cpus, faults):
+        self.wall = {v: statistics.median(w) for v, w in walls.items() if w and w[0]}
+        self.ratio = {}
+        for a, b in PAIRS:
+            if self.wall.get(a) and self.wall.get(b):
+                self.ratio[(a, b)] = statistics.median(x / y for x, y in zip(walls[a], walls[b]))
+        m, j = "tessark, memory", "jpegtran, memory"
+        self.cpu = statistics.median(x / y for x, y in zip(cpus[m], cpus[j])) if cpus[m] and cpus[m][0] else None
+        self.faults = (statistics.median(faults[m]), statistics.median(faults[j])) if faults[m] else None
+
+
+def measure(tessark, op, sources, disk, memory):
+    """Runs every variant once per round over sources, a different variant
+    first each round; the sums per round go into Figures."""
     walls = {v: [] for v in VARIANTS}
     cpus = {v: [] for v in VARIANTS}
-    for _ in range(ROUNDS):
-        sums = {v: [0.0, 0.0] for v in VARIANTS}
+    faults = {v: [] for v in VARIANTS}
+    for r in range(ROUNDS):
+        sums = {v: [0.0, 0.0, 0] for v in VARIANTS}
         for src in sources:
             ours_d, jt_d = commands(tessark, op, src, disk)
             ours_m, jt_m = commands(tessark, op, src, memory) if memory else (None, None)
@@ -90,34 +119,40 @@ def medians(tessark, op, sources, disk, memory):
                     ("jpegtran + flush, disk", jt_d, lambda: flush(disk))]
             if memory:
                 runs += [("tessark, memory", ours_m, None), ("jpegtran, memory", jt_m, None)]
-            for name, cmd, then in runs:
-                w, c = timed(cmd, then)
+            k = r % len(runs)
+            for name, cmd, then in runs[k:] + runs[:k]:
+                w, c, f = timed(cmd, then)
                 sums[name][0] += w
                 sums[name][1] += c
+                sums[name][2] += f
         for v in VARIANTS:
-            walls[v].append(sums[v][0])
-            cpus[v].append(sums[v][1])
-    return ({v: statistics.median(walls[v]) for v in VARIANTS if walls[v] and walls[v][0]},
-            {v: statistics.median(cpus[v]) for v in VARIANTS if cpus[v] and cpus[v][0]})
+            if sums[v][0]:
+                walls[v].append(sums[v][0])
+                cpus[v].append(sums[v][1])
+                faults[v].append(sums[v][2] / len(sources))
+    return Figures(walls, cpus, faults)
 
 
 HEAD = (f"  {'':<24}{'tessark':>9}{'jpegtran':>10}{'ratio':>7}{'jpegtran':>10}{'ratio':>7}"
-        f"{'tessark':>9}{'jpegtran':>10}{'ratio':>7}{'CPU':>7}\n"
-        f"  {'':<24}{'(flush)':>9}{'':>10}{'':>7}{'+ flush':>10}{'':>7}{'memory':>9}{'memory':>10}{'':>7}{'ratio':>7}")
+        f"{'tessark':>9}{'jpegtran':>10}{'ratio':>7}{'CPU':>7}{'faults':>9}{'faults':>9}\n"
+        f"  {'':<24}{'(flush)':>9}{'':>10}{'':>7}{'+ flush':>10}{'':>7}{'memory':>9}{'memory':>10}{'':>7}{'ratio':>7}"
+        f"{'tessark':>9}{'jpegtran':>9}")
 
 
-def row(name, w, c, scale, digits):
+def row(name, fig, scale, digits):
     def ms(v):
-        return f"{w[v] * scale:.{digits}f}" if v in w else "-"
+        return f"{fig.wall[v] * scale:.{digits}f}" if v in fig.wall else "-"
 
     def ratio(a, b):
-        return f"{w[a] / w[b]:.2f}" if a in w and b in w else "-"
+        return f"{fig.ratio[(a, b)]:.2f}" if (a, b) in fig.ratio else "-"
 
-    cpu = f"{c['tessark, memory'] / c['jpegtran, memory']:.2f}" if "tessark, memory" in c else "-"
+    cpu = f"{fig.cpu:.2f}" if fig.cpu else "-"
+    faults = f"{fig.faults[0]:>9.0f}{fig.faults[1]:>9.0f}" if fig.faults else f"{'-':>9}{'-':>9}"
     print(f"  {name:<24}{ms('tessark, disk'):>9}{ms('jpegtran, disk'):>10}"
           f"{ratio('tessark, disk', 'jpegtran, disk'):>7}{ms('jpegtran + flush, disk'):>10}"
           f"{ratio('tessark, disk', 'jpegtran + flush, disk'):>7}{ms('tessark, memory'):>9}"
-          f"{ms('jpegtran, memory'):>10}{ratio('tessark, memory', 'jpegtran, memory'):>7}{cpu:>7}", flush=True)
+          f"{ms('jpegtran, memory'):>10}{ratio('tessark, memory', 'jpegtran, memory'):>7}{cpu:>7}{faults}",
+          flush=True)
 
 
 def main():
@@ -137,12 +172,11 @@ def main():
         disk = os.path.join(work, "out.jpg")
         memory = os.path.join(mem, "out.jpg") if mem else None
         size = os.path.getsize(photo) / 1e6
-        print(f"Transforms against jpegtran (whole processes, ms, median of {ROUNDS} rounds)")
+        print(f"Transforms against jpegtran (whole processes, ms, median of {ROUNDS} rounds; ratios paired per round)")
         print(f"24-megapixel photo, 6000 x 4000, {size:.1f} MB:")
         print(HEAD)
         for op in OPS:
-            w, c = medians(tessark, op, [photo], disk, memory)
-            row(op[0], w, c, 1e3, 0)
+            row(op[0], measure(tessark, op, [photo], disk, memory), 1e3, 0)
 
         files = sorted(os.path.join(corpus, f) for f in os.listdir(corpus) if f.lower().endswith(".jpg")) \
             if os.path.isdir(corpus) else []
@@ -154,8 +188,7 @@ def main():
                 shutil.copyfile(f, c)
                 copies.append(c)
             print(f"Corpus, {len(copies)} files, each rotated 90 (one process per file), ms per file:")
-            w, c = medians(tessark, OPS[0], copies, disk, memory)
-            row("per file", w, c, 1e3 / len(copies), 2)
+            row("per file", measure(tessark, OPS[0], copies, disk, memory), 1e3 / len(copies), 2)
     finally:
         shutil.rmtree(work, ignore_errors=True)
         if mem:
