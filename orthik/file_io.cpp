@@ -30,8 +30,8 @@ bool ReadWholeFile(const char* path, FileBytes* out, int* osError) {
     const size_t size = static_cast<size_t>(length);
     // Not zero-filled first: every byte is read into it, or the read fails.
     tsk::Env::Current()->CheckAllocation(size);
-    std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size]);
-    if (!data) throw CMemoryException();
+    tsk::PageBuffer data;
+    if (!data.Allocate(size)) throw CMemoryException();
     size_t got = 0;
     while (got < size) {
       const unsigned n = file.Read(data.get() + got, static_cast<unsigned>(std::min(kChunk, size - got)));

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "orthik/lossless.h"
+#include "platform/page_buffer.h"
 
 namespace orthik {
 
@@ -15,7 +16,7 @@ namespace orthik {
 constexpr uint64_t kMaxSourceBytes = uint64_t(1) << 30;
 
 struct FileBytes {
-  std::unique_ptr<uint8_t[]> data;
+  tsk::PageBuffer data;
   size_t size = 0;
 };
 

@@ -42,37 +42,41 @@ using TjHandle = std::unique_ptr<void, TjHandleCloser>;
 // the source's (a source coded with Huffman tables of its own can grow a
 // little under the standard ones), so the buffer is given room for that
 // before the call: TurboJPEG then need not grow it by doubling and copying,
-// and the pages it never writes are never touched. Should the result
-// outgrow it anyway, TurboJPEG puts a larger buffer of its own in place and
-// the first one is still ours to free.
+// and the pages it never writes are never touched (a large one is mapped
+// on huge pages, see tsk::PageBuffer). Should the result outgrow it anyway,
+// TurboJPEG puts a larger buffer of its own in place and the first one is
+// still ours to free.
 class EncoderBuffer {
  public:
   EncoderBuffer() = default;
   explicit EncoderBuffer(size_t sourceSize) {
     const uint64_t room = uint64_t(sourceSize) + sourceSize / 4 + 65536;
-    if (room <= uint64_t(INT_MAX)) first_ = Tj().alloc(int(room));
-    data[0] = first_;
-    size[0] = first_ ? room : 0;
+    if (room <= uint64_t(INT_MAX) && first_.Allocate(size_t(room))) {
+      data[0] = first_.get();
+      size[0] = room;
+    }
   }
   ~EncoderBuffer() {
-    if (data[0] != first_) FreeTjBuffer(data[0]);
-    FreeTjBuffer(first_);
+    if (data[0] != first_.get()) FreeTjBuffer(data[0]);
   }
   EncoderBuffer(const EncoderBuffer&) = delete;
   EncoderBuffer& operator=(const EncoderBuffer&) = delete;
-  // The result's buffer, to be freed with tjFree by the caller.
-  unsigned char* Release() {
-    unsigned char* result = data[0];
-    if (result != first_) FreeTjBuffer(first_);
-    first_ = data[0] = nullptr;
-    return result;
+  // Hands the result's buffer over to out, which keeps it.
+  void MoveInto(Output* out) {
+    if (data[0] == first_.get()) {
+      out->Own(std::move(first_));
+    } else {
+      out->Own(data[0]);
+      first_.Release();
+    }
+    data[0] = nullptr;
   }
 
   unsigned char* data[1] = {nullptr};
   unsigned long size[1] = {0};
 
  private:
-  unsigned char* first_ = nullptr;
+  tsk::PageBuffer first_;
 };
 
 // A TurboJPEG handle for transforms; kNoCodec when TurboJPEG cannot be
@@ -389,7 +393,7 @@ Status Assemble(EncoderBuffer* encoder, const uint8_t* source, size_t sourceSize
   if (oc->thumbnailUnreachable) return Status::kThumbnailNotHidden;
   const bool withTrailer = rq.withTrailer && rq.copy == Copy::kAll;
   Output result;
-  result.Own(encoder->Release());
+  encoder->MoveInto(&result);
   result.Append(encoded, 2);
   if (rq.copy != Copy::kAll) {
     // The encoder's JFIF segment goes where Exif must come first; its
@@ -452,10 +456,13 @@ void Output::Append(Output&& other) {
   for (const Piece& p : other.pieces_) Append(p.data, p.size);
   owned_.splice(owned_.end(), other.owned_);
   for (auto& b : other.encoder_) encoder_.push_back(std::move(b));
+  for (auto& b : other.buffers_) buffers_.push_back(std::move(b));
   other = Output();
 }
 
 void Output::Own(unsigned char* tjBuffer) { encoder_.emplace_back(tjBuffer); }
+
+void Output::Own(tsk::PageBuffer buffer) { buffers_.push_back(std::move(buffer)); }
 
 std::vector<uint8_t> Output::Flatten() const {
   std::vector<uint8_t> all;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/page_buffer.h"
+
 namespace orthik {
 
 enum class Operation { kHFlip, kVFlip, kRotate90, kRotate180, kRotate270, kTranspose, kTransverse };
@@ -108,6 +110,8 @@ class Output {
   void Append(Output&& other);
   // Takes over a buffer of TurboJPEG's (freed with tjFree).
   void Own(unsigned char* tjBuffer);
+  // Takes over a buffer of its own.
+  void Own(tsk::PageBuffer buffer);
 
  private:
   struct TjFree {
@@ -117,6 +121,7 @@ class Output {
   size_t size_ = 0;
   std::list<std::vector<uint8_t>> owned_;
   std::vector<std::unique_ptr<unsigned char, TjFree>> encoder_;
+  std::vector<tsk::PageBuffer> buffers_;
 };
 
 // Reads all of jpeg as a transform would: its header, every scan and every

@@ -165,6 +165,15 @@ class Env {
   // The address of symbol in a library from OpenLibrary; null when none.
   virtual void* LibrarySymbol(void* library, const char* symbol);
 
+  // --- Buffers of megabytes (platform/page_buffer.h) ----------------------
+  // bytes of zero-filled memory straight from the system, on huge pages
+  // where the system gives them on request: a buffer filled once from end
+  // to end (a whole source file, an encoder's output) then costs a few page
+  // faults instead of one per 4 KiB. Null when there is no memory for it.
+  // Released with UnmapMemory(p, bytes), bytes as given here.
+  virtual void* MapMemory(size_t bytes);
+  virtual void UnmapMemory(void* p, size_t bytes);
+
   // The Env that the library uses now: the POSIX one unless a test installed
   // another with SetCurrent (null restores the default).
   static Env* Current();
@@ -231,6 +240,8 @@ class EnvWrapper : public Env {
     return target_->OpenLibrary(soname, onlyIfLoaded, error);
   }
   void* LibrarySymbol(void* library, const char* symbol) override { return target_->LibrarySymbol(library, symbol); }
+  void* MapMemory(size_t bytes) override { return target_->MapMemory(bytes); }
+  void UnmapMemory(void* p, size_t bytes) override { target_->UnmapMemory(p, bytes); }
   Env* target() const { return target_; }
 
  private:

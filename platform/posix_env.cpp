@@ -19,6 +19,7 @@
 #include <pwd.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <dirent.h>
 #include <dlfcn.h>
@@ -559,6 +560,32 @@ void* Env::OpenLibrary(const std::string& soname, bool onlyIfLoaded, std::string
 }
 
 void* Env::LibrarySymbol(void* library, const char* symbol) { return ::dlsym(library, symbol); }
+
+namespace {
+
+// Mappings are whole huge pages (2 MiB on x86-64 and arm64 with 4 KiB
+// pages), which the system then places on a huge page boundary.
+constexpr size_t kHugePage = size_t(2) << 20;
+
+size_t MappedLength(size_t bytes) {
+  return bytes > SIZE_MAX - (kHugePage - 1) ? bytes : (bytes + kHugePage - 1) & ~(kHugePage - 1);
+}
+
+}  // namespace
+
+void* Env::MapMemory(size_t bytes) {
+  const size_t length = MappedLength(bytes);
+  void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  // Advice only: where the system gives no huge pages the mapping works
+  // with small ones.
+  ::madvise(p, length, MADV_HUGEPAGE);
+  return p;
+}
+
+void Env::UnmapMemory(void* p, size_t bytes) {
+  if (p) ::munmap(p, MappedLength(bytes));
+}
 
 int FileHandle::SetMode(unsigned) { return ENOTSUP; }
 int FileHandle::SetOwner(uint32_t, uint32_t) { return ENOTSUP; }

@@ -65,6 +65,7 @@ const char* OpName(Op op) {
     case Op::kMkdir: return "mkdir";
     case Op::kVariable: return "variable";
     case Op::kClock: return "clock";
+    case Op::kMap: return "mapping";
   }
   return "?";
 }

@@ -233,6 +233,21 @@ int64_t FaultEnv::LocalSeconds(struct tm* fields) {
   return EnvWrapper::LocalSeconds(fields);
 }
 
+void* FaultEnv::MapMemory(size_t bytes) {
+  Fault f;
+  if (Take(Op::kMap, std::string(), bytes, &f)) return nullptr;
+  void* p = EnvWrapper::MapMemory(bytes);
+  if (p) bytesMapped_ += bytes;
+  return p;
+}
+
+void FaultEnv::UnmapMemory(void* p, size_t bytes) {
+  if (!p) return;
+  ++unmapped_;
+  bytesMapped_ -= bytes;
+  EnvWrapper::UnmapMemory(p, bytes);
+}
+
 void FaultEnv::CheckAllocation(size_t bytes) {
   if (bytes > largest_) largest_ = bytes;
   totalAllocated_ += bytes;

@@ -20,10 +20,13 @@ namespace tsk::test {
 // kVariable: an environment lookup (a fault makes the variable unset);
 // kClock: the wall clock, the user database and the local time zone (a
 // fault makes the call fail). Both are counted but left out of the sweeps
-// over file operations.
+// over file operations. kMap: memory mapped from the system for a large
+// buffer (Env::MapMemory; a fault makes it fail, as when the system has no
+// memory for it); its unmapping is not a fault site but is counted
+// (Unmapped).
 enum class Op {
   kOpen, kRead, kWrite, kSeek, kLength, kSync, kClose, kAlloc, kRename, kRemove,
-  kLink, kSetMode, kSyncDir, kStat, kMkdir, kVariable, kClock,
+  kLink, kSetMode, kSyncDir, kStat, kMkdir, kVariable, kClock, kMap,
 };
 enum class Fault {
   kShort,        // a read returns fewer bytes than asked (half, rounded down)
@@ -57,6 +60,10 @@ class FaultEnv : public EnvWrapper {
   uint64_t BytesWritten() const { return bytesWritten_; }
   // Faults that were actually injected.
   int Injected() const { return injected_; }
+  // Mappings given back with UnmapMemory, and the bytes still mapped
+  // (0 once every mapping was given back at the size it was made).
+  int Unmapped() const { return unmapped_; }
+  uint64_t BytesMapped() const { return bytesMapped_; }
 
   // One operation as recorded while Record(true) is in effect: its kind, its
   // 0-based number among the operations of that kind (as FailAt counts),
@@ -119,6 +126,8 @@ class FaultEnv : public EnvWrapper {
   int UserHome(std::string* dir) override;
   bool LocalFields(int64_t t, struct tm* out) override;
   int64_t LocalSeconds(struct tm* fields) override;
+  void* MapMemory(size_t bytes) override;
+  void UnmapMemory(void* p, size_t bytes) override;
   // Makes OpenUnnamed fail with EOPNOTSUPP, as on a file system without
   // unnamed files, so that named temporary files are used.
   void NoUnnamedFiles(bool on) { noUnnamed_ = on; }
@@ -132,6 +141,8 @@ class FaultEnv : public EnvWrapper {
   uint64_t bytesRead_ = 0;
   uint64_t bytesWritten_ = 0;
   int injected_ = 0;
+  int unmapped_ = 0;
+  uint64_t bytesMapped_ = 0;
   bool record_ = false;
   std::vector<TraceEntry> trace_;
   std::string injectedPath_;
