@@ -41,6 +41,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,6 +49,7 @@
 #include "builder/sample.h"
 #include "fuzz/scratch.h"
 #include "platform/atomic_file.h"
+#include "platform/exceptions.h"
 #include "platform/profile.h"
 #include "support/fault_env.h"
 #include "tessark/extra.h"
@@ -314,7 +316,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   switch (writer) {
     case kWriteFile: result = tskWriteFile(path.c_str(), data, size); break;
     case kProfile:
-      result = tsk::WriteProfileString(section.c_str(), key.c_str(), value.c_str(), path.c_str()) ? 1 : 0;
+      // The profile writer passes memory running out to its caller, which
+      // reports it: a failed write like any other here.
+      try {
+        result = tsk::WriteProfileString(section.c_str(), key.c_str(), value.c_str(), path.c_str()) ? 1 : 0;
+      } catch (const CMemoryException&) {
+        result = 0;
+      } catch (const std::bad_alloc&) {
+        result = 0;
+      }
       break;
     case kThumbnail:
     case kClip: {
@@ -405,9 +415,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tsk::RemoveStaleTemporaries(fs::path(target).parent_path().string() + "/");
     treeNow = uncounted(Tree(root));
   }
-  if (treeNow != expected && directoryFails && !ok) {
+  if (treeNow != expected && (directoryFails || removalFails) && !ok) {
     // A directory the profile writer made for nothing stays only when its
-    // very removal was the injected failure: empty, on the way to the file.
+    // very removal was the injected failure, or when a temporary file whose
+    // removal failed kept it from being empty: empty now, on the way to the
+    // file.
     std::string left;  // the one below, already counted as left for nothing
     for (fs::path p = fs::relative(target, root).parent_path(); !p.empty() && !treeBefore.count(p.string());
          p = p.parent_path()) {
