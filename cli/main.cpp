@@ -4,9 +4,10 @@
 // files, from worker threads.
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,24 @@
 #include "install_paths.h"
 #include "tessark/extra.h"
 #include "suggest.h"
+
+namespace {
+
+// Every command, in the order of the help's list, with the function that
+// registers it: one registers the four transforms, listed next to each other.
+struct Command {
+  const char* name;
+  void (*add)(CLI::App&, int&);
+};
+constexpr Command kCommands[] = {
+    {"info", tessark_cli::AddInfoCommand},        {"thumb", tessark_cli::AddThumbCommand},
+    {"audio", tessark_cli::AddAudioCommand},      {"factor", tessark_cli::AddFactorCommand},
+    {"flip", tessark_cli::AddFlipCommands},       {"rotate", tessark_cli::AddFlipCommands},
+    {"transpose", tessark_cli::AddFlipCommands},  {"transverse", tessark_cli::AddFlipCommands},
+    {"sample", tessark_cli::AddSampleCommand},    {"report", tessark_cli::AddReportCommand},
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace tessark_cli;
@@ -33,27 +52,27 @@ int main(int argc, char** argv) {
   const std::string cameraData = InstalledCameraData();
   if (!cameraData.empty()) tskSetCameraDataFallback(cameraData.c_str());
 
+  // Only the command that the first word names is registered: building the
+  // options of every command was most of a one-file run's own work. Without
+  // one (--help, --version, no word) all are, for the list of commands.
   int status = kExitOk;
-  AddInfoCommand(app, status);
-  AddThumbCommand(app, status);
-  AddAudioCommand(app, status);
-  AddFactorCommand(app, status);
-  AddFlipCommands(app, status);
-  AddSampleCommand(app, status);
-  AddReportCommand(app, status);
-
-  // A first word that is no command and no option is a mistyped command:
-  // say which one was likely meant rather than that one is missing.
-  if (argc > 1 && argv[1][0] != '-') {
+  const Command* named = nullptr;
+  for (const Command& c : kCommands)
+    if (argc > 1 && std::strcmp(argv[1], c.name) == 0) named = &c;
+  if (named) {
+    named->add(app, status);
+  } else if (argc > 1 && argv[1][0] != '-') {
+    // A first word that is no command and no option is a mistyped command:
+    // say which one was likely meant rather than that one is missing.
     std::vector<std::string> names;
-    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) names.push_back(sub->get_name());
-    const std::string word = argv[1];
-    if (std::find(names.begin(), names.end(), word) == names.end()) {
-      const std::string guess = Nearest(word, names);
-      std::fprintf(stderr, "tessark: '%s' is not a command.%s%s%s\nRun 'tessark --help' for the commands.\n",
-                   word.c_str(), guess.empty() ? "" : " Did you mean '", guess.c_str(), guess.empty() ? "" : "'?");
-      return kExitUsage;
-    }
+    for (const Command& c : kCommands) names.push_back(c.name);
+    const std::string guess = Nearest(argv[1], names);
+    std::fprintf(stderr, "tessark: '%s' is not a command.%s%s%s\nRun 'tessark --help' for the commands.\n",
+                 argv[1], guess.empty() ? "" : " Did you mean '", guess.c_str(), guess.empty() ? "" : "'?");
+    return kExitUsage;
+  } else {
+    for (size_t i = 0; i < std::size(kCommands); ++i)
+      if (i == 0 || kCommands[i].add != kCommands[i - 1].add) kCommands[i].add(app, status);
   }
   try {
     app.parse(argc, argv);
