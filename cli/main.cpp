@@ -53,14 +53,17 @@ int main(int argc, char** argv) {
   if (!cameraData.empty()) tskSetCameraDataFallback(cameraData.c_str());
 
   // Only the command that the first word names is registered: building the
-  // options of every command was most of a one-file run's own work. Without
-  // one (--help, --version, no word) all are, for the list of commands.
+  // options of every command was most of a one-file run's own work. A lone
+  // --version needs none; without a command otherwise (--help, no word) all
+  // are, for the list of commands.
   int status = kExitOk;
   const Command* named = nullptr;
   for (const Command& c : kCommands)
     if (argc > 1 && std::strcmp(argv[1], c.name) == 0) named = &c;
   if (named) {
     named->add(app, status);
+  } else if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    // The version flag ends the parse before any command is looked for.
   } else if (argc > 1 && argv[1][0] != '-') {
     // A first word that is no command and no option is a mistyped command:
     // say which one was likely meant rather than that one is missing.

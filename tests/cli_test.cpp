@@ -223,14 +223,19 @@ TEST(CliUsage, HelpForTheToolAndEachCommandAndVersion) {
   Result r = host.Run({"--version"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("tessark ", 0), 0u) << r.out;
-  for (const char* cmd : {"", "info", "thumb", "audio", "factor", "flip", "rotate", "sample"}) {
-    std::vector<std::string> args;
-    if (*cmd) args.push_back(cmd);
-    args.push_back("--help");
-    r = host.Run(args);
+  const std::vector<std::string> commands = {"info",      "thumb",      "audio",  "factor", "flip", "rotate",
+                                             "transpose", "transverse", "sample", "report"};
+  for (const std::string& cmd : commands) {
+    r = host.Run({cmd, "--help"});
     EXPECT_EQ(r.status, 0) << cmd;
-    EXPECT_NE(r.out.find("Usage: tessark"), std::string::npos) << cmd;
+    EXPECT_NE(r.out.find("Usage: tessark " + cmd), std::string::npos) << cmd << "\n" << r.out;
   }
+  // The tool's own help lists every command.
+  r = host.Run({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Usage: tessark"), std::string::npos) << r.out;
+  for (const std::string& cmd : commands)
+    EXPECT_NE(r.out.find("\n  " + cmd + " "), std::string::npos) << cmd << "\n" << r.out;
 }
 
 // Directories: JPEG files by content whatever their names, sorted, nested
