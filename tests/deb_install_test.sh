@@ -77,6 +77,11 @@ in_root sh -euc '
   tessark sample x.jpg
   tessark info x.jpg | grep -q .
   tessark info --json x.jpg | grep -q "\"file\""
+  # What the host loads on first use is there: TurboJPEG for a transform,
+  # ICU for a date text in a locale of its own.
+  tessark rotate x.jpg turned.jpg 90
+  tessark info --json turned.jpg | grep -q "\"width\":240"
+  LC_ALL=de_DE.UTF-8 tessark info --json x.jpg | grep -q "Juni"
   # The example against the -dev package, with pkg-config and with CMake.
   g++ -std=c++17 -o exif_dump_pc example/exif_dump.cpp $(pkg-config --cflags --libs tessark)
   ./exif_dump_pc x.jpg | grep -q "make: "
@@ -86,6 +91,18 @@ in_root sh -euc '
   # Nothing in the packages needs a run path or LD_LIBRARY_PATH.
   if readelf -d /usr/bin/tessark ./exif_dump_pc | grep -E "RPATH|RUNPATH"; then exit 1; fi
 ' || { echo "the installed packages failed the checks above"; exit 1; }
+# The packages whose code opens ICU and TurboJPEG on first use (the library,
+# and the host that has the library's code in its program) depend on the
+# packages holding those libraries, which no linker records.
+for so in $(cat "$build/lazy-libraries.txt"); do
+  owner=$(in_root dpkg -S "*/$so" | sed -n '1s/:.*//p')
+  [[ -n $owner ]] || { echo "no package of the root holds $so"; exit 1; }
+  for p in libtessark1 tessark; do
+    depends=$(dpkg-deb -f "$(echo "$out/${p}_"*.deb)" Depends)
+    grep -Eq "(^|, )$owner( |,|$)" <<<"$depends" ||
+      { echo "$p does not depend on $owner, which holds $so (Depends: $depends)"; exit 1; }
+  done
+done
 if [[ $has_python -eq 1 ]]; then
   in_root python3 -c 'import tessark' || { echo "the Python module does not import"; exit 1; }
 fi

@@ -285,6 +285,9 @@ TEST(LazyLoad, HostLoadsLibrariesOnlyForWhatNeedsThem) {
   EXPECT_FALSE(Loads(log, IcuUcSoname())) << log;
   EXPECT_FALSE(Loads(log, IcuI18nSoname())) << log;
   EXPECT_FALSE(Loads(log, TurboJpegSoname())) << log;
+  // The library's code is in the program: none of its shared libraries is.
+  for (const char* ours : {"libtessark.so", "libneskcomm.so", "liborthik.so"})
+    EXPECT_FALSE(Loads(log, ours)) << ours << "\n" << log;
   auto lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0]["texts"]["date"], "June 15, 2024");
