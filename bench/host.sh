@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Whole-process figures of the tessark host beside jhead, exiv2 and exiftool,
 # in one run on one tree: files per second of `tessark info --json -r` on one
-# thread and on all, of each peer over the same files, and the start-up cost
-# of one `tessark info` of one file.
+# thread and on all, and of each peer over the same files (the start-up of
+# one process for one file is bench/startup.py's).
 #   bench/host.sh BUILD_DIR [FILES]      (default 200000 files)
 # The tree is made of hard links to the camera files in ../shared/corpus (or
 # to the project's sample image), so it costs no disk space; the files are
@@ -71,16 +71,3 @@ if command -v exiftool > /dev/null; then
   rate "exiftool -j -fast (one process)" "$m" sh -c "exiftool -j -fast -@ '$l'"
 fi
 
-# Start-up: one process for one file, the mean of many.
-one=$work/src/0.jpg
-runs=200
-start=$(now)
-for ((i = 0; i < runs; i++)); do "$tessark" info --json "$one" > /dev/null; done
-end=$(now)
-awk -v s="$start" -v e="$end" -v r="$runs" 'BEGIN { printf "%-44s %8.2f ms per process\n", "tessark info --json ONE.jpg (start-up)", (e - s) * 1000 / r }'
-if command -v jhead > /dev/null; then
-  start=$(now)
-  for ((i = 0; i < runs; i++)); do jhead "$one" > /dev/null; done
-  end=$(now)
-  awk -v s="$start" -v e="$end" -v r="$runs" 'BEGIN { printf "%-44s %8.2f ms per process\n", "jhead ONE.jpg (start-up)", (e - s) * 1000 / r }'
-fi

@@ -7,7 +7,8 @@
 # Without inputs the corpus is 2000 sample images; BENCH_FILES, BENCH_ROUNDS
 # and BENCH_COUNT_FILES change the file count, the timed rounds and the N of
 # the counting runs; BENCH_OPTS adds tessark_bench options to every run
-# (for example "--profile-factor 4.8").
+# (for example "--profile-factor 4.8"); BENCH_STARTUP_BEFORE names an older
+# tessark program to time beside this build's in the start-up figures.
 set -euo pipefail
 build=${1:?usage: bench/run.sh BUILD_DIR [inputs ...]}
 shift
@@ -25,6 +26,10 @@ if [[ -x "$build/bin/tessark_hot_paths" ]]; then
   echo
   "$build/bin/tessark_hot_paths" --benchmark_min_time=0.05
 fi
+echo
+# One process for one file: the host's start-up beside a libexif program,
+# jhead and exiv2.
+python3 "$here/startup.py" "$build" ${BENCH_STARTUP_BEFORE:+--before "$BENCH_STARTUP_BEFORE"}
 echo
 # Whole-process figures of the host beside jhead, exiv2 and exiftool.
 "$here/host.sh" "$build" "${BENCH_HOST_FILES:-200000}"
