@@ -1,16 +1,22 @@
 // The exports of the 35 mm equivalent: the profile file, the user-wide
 // factor, the camera table switch and the equivalent focal length.
+#include "base/status.h"
 #include "exports/handle.h"
 #include "focal/convert_factor.h"
 #include "focal/focal_35mm.h"
 #include "tessark/extra.h"
 #include "tessark/tessark.h"
 
-int tskGetTessarkProfileName(CString& out) { return tsk::ProfileName(out); }
+int tskGetTessarkProfileName(CString& out) { return tsk::Report(tsk::ProfileName(out)); }
 
-double tskGetE35mmConvertFactor() { return tsk::CurrentConvertFactor(); }
+// A failure on the way is reported; the factor found stands.
+double tskGetE35mmConvertFactor() {
+  double factor = 0;
+  tsk::Report(tsk::CurrentConvertFactor(&factor));
+  return factor;
+}
 
-void tskSetE35mmConvertFactor(double factor) { tsk::StoreConvertFactor(factor); }
+void tskSetE35mmConvertFactor(double factor) { tsk::Report(tsk::StoreConvertFactor(factor)); }
 
 void tskEnableAutoDetectConversionFactor(int on) { tsk::SetAutoDetectFactor(on); }
 

@@ -90,15 +90,15 @@ double ReadFactorFile(const CString& path, bool* complete) {
 
 }  // namespace
 
-BOOL GetProfileName(CString& out) {
+Status GetProfileName(CString& out) {
   std::string dir = UserConfigDir();
   if (dir.empty()) {
     out.Empty();
-    return 0;
+    return Status::Quiet();
   }
   out = dir + "/" + kProfileFile;
-  if (out.GetLength() > kMaxProfileName) return ReportError(ERR_PATH_TOO_LONG);
-  return 1;
+  if (out.GetLength() > kMaxProfileName) return Status::Error(ERR_PATH_TOO_LONG);
+  return Status::Ok();
 }
 
 double ReadConvertFactor(const CString& path) {
@@ -146,50 +146,53 @@ uint64_t ConvertFactorFileReads() { return g_factorFileReads.load(std::memory_or
 
 }  // namespace tsk
 
-// Memory that runs out while a name or text is built is reported as
-// ERR_MEMORY; nothing of it escapes an export.
+// Memory that runs out while a name or text is built is ERR_MEMORY; nothing
+// of it escapes an export.
 namespace tsk {
 
-BOOL ProfileName(CString& out) {
+Status ProfileName(CString& out) {
   try {
     return GetProfileName(out);
   } catch (const std::bad_alloc&) {
-    return ReportError(ERR_MEMORY);
+    return Status::Error(ERR_MEMORY);
   }
 }
 
-double CurrentConvertFactor() {
+Status CurrentConvertFactor(double* factor) {
+  *factor = kDefaultConvertFactor;
   try {
-    // An over-long name has been reported, and is still the file to read.
+    // An over-long name fails, and is still the file to read.
     CString name;
-    GetProfileName(name);
-    if (name.IsEmpty()) return kDefaultConvertFactor;
-    return ReadConvertFactor(name);
+    const Status named = GetProfileName(name);
+    if (name.IsEmpty()) return Status::Ok();
+    *factor = ReadConvertFactor(name);
+    return named;
   } catch (const std::bad_alloc&) {
-    ReportError(ERR_MEMORY);
-    return kDefaultConvertFactor;
+    *factor = kDefaultConvertFactor;
+    return Status::Error(ERR_MEMORY);
   } catch (const CMemoryException&) {
-    ReportError(ERR_MEMORY);
-    return kDefaultConvertFactor;
+    *factor = kDefaultConvertFactor;
+    return Status::Error(ERR_MEMORY);
   }
 }
 
-void StoreConvertFactor(double factor) {
+Status StoreConvertFactor(double factor) {
   try {
     // The value is stored as given: one that is not above 0 reads back as
     // the default. The next read takes it from the file.
     DropConvertFactorCache();
-    // A name that was reported too long is not written to: a call that
-    // reports a failure stores nothing.
+    // A name that is too long is not written to: a call that fails stores
+    // nothing.
     CString name;
-    if (!GetProfileName(name)) return;
+    if (Status s = GetProfileName(name); !s) return s;
     std::string text = FormatFixed(factor, 2);
     int err = 0;
-    if (!WriteProfileString(kSection, kKey, text.c_str(), name, &err)) ReportReplaceError(err);
+    if (!WriteProfileString(kSection, kKey, text.c_str(), name, &err)) return Status::Replace(err);
+    return Status::Ok();
   } catch (const std::bad_alloc&) {
-    ReportError(ERR_MEMORY);
+    return Status::Error(ERR_MEMORY);
   } catch (const CMemoryException&) {
-    ReportError(ERR_MEMORY);
+    return Status::Error(ERR_MEMORY);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "base/errors.h"
 #include "base/module.h"
+#include "base/status.h"
 #include "exif/field_readers.h"
 #include "focal/camera_table.h"
 #include "focal/convert_factor.h"
@@ -72,7 +73,11 @@ BOOL Focal35mm(CExifImage& image, double& millimetres, int& detected) {
         }
       }
     }
-    const double factor = CurrentConvertFactor();
+    // The user-wide factor's failure on the way (a profile name that is too
+    // long, memory) is reported; the factor found stands, and so does the
+    // length made with it.
+    double factor = 0;
+    Report(CurrentConvertFactor(&factor));
     detected = 0;
     millimetres = factor * lens;
     return 1;
