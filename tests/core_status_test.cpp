@@ -1,0 +1,119 @@
+// The parsing core reports nothing: what an open, a load or a thumbnail
+// switch found is the status it returns, and that status makes exactly the
+// report the export makes with it.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/errors.h"
+#include "base/status.h"
+#include "builder/container_builder.h"
+#include "builder/jpeg_builder.h"
+#include "builder/tiff_builder.h"
+#include "support/exif_fixture.h"
+#include "support/fault_env.h"
+#include "tiff/exif_image.h"
+
+namespace tsk::test {
+namespace {
+
+using build::Bytes;
+
+constexpr int kOk = -1;    // success
+constexpr int kQuiet = 0;  // a failure without a report
+
+TEST(CoreStatus, TheCoreReturnsWhatTheExportReports) {
+  build::TiffBuilder tiff;
+  build::AddCameraFields(tiff, build::CameraFields());
+  tiff.Thumbnail(Bytes(64, 0xAB));
+  const Bytes block = tiff.Build();
+  const Bytes jpeg = build::ExifJpeg(block);
+  const Bytes xmpOnly = build::JpegBuilder().Add(build::XmpSegment()).Body().bytes();
+  const Bytes text = {'n', 'o', ' ', 'i', 'm', 'a', 'g', 'e'};
+  const Bytes pngWithoutBlock = build::PngWithExif(Bytes{1, 2, 3}, build::PngForm::kText);
+  build::HeifOptions twoPieces;
+  twoPieces.extents = 2;
+  const Bytes heif = build::HeifWithExif(block, twoPieces);
+  ExifFiles files;
+  const std::string jpegPath = files.Write(jpeg);
+  const std::string pngPath = files.Write(build::PngWithExif(block, build::PngForm::kExif));
+  const std::string missing = files.dir().File("missing.jpg");
+
+  std::unique_ptr<CExifImage> image;
+  struct Case {
+    const char* name;
+    std::function<Status()> run;
+    int expected;  // kOk, kQuiet or the code reported
+    Op op = Op::kOpen;
+    int n = -1;  // the operation of kind op that fails (-1: none; -2: all of them)
+    Fault fault = Fault::kFileError;
+  };
+  const Case cases[] = {
+      {"an Exif JPEG in memory, loaded", [&] { return OpenAnyImageMemory(jpeg.data(), jpeg.size(), 1, &image); },
+       kOk},
+      {"a JPEG without an Exif block", [&] { return OpenImageMemory(xmpOnly.data(), xmpOnly.size(), 0, &image); },
+       kQuiet},
+      {"bytes of no image", [&] { return OpenAnyImageMemory(text.data(), text.size(), 0, &image); }, kQuiet},
+      {"a PNG without a TIFF block",
+       [&] { return OpenAnyImageMemory(pngWithoutBlock.data(), pngWithoutBlock.size(), 0, &image); }, kQuiet},
+      {"memory for the handle", [&] { return OpenImageMemory(jpeg.data(), jpeg.size(), 0, &image); }, ERR_MEMORY,
+       Op::kAlloc, 0, Fault::kMemoryError},
+      {"memory for joining a HEIF item",
+       [&] {
+         CExifImage onStack;
+         return onStack.OpenAnyMemory(heif.data(), heif.size());
+       },
+       ERR_MEMORY, Op::kAlloc, -2, Fault::kMemoryError},
+      {"a missing file", [&] { return OpenImage(missing.c_str(), 0, &image); }, ERR_FILE_IO},
+      {"the first read fails", [&] { return OpenImage(jpegPath.c_str(), 0, &image); }, ERR_FILE_IO, Op::kRead, 0},
+      {"the close after a load fails",
+       [&] {
+         CExifImage onStack;
+         if (Status s = onStack.Open(jpegPath.c_str(), 1); !s) return s;
+         if (Status s = onStack.LoadData(); !s) return s;
+         return onStack.Close();
+       },
+       ERR_FILE_IO, Op::kClose, 0},
+      {"a PNG given to a JPEG-only open", [&] { return OpenJpegImage(pngPath.c_str(), 0, &image); }, ERR_NOT_JPEG},
+      {"a PNG given to the thumbnail switch", [&] { return EnableThumbnail(pngPath.c_str(), 0); }, ERR_NOT_JPEG},
+      {"the thumbnail switch of a JPEG", [&] { return EnableThumbnail(jpegPath.c_str(), 1); }, kOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultEnv env;
+    ScopedEnv scoped(&env);
+    if (c.n == -2)
+      env.FailAll(c.op, c.fault);
+    else if (c.n >= 0)
+      env.FailAt(c.op, c.n, c.fault);
+    ErrorCapture errors;
+    const Status s = c.run();
+    env.Clear();
+    EXPECT_EQ(errors.Count(), 0u) << "the core made a report";
+    EXPECT_EQ(s.ok(), c.expected == kOk);
+    EXPECT_EQ(s.reports(), c.expected > 0);
+    if (!s.ok()) {
+      EXPECT_EQ(image, nullptr) << "an image is handed out only with success";
+    }
+    if (c.n != -1) {
+      EXPECT_GE(env.Injected(), 1) << "the fault was not reached";
+    }
+
+    EXPECT_EQ(Report(s), c.expected == kOk ? 1 : 0);
+    EXPECT_EQ(errors.Count(), c.expected > 0 ? 1u : 0u);
+    if (c.expected > 0) {
+      EXPECT_EQ(errors.LastCode(), c.expected);
+    }
+    // The failed open keeps the OS's reason.
+    if (c.expected == ERR_FILE_IO && c.op == Op::kOpen) {
+      EXPECT_EQ(NeskGetLastOsError(), ENOENT);
+    }
+    image.reset();
+  }
+}
+
+}  // namespace
+}  // namespace tsk::test
