@@ -2,10 +2,11 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <cstdint>
+#include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -23,19 +24,40 @@ unsigned DefaultJobs() {
 
 namespace {
 
-// Walked items handed to one worker together, and their results in the
-// same order. The walk and the workers meet under the lock once per batch,
-// not once per file.
-struct Batch {
-  std::vector<WalkItem> items;
-  std::vector<FileResult> results;
-  unsigned worker = 0;  // who made the results
-  bool done = false;
+// Items walked before any worker starts: a walk that ends within them is
+// worked on this thread alone.
+constexpr size_t kFirstItems = 32;
+// Items of the window per worker, and at most in all. The window is what a
+// worker that is held up (preempted on a busy machine) lets the others run
+// ahead of it before they wait for its result: it is wide enough for the
+// others to go on through a few of the scheduler's time slices.
+constexpr size_t kWindowPerJob = 256;
+constexpr size_t kMaxWindow = 16384;
+
+// Counters written by one side and read by the other, each on a line of its
+// own so that a worker's claim does not slow the walk's publishing.
+struct alignas(64) Counter {
+  std::atomic<uint64_t> value{0};
 };
 
-// Items a batch takes at most. A batch goes out sooner when a worker waits
-// for one, so a short run or a slow walk still keeps every worker busy.
-constexpr size_t kBatchItems = 32;
+// One place of the window: the item walked into it and the result worked
+// out of it. The result's strings keep their capacity from item to item,
+// so a steady run allocates no result memory; what a worker allocates while
+// working it is freed on that worker.
+struct alignas(64) Slot {
+  WalkItem item;
+  FileResult result;
+  std::atomic<bool> done{false};
+};
+
+// Copies a result into a slot's kept one, reusing its capacity.
+void Keep(FileResult& kept, FileResult&& r) {
+  kept.out.assign(r.out);
+  kept.err.assign(r.err);
+  kept.failed = r.failed;
+  kept.skipped = r.skipped;
+  kept.record = std::move(r.record);
+}
 
 }  // namespace
 
@@ -46,119 +68,118 @@ void RunOrdered(FileWalk& walk, unsigned jobs, const std::function<FileResult(co
     while (walk.Next(item)) emit(work(item));
     return;
   }
-  // This thread walks and hands out batches; the workers read the files
-  // and emit. Batches are in walk order; the front is the next to emit.
-  // Workers take the first batch not yet taken. Whoever finishes the front
-  // batch emits it and every finished one behind it, one emitter at a
-  // time, so the walk never waits for the output and the output never
-  // waits for the walk.
-  // Enough walked items ahead that no worker waits for the walk, few
-  // enough that waiting results stay small (a line each).
-  const size_t window = size_t(jobs) * 64;
-  std::deque<Batch> batches;
-  size_t firstUntaken = 0;  // index into batches
-  size_t itemsHeld = 0;     // in batches
-  bool ending = false;
-  bool emitting = false;
-  std::mutex mu;
-  // Workers waiting for a batch; changed under mu, read by the walk without it.
-  std::atomic<unsigned> idle{0};
-  std::condition_variable workReady, roomReady;
-  // Memory goes back to the thread that allocated it, to be freed there,
-  // in its own arena: results to the worker that made them, walked items
-  // to the walk.
-  std::vector<std::vector<Batch>> emitted(jobs);
-  std::vector<std::vector<WalkItem>> walked;
+  // Every item has a ticket, its place in walk order. The walk (this
+  // thread) puts item t into slot t % window once item t - window is
+  // emitted and then publishes `walked`; each worker claims the next ticket
+  // by one atomic step, works it in place and marks it done; whoever finds
+  // the next item in order done emits it and every done one behind it, one
+  // emitter at a time. Nothing is locked: a held-up worker holds up only
+  // the emission of its one item, and the walk, the workers and the
+  // emitter meet on counters. Waiting (a worker for the walk, the walk for
+  // room) sleeps on an atomic's futex and is woken only when someone waits.
+  std::vector<WalkItem> first;
+  first.reserve(kFirstItems);
+  while (first.size() < kFirstItems && walk.Next(item)) {
+    first.push_back(std::move(item));
+    item = WalkItem{};
+  }
+  if (first.size() < kFirstItems) {
+    for (const WalkItem& i : first) emit(work(i));
+    return;
+  }
 
-  // Emits the finished batches at the front unless another thread is at
-  // it (it then emits these too). Called and returns with the lock held.
-  auto emitFinished = [&](std::unique_lock<std::mutex>& lock) {
-    if (emitting) return;
-    emitting = true;
-    while (!batches.empty() && batches.front().done) {
-      Batch b = std::move(batches.front());
-      batches.pop_front();
-      --firstUntaken;
-      itemsHeld -= b.items.size();
-      lock.unlock();
-      for (const FileResult& r : b.results) emit(r);
-      lock.lock();
-      walked.push_back(std::move(b.items));
-      emitted[b.worker].push_back(std::move(b));
-    }
-    emitting = false;
-    roomReady.notify_one();  // only the walk waits for room
-  };
+  const size_t window = std::min(std::max<size_t>(size_t(jobs) * kWindowPerJob, kFirstItems), kMaxWindow);
+  std::unique_ptr<Slot[]> slots(new Slot[window]);
+  Counter walked, claimed, emitted;
+  std::atomic<bool> ended{false};
+  // The sleeping sides: a count of sleepers and a generation the waker
+  // moves on before it wakes them.
+  std::atomic<uint32_t> idleWorkers{0}, workGeneration{0};
+  std::atomic<uint64_t> roomWanted{UINT64_MAX};  // emitted count the walk sleeps for
+  std::atomic<uint32_t> roomGeneration{0};
+  std::atomic<bool> emitting{false};
 
-  auto worker = [&](unsigned me) {
-    std::vector<Batch> mine;
-    std::unique_lock<std::mutex> lock(mu);
+  // Emits the done items in order from the next one on, unless another
+  // thread is at it. After letting go it looks again, so an item marked
+  // done while it was letting go is never left behind.
+  auto emitDone = [&] {
     for (;;) {
-      idle.fetch_add(1, std::memory_order_relaxed);
-      workReady.wait(lock, [&] { return ending || firstUntaken < batches.size(); });
-      idle.fetch_sub(1, std::memory_order_relaxed);
-      if (firstUntaken == batches.size()) return;  // ending, nothing left
-      // A deque keeps references to its elements while only its ends change.
-      Batch& b = batches[firstUntaken++];
-      b.worker = me;
-      mine.swap(emitted[me]);
-      lock.unlock();
-      mine.clear();
-      b.results.reserve(b.items.size());
-      for (const WalkItem& i : b.items) b.results.push_back(work(i));
-      lock.lock();
-      b.done = true;
-      if (&b == &batches.front()) emitFinished(lock);
-    }
-  };
-  // Workers start as batches find none idle, up to jobs: a run of a few
-  // files starts as many threads as it can use, and a run whose walk ends
-  // within the first batch starts none.
-  std::vector<std::thread> threads;
-  threads.reserve(jobs);
-
-  Batch filling;
-  filling.items.reserve(kBatchItems);
-  std::vector<std::vector<WalkItem>> spent;
-  bool more = true;
-  while (more) {
-    more = walk.Next(item);
-    if (more) {
-      filling.items.push_back(std::move(item));
-      item = WalkItem{};
-      if (filling.items.size() < kBatchItems && idle.load(std::memory_order_relaxed) == 0) continue;
-    }
-    if (!more && threads.empty()) {
-      // Nothing handed out yet, so these are the first results in order.
-      for (const WalkItem& i : filling.items) emit(work(i));
-      break;
-    }
-    {
-      std::unique_lock<std::mutex> lock(mu);
-      if (!filling.items.empty()) {
-        itemsHeld += filling.items.size();
-        batches.push_back(std::move(filling));
-        // Workers that are busy find the batch themselves when they finish.
-        if (idle.load(std::memory_order_relaxed) > 0) {
-          workReady.notify_one();
-        } else if (threads.size() < jobs) {
-          threads.emplace_back(worker, static_cast<unsigned>(threads.size()));
+      if (emitting.exchange(true)) return;  // the emitter will see ours
+      uint64_t e = emitted.value.load(std::memory_order_relaxed);
+      for (;;) {
+        Slot& s = slots[e % window];
+        if (!s.done.load(std::memory_order_acquire)) break;
+        emit(s.result);
+        s.done.store(false, std::memory_order_relaxed);
+        emitted.value.store(++e);
+        if (e >= roomWanted.load()) {
+          roomWanted.store(UINT64_MAX, std::memory_order_relaxed);
+          roomGeneration.fetch_add(1);
+          roomGeneration.notify_one();
         }
       }
-      roomReady.wait(lock, [&] { return itemsHeld < window; });
-      spent.swap(walked);
+      emitting.store(false);
+      if (!slots[e % window].done.load()) return;
     }
-    spent.clear();
-    filling = Batch{};
-    filling.items.reserve(kBatchItems);
+  };
+
+  auto worker = [&] {
+    for (;;) {
+      const uint64_t t = claimed.value.fetch_add(1, std::memory_order_relaxed);
+      while (t >= walked.value.load(std::memory_order_acquire)) {
+        if (ended.load()) {
+          if (t >= walked.value.load()) return;  // the walk ended before ticket t
+          break;
+        }
+        idleWorkers.fetch_add(1);
+        const uint32_t g = workGeneration.load();
+        if (t >= walked.value.load() && !ended.load()) workGeneration.wait(g);
+        idleWorkers.fetch_sub(1);
+      }
+      Slot& s = slots[t % window];
+      Keep(s.result, work(s.item));
+      s.done.store(true);
+      emitDone();
+    }
+  };
+
+  std::vector<std::thread> threads;
+  threads.reserve(jobs);
+  uint64_t next = 0;  // the ticket the walk fills next
+  // Publishes one walked item: into its slot once the item a window before
+  // it is out, then visible to the workers; starts a worker while items
+  // wait unclaimed and fewer than jobs run.
+  auto publish = [&](WalkItem&& walkedItem) {
+    if (next - emitted.value.load(std::memory_order_acquire) >= window) {
+      for (;;) {
+        roomWanted.store(next - window + 1);
+        const uint32_t g = roomGeneration.load();
+        if (next - emitted.value.load() < window) break;
+        roomGeneration.wait(g);
+      }
+      roomWanted.store(UINT64_MAX, std::memory_order_relaxed);
+    }
+    slots[next % window].item = std::move(walkedItem);
+    walked.value.store(++next);
+    if (idleWorkers.load() > 0) {
+      workGeneration.fetch_add(1);
+      workGeneration.notify_all();
+    } else if (threads.size() < jobs &&
+               int64_t(next - claimed.value.load(std::memory_order_relaxed)) > int64_t(threads.size())) {
+      threads.emplace_back(worker);
+    }
+  };
+  for (WalkItem& i : first) publish(std::move(i));
+  first.clear();
+  while (walk.Next(item)) {
+    publish(std::move(item));
+    item = WalkItem{};
   }
-  {
-    std::unique_lock<std::mutex> lock(mu);
-    roomReady.wait(lock, [&] { return batches.empty() && !emitting; });
-    ending = true;
-  }
-  workReady.notify_all();
+  ended.store(true);
+  workGeneration.fetch_add(1);
+  workGeneration.notify_all();
   for (std::thread& t : threads) t.join();
+  emitDone();  // every worker has emitted what it found done; nothing is left
 }
 
 }  // namespace tessark_cli

@@ -25,11 +25,13 @@ struct FileResult {
 // Calls work on each item the walk yields, on `jobs` threads (1: on this
 // thread, no others), and emit with each result in walk order. With one
 // job both run on this thread; with more, this thread walks and the
-// workers (started as waiting items find none idle, so a walk that ends
-// within the first batch of 32 items runs on this thread alone) call emit, one call at a time (each call happens before the
-// next, whichever thread makes it), so emit needs no lock of its own. At
-// most a few results per worker wait for their turn, so memory does not
-// grow with the number of files. work must be safe to call from several
+// workers (started while walked items wait unclaimed, so a walk that ends
+// within its first 32 items runs on this thread alone) call emit, one call
+// at a time (each call happens before the next, whichever thread makes
+// it), so emit needs no lock of its own. Workers take one item at a time
+// and share no lock; at most a window of a few hundred items per worker
+// (16,384 in all) is walked ahead of the output, so memory does not grow
+// with the number of files. work must be safe to call from several
 // threads at once.
 void RunOrdered(FileWalk& walk, unsigned jobs, const std::function<FileResult(const WalkItem&)>& work,
                 const std::function<void(const FileResult&)>& emit);
