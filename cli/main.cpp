@@ -37,8 +37,11 @@ constexpr Command kCommands[] = {
 int main(int argc, char** argv) {
   using namespace tessark_cli;
   // Output to a file or a pipe goes out in large writes: a run over many
-  // files writes a line each, and one thread writes them all.
-  if (::isatty(STDOUT_FILENO) != 1) std::setvbuf(stdout, nullptr, _IOFBF, size_t(1) << 16);
+  // files writes a line each, and one thread writes them all. The buffer is
+  // given: with none, the C library keeps its own of one disk block and
+  // ignores the size asked for.
+  static char outBuffer[size_t(1) << 16];
+  if (::isatty(STDOUT_FILENO) != 1) std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
   CLI::App app{"Reads the Exif metadata of camera JPEG files: shooting data, display texts,\n"
                "thumbnail and sound clip; flips and rotates JPEG files without loss.",
                "tessark"};
