@@ -33,6 +33,15 @@ constexpr size_t kFirstItems = 32;
 // others to go on through a few of the scheduler's time slices.
 constexpr size_t kWindowPerJob = 256;
 constexpr size_t kMaxWindow = 16384;
+// A walk that waits for room waits until this share of the window is free,
+// so that it is woken once per many items rather than once per item.
+constexpr size_t kRoomShare = 8;
+// Looks a worker takes at its slot before it sleeps there (some tens of
+// microseconds of pause instructions). The walk yields
+// an item in about a microsecond, so a worker that is only a few items ahead
+// of it finds its item without a sleep, and the walk does not pay a wake-up
+// per item.
+constexpr int kSpins = 1000;
 
 // Counters written by one side and read by the other, each on a line of its
 // own so that a worker's claim does not slow the walk's publishing.
@@ -47,8 +56,29 @@ struct alignas(64) Counter {
 struct alignas(64) Slot {
   WalkItem item;
   FileResult result;
+  // Which pass of the window the item in the slot belongs to: ticket t is
+  // in its slot once lap is t / window + 1.
+  std::atomic<uint32_t> lap{0};
   std::atomic<bool> done{false};
+  // The worker whose ticket the slot is to hold sleeps on bell after it has
+  // set sleeping; whoever fills the slot (or ends the walk) rings it only
+  // then, so a worker that found its item awake costs no system call.
+  std::atomic<bool> sleeping{false};
+  std::atomic<uint32_t> bell{0};
 };
+
+void Ring(Slot& s) {
+  if (s.sleeping.exchange(false)) {
+    s.bell.fetch_add(1);
+    s.bell.notify_one();
+  }
+}
+
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
 
 // Copies a result into a slot's kept one, reusing its capacity.
 void Keep(FileResult& kept, FileResult&& r) {
@@ -70,13 +100,15 @@ void RunOrdered(FileWalk& walk, unsigned jobs, const std::function<FileResult(co
   }
   // Every item has a ticket, its place in walk order. The walk (this
   // thread) puts item t into slot t % window once item t - window is
-  // emitted and then publishes `walked`; each worker claims the next ticket
-  // by one atomic step, works it in place and marks it done; whoever finds
-  // the next item in order done emits it and every done one behind it, one
-  // emitter at a time. Nothing is locked: a held-up worker holds up only
-  // the emission of its one item, and the walk, the workers and the
-  // emitter meet on counters. Waiting (a worker for the walk, the walk for
-  // room) sleeps on an atomic's futex and is woken only when someone waits.
+  // emitted and then publishes it (the slot's lap, then `walked`); each
+  // worker claims the next ticket by one atomic step, waits at the slot for
+  // the item, works it in place and marks it done; whoever finds the next
+  // item in order done emits it and every done one behind it, one emitter
+  // at a time. Nothing is locked: a held-up worker holds up only the
+  // emission of its one item, and the walk, the workers and the emitter
+  // meet on counters. A worker waits at its own slot, so the walk wakes
+  // exactly the worker it has an item for, and only when that one sleeps;
+  // the walk waiting for room sleeps until a share of the window is free.
   std::vector<WalkItem> first;
   first.reserve(kFirstItems);
   while (first.size() < kFirstItems && walk.Next(item)) {
@@ -89,14 +121,14 @@ void RunOrdered(FileWalk& walk, unsigned jobs, const std::function<FileResult(co
   }
 
   const size_t window = std::min(std::max<size_t>(size_t(jobs) * kWindowPerJob, kFirstItems), kMaxWindow);
+  const uint64_t roomChunk = std::max<uint64_t>(window / kRoomShare, 1);
   std::unique_ptr<Slot[]> slots(new Slot[window]);
   Counter walked, claimed, emitted;
   std::atomic<bool> ended{false};
-  // The sleeping sides: a count of sleepers and a generation the waker
-  // moves on before it wakes them.
-  std::atomic<uint32_t> idleWorkers{0}, workGeneration{0};
-  std::atomic<uint64_t> roomWanted{UINT64_MAX};  // emitted count the walk sleeps for
-  std::atomic<uint32_t> roomGeneration{0};
+  // The emitted count the walk sleeps for (none: UINT64_MAX), and what it
+  // sleeps on.
+  std::atomic<uint64_t> roomWanted{UINT64_MAX};
+  std::atomic<uint32_t> roomBell{0};
   std::atomic<bool> emitting{false};
 
   // Emits the done items in order from the next one on, unless another
@@ -112,10 +144,12 @@ void RunOrdered(FileWalk& walk, unsigned jobs, const std::function<FileResult(co
         emit(s.result);
         s.done.store(false, std::memory_order_relaxed);
         emitted.value.store(++e);
-        if (e >= roomWanted.load()) {
-          roomWanted.store(UINT64_MAX, std::memory_order_relaxed);
-          roomGeneration.fetch_add(1);
-          roomGeneration.notify_one();
+        uint64_t want = roomWanted.load();
+        // Only the request seen is taken back: the walk may have made a
+        // later one meanwhile, which must stand.
+        if (e >= want && roomWanted.compare_exchange_strong(want, UINT64_MAX)) {
+          roomBell.fetch_add(1);
+          roomBell.notify_one();
         }
       }
       emitting.store(false);
@@ -126,17 +160,19 @@ void RunOrdered(FileWalk& walk, unsigned jobs, const std::function<FileResult(co
   auto worker = [&] {
     for (;;) {
       const uint64_t t = claimed.value.fetch_add(1, std::memory_order_relaxed);
-      while (t >= walked.value.load(std::memory_order_acquire)) {
-        if (ended.load()) {
-          if (t >= walked.value.load()) return;  // the walk ended before ticket t
-          break;
-        }
-        idleWorkers.fetch_add(1);
-        const uint32_t g = workGeneration.load();
-        if (t >= walked.value.load() && !ended.load()) workGeneration.wait(g);
-        idleWorkers.fetch_sub(1);
-      }
       Slot& s = slots[t % window];
+      const uint32_t lap = static_cast<uint32_t>(t / window + 1);
+      for (int spins = 0; s.lap.load(std::memory_order_acquire) != lap; ++spins) {
+        if (ended.load() && t >= walked.value.load()) return;  // the walk ended before ticket t
+        if (spins < kSpins) {
+          Pause();
+          continue;
+        }
+        const uint32_t rung = s.bell.load();
+        s.sleeping.store(true);
+        if (s.lap.load() != lap && !ended.load()) s.bell.wait(rung);
+        s.sleeping.store(false);
+      }
       Keep(s.result, work(s.item));
       s.done.store(true);
       emitDone();
@@ -151,21 +187,22 @@ void RunOrdered(FileWalk& walk, unsigned jobs, const std::function<FileResult(co
   // wait unclaimed and fewer than jobs run.
   auto publish = [&](WalkItem&& walkedItem) {
     if (next - emitted.value.load(std::memory_order_acquire) >= window) {
+      // Sleeps until a share of the window is free, not just one place.
       for (;;) {
-        roomWanted.store(next - window + 1);
-        const uint32_t g = roomGeneration.load();
+        roomWanted.store(next - window + roomChunk);
+        const uint32_t rung = roomBell.load();
         if (next - emitted.value.load() < window) break;
-        roomGeneration.wait(g);
+        roomBell.wait(rung);
       }
-      roomWanted.store(UINT64_MAX, std::memory_order_relaxed);
+      roomWanted.store(UINT64_MAX);
     }
-    slots[next % window].item = std::move(walkedItem);
+    Slot& s = slots[next % window];
+    s.item = std::move(walkedItem);
+    s.lap.store(static_cast<uint32_t>(next / window + 1));
     walked.value.store(++next);
-    if (idleWorkers.load() > 0) {
-      workGeneration.fetch_add(1);
-      workGeneration.notify_all();
-    } else if (threads.size() < jobs &&
-               int64_t(next - claimed.value.load(std::memory_order_relaxed)) > int64_t(threads.size())) {
+    Ring(s);
+    if (threads.size() < jobs &&
+        int64_t(next - claimed.value.load(std::memory_order_relaxed)) > int64_t(threads.size())) {
       threads.emplace_back(worker);
     }
   };
@@ -176,8 +213,8 @@ void RunOrdered(FileWalk& walk, unsigned jobs, const std::function<FileResult(co
     item = WalkItem{};
   }
   ended.store(true);
-  workGeneration.fetch_add(1);
-  workGeneration.notify_all();
+  // The workers that claimed tickets past the end wait at their slots.
+  for (size_t i = 0; i < window; ++i) Ring(slots[i]);
   for (std::thread& t : threads) t.join();
   emitDone();  // every worker has emitted what it found done; nothing is left
 }
