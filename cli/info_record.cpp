@@ -26,10 +26,11 @@ const char* const kTextKeys[kTextCount] = {
 
 namespace {
 
-std::string LocalIsoTime(const CTime& t) {
-  const time_t seconds = static_cast<time_t>(t.GetTime());
+// The date taken in local time, from the fields the library kept when it
+// made the time: no second look at the zone (and its process-wide lock).
+std::string LocalIsoTime(void* h) {
   struct tm fields;
-  if (!localtime_r(&seconds, &fields)) return {};
+  if (!tskExifGetPictureTakenFields(h, &fields)) return {};
   char text[32];
   if (std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &fields) == 0) return {};
   return text;
@@ -227,11 +228,8 @@ void ReadInfoFromHandle(void* h, InfoRecord& r, bool texts) {
   CString text;
   if (tskExifGetManufacturerName(h, text)) r.make = text.str();
   if (tskExifGetInputEquipmentModelName(h, text)) r.model = text.str();
-  CTime taken;
-  if (tskExifGetPictureTakenDate(h, taken)) {
-    std::string iso = LocalIsoTime(taken);
-    if (!iso.empty()) r.dateTaken = iso;
-  }
+  std::string iso = LocalIsoTime(h);
+  if (!iso.empty()) r.dateTaken = iso;
   int on = 0;
   if (tskExifIsFlashOn(h, on)) r.flash = on != 0;
   r.aperture = UnsignedRational(h, tskExifGetAperture);

@@ -1,8 +1,11 @@
 // The typed query exports: each reads one field of a loaded handle.
 #include <cstdint>
+#include <ctime>
 
+#include "base/errors.h"
 #include "exif/field_readers.h"
 #include "exports/handle.h"
+#include "tessark/extra.h"
 #include "tessark/tessark.h"
 
 namespace {
@@ -27,6 +30,19 @@ int UnsignedRational(void* handle, uint16_t tag, unsigned int& num, unsigned int
 
 int tskExifGetPictureTakenDate(void* handle, CTime& out) {
   return WithImage(handle, [&](CExifImage& f) { return tsk::ReadDateTaken(f, out); });
+}
+
+int tskExifGetPictureTakenFields(void* handle, struct tm* fields) {
+  CExifImage* image = tsk::ImageOf(handle);
+  if (!image) return 0;
+  if (!fields) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
+  CTime taken;
+  struct tm local = {};
+  if (!tsk::ReadDateTaken(*image, taken, &local)) return 0;
+  // A time the zone could not break into fields leaves them clear (day 0).
+  if (local.tm_mday == 0) return 0;
+  *fields = local;
+  return 1;
 }
 
 int tskExifGetManufacturerName(void* handle, CString& out) {

@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
 
 #include "builder/jpeg_builder.h"
 #include "builder/tiff_builder.h"
 #include "exports/handle.h"
+#include "tessark/extra.h"
 #include "tiff/exif_image.h"
 #include "platform/localtime.h"
 #include "support/exif_fixture.h"
@@ -178,6 +182,68 @@ TEST_P(FieldReaders, DateRules) {
     EXPECT_EQ(tskExifGetPictureTakenDate(h.get(), when), c.result) << c.name;
     EXPECT_EQ(when.GetTime(), c.expect) << c.name;
   }
+}
+
+// The date taken as calendar fields is what localtime_r gives for its time,
+// in zones with and without daylight saving: on both sides of a change, in
+// the hour a change skips, in the one it repeats, before 1970 and with a
+// month that carries into the next year; the second ask (the kept date)
+// gives the same. Without a date there are none, and no report.
+TEST_P(FieldReaders, DateTakenFieldsAreTheLocalFieldsOfItsTime) {
+  std::optional<std::string> savedTz;
+  if (const char* tz = getenv("TZ")) savedTz = tz;
+  const char* const zones[] = {"UTC0", "America/New_York", "Europe/Berlin", "Australia/Lord_Howe"};
+  const char* const dates[] = {
+      "2024:06:15 14:30:45", "2024:01:15 08:00:00", "2024:03:10 02:30:00", "2024:11:03 01:30:00",
+      "2024:03:31 02:30:00", "2024:10:06 02:15:00", "1969:12:31 10:00:00", "2020:13:01 00:00:00",
+  };
+  for (const char* zone : zones) {
+    setenv("TZ", zone, 1);
+    tzset();
+    for (const char* date : dates) {
+      SCOPED_TRACE(std::string(zone) + " " + date);
+      const std::string text = date;
+      Bytes value(text.begin(), text.end());
+      value.push_back(0);
+      Handle h;
+      TiffBuilder t(GetParam());
+      t.exif().Data(36867, build::kAscii, static_cast<uint32_t>(value.size()), value);
+      ASSERT_EQ(h.Open(files_.WriteTiff(t)), 1);
+      struct tm got = {}, again = {}, want = {};
+      ASSERT_EQ(tskExifGetPictureTakenFields(h.get(), &got), 1);
+      CTime when;
+      ASSERT_EQ(tskExifGetPictureTakenDate(h.get(), when), 1);
+      const time_t seconds = static_cast<time_t>(when.GetTime());
+      ASSERT_NE(localtime_r(&seconds, &want), nullptr);
+      ASSERT_EQ(tskExifGetPictureTakenFields(h.get(), &again), 1);
+      for (const struct tm* f : {&got, &again}) {
+        EXPECT_EQ(f->tm_year, want.tm_year);
+        EXPECT_EQ(f->tm_mon, want.tm_mon);
+        EXPECT_EQ(f->tm_mday, want.tm_mday);
+        EXPECT_EQ(f->tm_hour, want.tm_hour);
+        EXPECT_EQ(f->tm_min, want.tm_min);
+        EXPECT_EQ(f->tm_sec, want.tm_sec);
+        EXPECT_EQ(f->tm_wday, want.tm_wday);
+        EXPECT_EQ(f->tm_yday, want.tm_yday);
+        EXPECT_EQ(f->tm_isdst, want.tm_isdst);
+        EXPECT_EQ(f->tm_gmtoff, want.tm_gmtoff);
+      }
+    }
+  }
+  if (savedTz)
+    setenv("TZ", savedTz->c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+
+  OpenWith([](TiffBuilder& t) { t.ifd0().Short(274, 1); });
+  ErrorCapture errors;
+  struct tm fields = {};
+  EXPECT_EQ(tskExifGetPictureTakenFields(h(), &fields), 0);
+  EXPECT_EQ(errors.Count(), 0u);
+  EXPECT_EQ(tskExifGetPictureTakenFields(h(), nullptr), 0);
+  EXPECT_EQ(errors.Count(), 1u);
+  EXPECT_EQ(errors.LastCode(), TSK_ERR_BAD_ARGUMENT);
 }
 
 // Texts of 4 bytes or fewer stand in the entry's value field and are read

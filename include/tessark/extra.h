@@ -12,6 +12,7 @@
 #define TESSARK_EXTRA_H
 
 #include <stddef.h>
+#include <time.h>
 
 #if defined(TSK_BUILDING_LIBRARY)
 #define TSK_EXTRA_API __attribute__((visibility("default")))
@@ -100,6 +101,18 @@ TSK_EXTRA_API int tskExifGetTagText(void* handle, int directory, unsigned int ta
  * *length receives the value's size; at most size bytes are copied. */
 TSK_EXTRA_API int tskExifGetTagBytes(void* handle, int directory, unsigned int tag, void* buffer, size_t size,
                                      size_t* length);
+
+/* --- The date taken as calendar fields ---------------------------------------
+ *
+ * The date taken (tskExifGetPictureTakenDate) broken into local calendar
+ * fields: *fields receives what localtime_r gives for that time, kept from
+ * the one look at the time zone that made the time, so a caller that shows
+ * the date converts nothing back (localtime_r takes a process-wide lock on
+ * every call, which threads reading many files at once queue on). Returns 0
+ * without a report where tskExifGetPictureTakenDate does (no date, or one
+ * that cannot be represented); a null fields output reports
+ * TSK_ERR_BAD_ARGUMENT. */
+TSK_EXTRA_API int tskExifGetPictureTakenFields(void* handle, struct tm* fields);
 
 /* --- Lossless transforms and the Orientation tag ----------------------------
  *
