@@ -372,10 +372,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The abandoned temporary file of ours that the stale kind leaves: any
   // named write into the directory may take it, so it is not counted.
+  // A destination whose own name looks like a temporary's is counted.
+  const std::string targetName = fs::relative(target, root).string();
   auto uncounted = [&](std::set<std::string> tree) {
     if (kind == kBesideStaleTemporary)
       for (const std::string& n : treeBefore)
-        if (IsTemporaryName(n)) tree.erase(n);
+        if (IsTemporaryName(n) && n != targetName) tree.erase(n);
     return tree;
   };
   std::set<std::string> treeNow = uncounted(Tree(root)), expected = uncounted(treeBefore);
