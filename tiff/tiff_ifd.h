@@ -86,9 +86,11 @@ class CTiffIfd {
   bool m_bFailed = false;
   bool m_bDamaged = false;
 
-  // Sorted directories of more entries than this are searched by halves,
-  // smaller ones scanned: a scan step costs a third of a halving step.
-  static constexpr uint16_t kScanned = 24;
+  // Sorted directories are searched by halves down to a run of this many
+  // entries, which is scanned: a scan step costs a third of a halving step,
+  // and the Exif directory of a camera file, 20 to 40 entries, is then found
+  // in two or three halvings and a short scan.
+  static constexpr uint16_t kScanned = 8;
 
  private:
   std::unique_ptr<TIFF_ENTRY[]> m_own;  // the entries when they are not in an arena
