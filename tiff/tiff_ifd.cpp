@@ -69,6 +69,9 @@ const TIFF_ENTRY* CTiffIfd::Lookup(uint16_t tag) const {
       if (e->tag == tag) return e;
     return nullptr;
   }
+  // A tag above the last one is missing; any other is found at or before
+  // the last entry, which stops the scan.
+  if (!m_count || end[-1].tag < tag) return nullptr;
   const TIFF_ENTRY* first = m_entries;
   size_t n = m_count;
   // Halving steps, without branches to mispredict, down to a short run.
@@ -77,8 +80,8 @@ const TIFF_ENTRY* CTiffIfd::Lookup(uint16_t tag) const {
     first = first[half - 1].tag < tag ? first + half : first;
     n -= half;
   }
-  while (first != end && first->tag < tag) ++first;
-  return first != end && first->tag == tag ? first : nullptr;
+  while (first->tag < tag) ++first;
+  return first->tag == tag ? first : nullptr;
 }
 
 int CTiffIfd::PositionOf(uint16_t tag) const {
