@@ -59,20 +59,29 @@ CFileException ErrnoException(int err) {
 // and given back by every open and close of every thread). The spare is
 // freed when its thread ends; a file closed later still (from a destructor
 // that runs after) frees its buffer at once.
-thread_local unsigned char* t_spareBuffer = nullptr;
-thread_local bool t_spareFreed = false;
+// The state is trivially destructible (still there for those late closes)
+// and in one place, so that an open or a close finds it with one look-up of
+// the thread's storage.
+struct SpareBuffer {
+  unsigned char* buffer = nullptr;
+  bool freed = false;    // the thread ended: nothing is kept any more
+  bool watched = false;  // this thread's freer is registered
+};
+thread_local SpareBuffer t_spare;
 
 struct SpareBufferFreer {
   ~SpareBufferFreer() {
-    delete[] t_spareBuffer;
-    t_spareBuffer = nullptr;
-    t_spareFreed = true;
+    SpareBuffer& s = t_spare;
+    delete[] s.buffer;
+    s.buffer = nullptr;
+    s.freed = true;
   }
 };
 
 unsigned char* TakeBuffer() {
-  if (unsigned char* b = t_spareBuffer) {
-    t_spareBuffer = nullptr;
+  SpareBuffer& s = t_spare;
+  if (unsigned char* b = s.buffer) {
+    s.buffer = nullptr;
     return b;
   }
   return new unsigned char[kBufferBytes];
@@ -80,14 +89,18 @@ unsigned char* TakeBuffer() {
 
 void GiveBackBuffer(unsigned char* b) {
   if (!b) return;
-  if (t_spareFreed) {
+  SpareBuffer& s = t_spare;
+  if (s.freed) {
     delete[] b;
     return;
   }
-  thread_local SpareBufferFreer freer;  // frees the spare when the thread ends
-  (void)freer;
-  delete[] t_spareBuffer;
-  t_spareBuffer = b;
+  if (!s.watched) {
+    thread_local SpareBufferFreer freer;  // frees the spare when the thread ends
+    (void)freer;
+    s.watched = true;
+  }
+  delete[] s.buffer;
+  s.buffer = b;
 }
 
 class PosixFile final : public FileHandle {
