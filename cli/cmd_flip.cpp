@@ -101,11 +101,19 @@ int RunRotate(const TransformOptions& o) {
                         degrees == 90 ? TSK_XFORM_ROTATE90 : degrees == 180 ? TSK_XFORM_ROTATE180 : TSK_XFORM_ROTATE270,
                         o);
   // No turn, or an angle the library refuses: its own rules and reports.
+  // Nothing is written either way, so a failure is the source's: a read
+  // failure says the OS's reason, or that the data are cut short.
   if (!SourceThere(source)) return kExitFailed;
   ClearError();
   const int ok = tskExifJpgRotate(source.c_str(), destination.c_str(), degrees);
-  if (ok) PrintProblem(source, text + " degrees is no turn: " + destination + " not written");
-  return Finish(ok, source, destination);
+  if (ok) {
+    PrintProblem(source, text + " degrees is no turn: " + destination + " not written");
+    return kExitOk;
+  }
+  Failure f = ReportedFailure().value_or(Failure{TSK_ERR_FILE_IO, ErrorWords(TSK_ERR_FILE_IO)});
+  ExplainReadFailure(f);
+  PrintFailure(source, f);
+  return kExitFailed;
 }
 
 // The options every transform command takes.

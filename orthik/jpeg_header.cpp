@@ -13,19 +13,27 @@ bool IsStandalone(uint8_t m) { return m == kTem || (m >= 0xD0 && m <= 0xD7); }
 bool IsFrame(uint8_t m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
 
 // One step of the walk: the marker at pos (after any fill bytes) and the
-// size of its segment. pos is left at the segment's last 0xFF byte.
-bool NextMarker(const uint8_t* data, size_t size, size_t* pos, uint8_t* marker, size_t* segmentSize) {
+// size of its segment. pos is left at the segment's last 0xFF byte. On
+// failure *ranOut (when not null) tells whether data ended first, inside
+// what was well-formed so far.
+bool NextMarker(const uint8_t* data, size_t size, size_t* pos, uint8_t* marker, size_t* segmentSize,
+                bool* ranOut = nullptr) {
+  bool scratch;
+  bool& out = ranOut ? *ranOut : scratch;
+  out = false;
   size_t p = *pos;
-  if (p >= size || data[p] != 0xFF) return false;
+  if (p >= size) return !(out = true);
+  if (data[p] != 0xFF) return false;
   while (p + 1 < size && data[p + 1] == 0xFF) ++p;  // fill bytes
-  if (p + 1 >= size) return false;
+  if (p + 1 >= size) return !(out = true);
   const uint8_t m = data[p + 1];
   if (m == 0x00) return false;
   size_t n = 2;
   if (!IsStandalone(m) && m != kSoi && m != kEoi) {
-    if (p + 4 > size) return false;
+    if (p + 4 > size) return !(out = true);
     const size_t length = (size_t(data[p + 2]) << 8) | data[p + 3];
-    if (length < 2 || length > size - p - 2) return false;
+    if (length < 2) return false;
+    if (length > size - p - 2) return !(out = true);
     n += length;
   }
   *pos = p;
@@ -36,7 +44,8 @@ bool NextMarker(const uint8_t* data, size_t size, size_t* pos, uint8_t* marker, 
 
 }  // namespace
 
-bool ScanHeader(const uint8_t* data, size_t size, JpegHeader* header) {
+bool ScanHeader(const uint8_t* data, size_t size, JpegHeader* header, bool* cutShort) {
+  if (cutShort) *cutShort = false;
   if (size < 2 || data[0] != 0xFF || data[1] != kSoi) return false;
   JpegHeader h;
   bool sawFrame = false;
@@ -44,7 +53,7 @@ bool ScanHeader(const uint8_t* data, size_t size, JpegHeader* header) {
   for (;;) {
     uint8_t m;
     size_t n;
-    if (!NextMarker(data, size, &pos, &m, &n)) return false;
+    if (!NextMarker(data, size, &pos, &m, &n, cutShort)) return false;
     if (m == kSos) {
       h.firstScan = pos;
       break;

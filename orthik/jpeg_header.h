@@ -30,8 +30,10 @@ struct JpegHeader {
 };
 
 // Walks data from SOI to the first SOS. False unless data starts with SOI
-// and holds well-formed segments, a frame header among them, up to an SOS.
-bool ScanHeader(const uint8_t* data, size_t size, JpegHeader* header);
+// and holds well-formed segments, a frame header among them, up to an SOS;
+// *cutShort (when not null) then tells whether data ended before the SOS
+// with nothing wrong before its end (a file cut short).
+bool ScanHeader(const uint8_t* data, size_t size, JpegHeader* header, bool* cutShort = nullptr);
 
 // The offset just past the EOI marker that ends the image whose first scan
 // starts at firstScan (the entropy-coded data of every scan, and the tables

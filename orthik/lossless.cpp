@@ -162,11 +162,14 @@ uint64_t NeededBytes(const JpegHeader& header, const Operation* op) {
   return op && *op != Operation::kHFlip ? 2 * one : one;
 }
 
-// A TurboJPEG failure: lack of memory is told apart from a bad file.
+// A TurboJPEG failure: lack of memory and a file cut short (the decoder's
+// warning that the data ended, which stops the operation) are told apart
+// from a bad file.
 Status TjFailure(tjhandle tj) {
   const char* text = Tj().getErrorStr2(tj);
   if (text && (std::strstr(text, "nsufficient memory") || std::strstr(text, "emory allocation")))
     return Status::kNoMemory;
+  if (text && std::strstr(text, "Premature end of JPEG file")) return Status::kTruncated;
   return Status::kNotJpeg;
 }
 
@@ -190,8 +193,9 @@ Status ReadFacts(tjhandle tj, const uint8_t* jpeg, size_t size, const JpegHeader
 // Transform: nothing large is allocated before the limit is checked.
 Status Prepare(tjhandle tj, const uint8_t* jpeg, size_t size, const Operation* op, uint64_t limit,
                JpegHeader* header, Outcome* oc) {
-  if (!jpeg || size < 4) return Status::kNotJpeg;
-  if (!ScanHeader(jpeg, size, header)) return Status::kNotJpeg;
+  if (!jpeg || size < 2) return Status::kNotJpeg;
+  bool cutShort = false;
+  if (!ScanHeader(jpeg, size, header, &cutShort)) return cutShort ? Status::kTruncated : Status::kNotJpeg;
   oc->limit = limit ? limit : DefaultMemoryLimit();
   oc->needed = NeededBytes(*header, op);
   if (oc->needed > oc->limit) return Status::kTooLarge;

@@ -25,6 +25,7 @@ enum class Copy {
 enum class Status {
   kOk,
   kNotJpeg,        // not a JPEG file this service can read without damage
+  kTruncated,      // a JPEG file that ends before its image does
   kTooLarge,       // the coefficients would need more memory than allowed
   kNoMemory,       // an allocation failed
   kNotExact,       // perfect asked for, and partial MCUs would be dropped

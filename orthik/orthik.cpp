@@ -23,6 +23,7 @@ int StatusCode(Status s) {
   switch (s) {
     case Status::kOk: return ORTHIK_OK;
     case Status::kNotJpeg: return ORTHIK_ERR_NOT_JPEG;
+    case Status::kTruncated: return ORTHIK_ERR_TRUNCATED;
     case Status::kTooLarge: return ORTHIK_ERR_TOO_LARGE;
     case Status::kNoMemory: return ORTHIK_ERR_NO_MEMORY;
     case Status::kNotExact: return ORTHIK_ERR_NOT_EXACT;
@@ -57,6 +58,55 @@ bool SameFile(const char* a, const char* b) {
          x.device == y.device && x.inode == y.inode;
 }
 
+// Reads source whole; on failure sets r's status (and osError) and gives
+// false.
+bool ReadSource(const char* source, orthik::FileBytes* in, ORTHIK_RESULT* r) {
+  if (orthik::ReadWholeFile(source, in, &r->osError)) return true;
+  r->status = r->osError == ENOMEM ? ORTHIK_ERR_NO_MEMORY : ORTHIK_ERR_READ;
+  return false;
+}
+
+void FillInfo(const orthik::ImageFacts& f, ORTHIK_INFO* info) {
+  std::memset(info, 0, sizeof *info);
+  info->width = f.width;
+  info->height = f.height;
+  info->components = f.components;
+  info->subsampling = f.subsampling;
+  info->mcuWidth = f.mcuWidth;
+  info->mcuHeight = f.mcuHeight;
+  info->progressive = f.progressive ? 1 : 0;
+}
+
+// The check behind OrthikGetInfo and OrthikGetInfoResult: r is filled
+// either way, info only on success.
+int Check(const char* source, unsigned long long memoryLimit, ORTHIK_INFO* info, ORTHIK_RESULT* r) {
+  std::memset(r, 0, sizeof *r);
+  r->status = ORTHIK_ERR_BAD_ARGUMENT;
+  if (!source || !*source) return 0;
+  try {
+    orthik::FileBytes in;
+    if (!ReadSource(source, &in, r)) return 0;
+    orthik::Outcome oc;
+    const Status st = orthik::Inspect(in.data.get(), in.size, memoryLimit, &oc);
+    r->status = StatusCode(st);
+    r->neededBytes = oc.needed;
+    r->limitBytes = oc.limit;
+    r->sourceWidth = oc.facts.width;
+    r->sourceHeight = oc.facts.height;
+    r->mcuWidth = oc.facts.mcuWidth;
+    r->mcuHeight = oc.facts.mcuHeight;
+    if (st != Status::kOk) return 0;
+    r->width = oc.facts.width;
+    r->height = oc.facts.height;
+    if (info) FillInfo(oc.facts, info);
+    return 1;
+  } catch (...) {
+    // Out of memory, mostly; nothing may escape into a C caller.
+    r->status = ORTHIK_ERR_NO_MEMORY;
+    return 0;
+  }
+}
+
 int Run(const char* source, const char* destination, const ORTHIK_REQUEST& rq, ORTHIK_RESULT* r) {
   std::memset(r, 0, sizeof *r);
   r->status = ORTHIK_ERR_BAD_ARGUMENT;
@@ -76,10 +126,7 @@ int Run(const char* source, const char* destination, const ORTHIK_REQUEST& rq, O
   orthik::Outcome oc;
   try {
     orthik::FileBytes in;
-    if (!orthik::ReadWholeFile(source, &in, &r->osError)) {
-      r->status = r->osError == ENOMEM ? ORTHIK_ERR_NO_MEMORY : ORTHIK_ERR_READ;
-      return 0;
-    }
+    if (!ReadSource(source, &in, r)) return 0;
     // The result points into the source's bytes, which therefore stay
     // until it is written.
     orthik::Output out;
@@ -159,28 +206,17 @@ int OrthikTransform(const char* source, const char* destination, const ORTHIK_RE
 }
 
 int OrthikGetInfo(const char* source, ORTHIK_INFO* info, ORTHIK_EXTRA* extra, int flags) {
-  if (flags != 0 || !source || !*source) return 0;
-  try {
-    orthik::FileBytes in;
-    if (!orthik::ReadWholeFile(source, &in)) return 0;
-    orthik::Outcome oc;
-    if (orthik::Inspect(in.data.get(), in.size, 0, &oc) != Status::kOk) return 0;
-    const orthik::ImageFacts& f = oc.facts;
-    if (info) {
-      std::memset(info, 0, sizeof *info);
-      info->width = f.width;
-      info->height = f.height;
-      info->components = f.components;
-      info->subsampling = f.subsampling;
-      info->mcuWidth = f.mcuWidth;
-      info->mcuHeight = f.mcuHeight;
-      info->progressive = f.progressive ? 1 : 0;
-    }
-    if (extra) std::memset(extra, 0, sizeof *extra);
-    return 1;
-  } catch (...) {
-    return 0;
-  }
+  if (flags != 0) return 0;
+  ORTHIK_RESULT r;
+  if (!Check(source, 0, info, &r)) return 0;
+  if (extra) std::memset(extra, 0, sizeof *extra);
+  return 1;
+}
+
+int OrthikGetInfoResult(const char* source, unsigned long long memoryLimit, ORTHIK_INFO* info,
+                        ORTHIK_RESULT* result) {
+  ORTHIK_RESULT local;
+  return Check(source, memoryLimit, info, result ? result : &local);
 }
 
 int OrthikHFlip(const char* source, const char* destination) { return Apply(source, destination, ORTHIK_OP_HFLIP); }

@@ -146,6 +146,52 @@ TEST(CliTransform, PerfectCopyAndTheirFailures) {
   EXPECT_NE(r.err.find("image too large: needs 16384 MB, limit 1024 MB"), std::string::npos) << r.err;
 }
 
+// rotate by no turn checks the source and, when it is refused, says why
+// as a turn would: the OS's reason, a file cut short, the size limit, or
+// that it is no JPEG file, which is said of nothing else.
+TEST(CliTransform, NoTurnSaysWhyTheSourceIsRefused) {
+  Host host;
+  const Bytes good = Photo(64, 48, 0);
+  const std::string dst = host.dir().File("dst.jpg"), dir = host.dir().File("adir");
+  std::filesystem::create_directory(dir);
+  const std::string locked = host.dir().File("locked.jpg");
+  WriteFile(locked, good);
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  const std::string cut = host.dir().File("cut.jpg"), huge = host.dir().File("huge.jpg"),
+                    text = host.dir().File("text.jpg");
+  WriteFile(cut, Bytes(good.begin(), good.begin() + good.size() - good.size() / 4));
+  WriteFile(huge, build::FlatGreyJpeg(65535, 65535));
+  WriteFile(text, {'n', 'o', 't', ' ', 'a', ' ', 'J', 'P', 'E', 'G'});
+  struct Case {
+    std::string source;
+    std::string words;
+    bool asUser;  // root reads the file whatever its mode
+  } cases[] = {
+      {host.dir().File("missing.jpg"), "No such file or directory", false},
+      {dir, "error 4020: Is a directory", false},
+      {locked, "error 4020: Permission denied", true},
+      {cut, "error 4020: truncated JPEG data", false},
+      {huge, "image too large: needs 8192 MB, limit 1024 MB", false},
+      {text, "error 5000: not a JPEG file", false},
+  };
+  for (const Case& c : cases) {
+    if (c.asUser && ::geteuid() == 0) continue;
+    for (const char* degrees : {"0", "360"}) {
+      Result r = host.Run({"rotate", c.source, dst, degrees});
+      EXPECT_EQ(r.status, 1) << c.source << " " << degrees;
+      EXPECT_NE(r.err.find(c.words), std::string::npos) << c.words << "\n" << r.err;
+      if (c.source != text) {
+        EXPECT_EQ(r.err.find("not a JPEG"), std::string::npos) << r.err;
+      }
+    }
+  }
+  // A turn says the same of a file cut short.
+  Result r = host.Run({"rotate", cut, dst, "90"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("truncated JPEG data"), std::string::npos) << r.err;
+  EXPECT_FALSE(FileExists(dst));
+}
+
 TEST(CliTransform, UsageErrors) {
   Host host;
   const std::string f = host.dir().File("x.jpg");

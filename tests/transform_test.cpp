@@ -1,8 +1,13 @@
 // Flip and rotate through the transform service: the angle rules, the JPEG
 // check, and the thumbnail of an Exif result being hidden.
 #include <turbojpeg.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include "builder/jpeg_builder.h"
 #include "builder/sample.h"
@@ -10,6 +15,11 @@
 #include "base/string_table.h"
 #include "support/corpus.h"
 #include "support/exif_fixture.h"
+#include "support/fault_env.h"
+#include "support/test_util.h"
+#include "tessark/extra.h"
+#include "tessark/neskcomm.h"
+#include "tessark/orthik.h"
 
 namespace tsk::test {
 namespace {
@@ -96,6 +106,92 @@ TEST_F(Transform, UnreadableSourceIsReportedWithTheSystemsReason) {
     EXPECT_NE(std::string(errors.Last().message).find("No such file"), std::string::npos) << errors.Last().message;
     EXPECT_FALSE(FileExists(Out("x.jpg")));
   }
+}
+
+// The check that comes before a rotation that turns nothing (or by an angle
+// refused) says what is wrong with the source, as a transform would, and the
+// service's own check gives the same reason: never "not a JPEG file" for a
+// file that could not be read, is cut short or is too large to transform.
+TEST_F(Transform, CheckBeforeNoTurnReportsTheTrueReason) {
+  char notJpegText[260];
+  ASSERT_GT(LoadString(g_hInstance, IDS_NOT_JPEG, notJpegText, sizeof notJpegText), 0);
+  const Bytes good = build::EncodeTestImage(64, 48);
+  const size_t half = good.size() / 2;
+  const std::string dir = files_.dir().File("adir");
+  std::filesystem::create_directory(dir);
+  // A source over the size limit: 1 GiB and a byte, with no blocks stored.
+  const std::string big = files_.dir().File("big.jpg");
+  WriteFile(big, good);
+  ASSERT_EQ(::truncate(big.c_str(), (off_t(1) << 30) + 1), 0);
+  struct Case {
+    const char* name;
+    std::string path;
+    Op faultOp;  // kVariable: no fault
+    int status;  // ORTHIK_ERR_*
+    int osError;
+    int code;  // of the library's report
+    std::string words;
+  };
+  const Case cases[] = {
+      {"missing", files_.dir().File("missing.jpg"), Op::kVariable, ORTHIK_ERR_READ, ENOENT, ERR_FILE_IO,
+       "source not read: No such file or directory"},
+      {"directory", dir, Op::kVariable, ORTHIK_ERR_READ, EISDIR, ERR_FILE_IO, "source not read: Is a directory"},
+      {"read fails", files_.Write(good), Op::kRead, ORTHIK_ERR_READ, EIO, ERR_FILE_IO,
+       "source not read: Input/output error"},
+      {"over the size limit", big, Op::kVariable, ORTHIK_ERR_READ, EFBIG, ERR_FILE_IO,
+       "source not read: File too large"},
+      {"no memory", files_.Write(good), Op::kAlloc, ORTHIK_ERR_NO_MEMORY, 0, ERR_MEMORY, "out of memory"},
+      {"cut in the scan", files_.Write(Bytes(good.begin(), good.begin() + half)), Op::kVariable,
+       ORTHIK_ERR_TRUNCATED, 0, ERR_FILE_IO, "truncated JPEG data"},
+      {"cut in the header", files_.Write(Bytes(good.begin(), good.begin() + 30)), Op::kVariable,
+       ORTHIK_ERR_TRUNCATED, 0, ERR_FILE_IO, "truncated JPEG data"},
+      {"over the memory limit", files_.Write(build::FlatGreyJpeg(65535, 65535)), Op::kVariable,
+       ORTHIK_ERR_TOO_LARGE, 0, TSK_ERR_IMAGE_TOO_LARGE, "image too large: needs 8192 MB, limit 1024 MB"},
+      {"not a JPEG", files_.Write({'G', 'I', 'F', '8', '9', 'a', 0, 0}), Op::kVariable, ORTHIK_ERR_NOT_JPEG, 0,
+       ERR_NOT_JPEG, notJpegText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultEnv env;
+    if (c.faultOp == Op::kRead) env.FailAll(Op::kRead, Fault::kFileError);
+    if (c.faultOp == Op::kAlloc) env.FailAll(Op::kAlloc, Fault::kMemoryError);
+    ScopedEnv scoped(&env);
+    for (unsigned degrees : {0u, 360u, 45u}) {
+      ErrorCapture errors;
+      EXPECT_EQ(tskExifJpgRotate(c.path.c_str(), Out("x.jpg").c_str(), degrees), 0) << degrees;
+      EXPECT_EQ(errors.Count(), 1u) << degrees;
+      EXPECT_EQ(errors.LastCode(), c.code) << degrees;
+      EXPECT_NE(errors.LastMessage().find(c.words), std::string::npos) << degrees << ": " << errors.LastMessage();
+      EXPECT_EQ(NeskGetLastOsError(), c.osError) << degrees;
+    }
+    ORTHIK_INFO info = {};
+    ORTHIK_RESULT r;
+    EXPECT_EQ(OrthikGetInfoResult(c.path.c_str(), 0, &info, &r), 0);
+    EXPECT_EQ(r.status, c.status);
+    if (c.status == ORTHIK_ERR_READ) {
+      EXPECT_EQ(r.osError, c.osError);
+    }
+    EXPECT_EQ(r.written, 0);
+    EXPECT_EQ(info.width, 0) << "info is left as it was";
+    EXPECT_EQ(OrthikGetInfo(c.path.c_str(), &info, nullptr, 0), 0);
+    EXPECT_FALSE(FileExists(Out("x.jpg")));
+  }
+  // Accepted: the same facts as OrthikGetInfo, and a limit of the caller's.
+  const std::string ok = files_.Write(good);
+  ORTHIK_INFO info = {}, plain = {};
+  ORTHIK_RESULT r;
+  ASSERT_EQ(OrthikGetInfoResult(ok.c_str(), 0, &info, &r), 1);
+  ASSERT_EQ(OrthikGetInfo(ok.c_str(), &plain, nullptr, 0), 1);
+  EXPECT_EQ(std::memcmp(&info, &plain, sizeof info), 0);
+  EXPECT_EQ(r.status, ORTHIK_OK);
+  EXPECT_EQ(r.width, 64);
+  EXPECT_EQ(r.height, 48);
+  EXPECT_EQ(OrthikGetInfoResult(ok.c_str(), 1024, nullptr, &r), 0);
+  EXPECT_EQ(r.status, ORTHIK_ERR_TOO_LARGE);
+  EXPECT_EQ(r.limitBytes, 1024u);
+  EXPECT_GT(r.neededBytes, 1024u);
+  EXPECT_EQ(OrthikGetInfoResult(nullptr, 0, nullptr, &r), 0);
+  EXPECT_EQ(r.status, ORTHIK_ERR_BAD_ARGUMENT);
 }
 
 TEST_F(Transform, ResultOfAnExifSourceHasItsThumbnailHidden) {

@@ -17,18 +17,6 @@ static_assert(int(TSK_COPY_ALL) == ORTHIK_COPY_ALL && int(TSK_COPY_EXIF) == ORTH
 
 bool BadPath(const char* path) { return !path || !*path; }
 
-// 1 when the service accepts source; otherwise reports ERR_NOT_JPEG with the
-// module's text for it.
-BOOL CheckJpeg(const char* source) {
-  ORTHIK_INFO info = {};
-  ORTHIK_EXTRA extra = {};
-  if (OrthikGetInfo(source, &info, &extra, 0) == 1) return 1;
-  // The service refuses every file when it has no codec: that is said, not
-  // "not a JPEG file".
-  if (ReportedNoCodec()) return 0;
-  return ReportNotJpeg();
-}
-
 BOOL Run(const char* source, const char* destination, int operation) {
   ORTHIK_REQUEST rq = {};
   rq.operation = operation;
@@ -46,7 +34,7 @@ BOOL FlipJpeg(const char* source, const char* destination, int vertical) {
 BOOL RotateJpeg(const char* source, const char* destination, unsigned degrees) {
   if (BadPath(source) || BadPath(destination)) return ReportError(TSK_ERR_BAD_ARGUMENT);
   if (degrees != 90 && degrees != 180 && degrees != 270) {
-    if (!CheckJpeg(source)) return 0;
+    if (!CheckSource(source)) return 0;
     if (degrees % 360 == 0) return 1;  // nothing to turn: the destination is not written
     return ReportError(ERR_BAD_ANGLE);
   }

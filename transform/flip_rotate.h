@@ -17,7 +17,10 @@ namespace tsk {
 BOOL FlipJpeg(const char* source, const char* destination, int vertical);
 // Rotates clockwise by 90, 180 or 270 degrees, likewise. A multiple of 360
 // gives 1 and writes nothing; any other angle reports ERR_BAD_ANGLE; in both
-// cases after the check that the source is a JPEG file.
+// cases after the check that the service accepts the source, whose failure
+// is reported with its reason as a transform's would be (the source not
+// read, with the OS's reason; cut short; too large for the memory limit; no
+// memory; not a JPEG file).
 BOOL RotateJpeg(const char* source, const char* destination, unsigned degrees);
 // Any operation with its options (tessark/extra.h, tskExifJpgTransform).
 BOOL TransformJpeg(const char* source, const char* destination, const TSK_TRANSFORM& how);

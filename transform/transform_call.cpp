@@ -18,8 +18,8 @@ std::string Size(int w, int h) { return std::to_string(w) + "x" + std::to_string
 
 std::string OsText(int osError) { return osError ? std::strerror(osError) : "unreadable"; }
 
-}  // namespace
-
+// When TurboJPEG cannot be loaded, reports TSK_ERR_NO_CODEC with the
+// loader's reason and returns true; otherwise reports nothing.
 bool ReportedNoCodec() {
   std::string why;
   if (TurboJpeg(&why)) return false;
@@ -27,9 +27,21 @@ bool ReportedNoCodec() {
   return true;
 }
 
+}  // namespace
+
 int CallTransform(const char* source, const char* destination, const ORTHIK_REQUEST& request) {
   ORTHIK_RESULT r;
   if (OrthikTransform(source, destination, &request, &r) == 1) return 1;
+  return ReportFailure(r);
+}
+
+int CheckSource(const char* source) {
+  ORTHIK_RESULT r;
+  if (OrthikGetInfoResult(source, 0, nullptr, &r) == 1) return 1;
+  return ReportFailure(r);
+}
+
+int ReportFailure(const ORTHIK_RESULT& r) {
   const std::string mcu = Size(r.mcuWidth, r.mcuHeight);
   switch (r.status) {
     case ORTHIK_ERR_NOT_JPEG: return ReportNotJpeg();
@@ -52,7 +64,10 @@ int CallTransform(const char* source, const char* destination, const ORTHIK_REQU
                                " in a direction this operation trims, so its edge cannot be moved";
       return ReportError(text.c_str(), TSK_ERR_NOT_EXACT);
     }
-    case ORTHIK_ERR_READ: return ReportError(("source not read: " + OsText(r.osError)).c_str(), ERR_FILE_IO);
+    // The OS's reason goes with the report, as for every failed read.
+    case ORTHIK_ERR_READ: return ReportWith(("source not read: " + OsText(r.osError)).c_str(), ERR_FILE_IO, r.osError);
+    // A read that found no more data, as the Exif reader reports one.
+    case ORTHIK_ERR_TRUNCATED: return ReportWith("truncated JPEG data", ERR_FILE_IO, 0);
     case ORTHIK_ERR_WRITE: return ReportError("destination not written", ERR_FILE_IO);
     case ORTHIK_ERR_NO_CODEC:
       if (ReportedNoCodec()) return 0;

@@ -122,6 +122,7 @@ enum {
   ORTHIK_ERR_BAD_ARGUMENT = 8,  // null or empty path, unknown operation, copy or flag
   ORTHIK_ERR_THUMBNAIL = 9,     // a thumbnail to hide or transform lies outside the Exif segment
   ORTHIK_ERR_NO_CODEC = 10,     // TurboJPEG, loaded by the first transform, could not be loaded
+  ORTHIK_ERR_TRUNCATED = 11,    // the file ends before its image does (cut short)
 };
 
 typedef struct ORTHIK_REQUEST {
@@ -150,6 +151,19 @@ typedef struct ORTHIK_RESULT {
 
 ORTHIK_API int OrthikTransform(const char* source, const char* destination, const ORTHIK_REQUEST* request,
                                ORTHIK_RESULT* result);
+
+// OrthikGetInfo with the reason of a failure, the coefficient memory
+// checked against memoryLimit bytes (0: the default limit, which
+// OrthikGetInfo applies). Returns 1 or 0 as OrthikGetInfo does for the same
+// limit and fills info likewise. Fills *result (when not null) either way:
+// status ORTHIK_OK, or ORTHIK_ERR_READ (with osError), ORTHIK_ERR_NO_MEMORY,
+// ORTHIK_ERR_NOT_JPEG, ORTHIK_ERR_TRUNCATED, ORTHIK_ERR_TOO_LARGE (with
+// neededBytes and limitBytes), ORTHIK_ERR_NO_CODEC or
+// ORTHIK_ERR_BAD_ARGUMENT (a null or empty source); the source's size and
+// MCU size once its header was read (width and height too on success);
+// written is 0. Nothing is written.
+ORTHIK_API int OrthikGetInfoResult(const char* source, unsigned long long memoryLimit, ORTHIK_INFO* info,
+                                   ORTHIK_RESULT* result);
 
 // Each of the following returns 1 on success and 0 on failure, and reports
 // nothing else.
