@@ -8,7 +8,7 @@
 // it was, or complete; never a part.
 //
 // The temporary file is made without a name (O_TMPFILE) where the file
-// system allows it, so a killed writer leaves nothing behind. Elsewhere it is
+// system allows it and /proc is mounted (it is named through /proc), so a killed writer leaves nothing behind. Elsewhere it is
 // named ".<name>.tsk-XXXXXX", with the permission bits the destination will
 // have, held locked by its writer until renamed; such a file of the
 // caller's that no writer holds (its writer was killed) is removed by the

@@ -117,7 +117,8 @@ class Env {
   // Opens a new file in directory dir that has no name yet (write only,
   // permission bits 0666 less the umask, locked exclusively): nothing of it is
   // left if the process dies before FileHandle::LinkAs names it. Fails with
-  // EOPNOTSUPP (or EISDIR) where the file system cannot make such files.
+  // EOPNOTSUPP (or EISDIR) where the file system cannot make such files,
+  // and EOPNOTSUPP where such a file could not be named (no /proc).
   virtual std::unique_ptr<FileHandle> OpenUnnamed(const std::string& dir, int* osError) = 0;
   // Creates a hard link to an existing file (from must exist, to must not).
   virtual int Link(const std::string& from, const std::string& to) = 0;

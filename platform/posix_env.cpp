@@ -409,6 +409,18 @@ class PosixEnv final : public Env {
       *osError = errno;
       return nullptr;
     }
+    // Such a file is named through /proc (LinkAs). Where /proc is not
+    // mounted (a chroot or a container made without it) it could never be
+    // named, so this is said as a file system without unnamed files says it,
+    // and the caller makes a named temporary file instead.
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    struct stat link;
+    if (::lstat(self, &link) != 0) {
+      ::close(fd);
+      *osError = EOPNOTSUPP;
+      return nullptr;
+    }
     // Locked like every file this Env creates: once the file has a name, a
     // lock that nobody holds tells that its writer is gone.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

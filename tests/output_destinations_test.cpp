@@ -8,6 +8,7 @@
 // directory, on a device node made there and on file systems mounted there.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -381,20 +382,33 @@ TEST(OutputDestinationAcl, ListThatDeniesWritingIsRefused) {
     GTEST_SKIP() << "no access lists here: " << std::strerror(errno);
   }
 
-  // Exit 0: refused with EACCES; 1: written; 2: anything else.
-  auto writeAsNobody = [](const std::string& path) {
+  // The exit status of f run as user nobody in a child, -1 when it did not
+  // exit.
+  auto asNobody = [](auto f) {
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
       if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) _exit(3);
-      const Bytes data = {'n', 'e', 'w'};
-      NeskClearErrInfo();
-      if (tskWriteFile(path.c_str(), data.data(), data.size())) _exit(1);
-      _exit(NeskGetLastOsError() == EACCES ? 0 : 2);
+      _exit(f());
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  // A directory above the scratch one that only root may search (a system
+  // root made with mode 0700, say) keeps every write out, list or none.
+  if (asNobody([&base] { return ::access(base.c_str(), W_OK | X_OK) == 0 ? 0 : 1; }) != 0) {
+    fs::remove_all(base);
+    GTEST_SKIP() << "user nobody cannot reach " << base << " here";
+  }
+  // 0: refused with EACCES; 1: written; 2: anything else.
+  auto writeAsNobody = [&asNobody](const std::string& path) {
+    return asNobody([&path] {
+      const Bytes data = {'n', 'e', 'w'};
+      NeskClearErrInfo();
+      if (tskWriteFile(path.c_str(), data.data(), data.size())) return 1;
+      return NeskGetLastOsError() == EACCES ? 0 : 2;
+    });
   };
   const std::set<std::string> names = Names(base);
   EXPECT_EQ(writeAsNobody(denied), 0) << "a file the list protects was not refused";
@@ -403,6 +417,40 @@ TEST(OutputDestinationAcl, ListThatDeniesWritingIsRefused) {
   EXPECT_EQ(writeAsNobody(open), 1) << "the same write without the list";
   EXPECT_EQ(ReadFile(open), (Bytes{'n', 'e', 'w'}));
   fs::remove_all(base);
+}
+
+// Without /proc (a chroot or container made without it) an unnamed
+// temporary file could never be named: a new file and a replaced one are
+// still written whole, through a named temporary file that does not stay.
+TEST(OutputDestinationProc, WrittenWhereProcIsNotMounted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to hide /proc";
+  TempDir dir;
+  const std::string fresh = dir.File("new.jpg"), old = dir.File("old.jpg");
+  WriteFile(old, kOld);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // /proc goes from this child's own mount namespace only: made private
+    // there first, so that unmounting it is not passed on to any other.
+    if (::unshare(CLONE_NEWNS) != 0) _exit(3);
+    if (::mount(nullptr, "/proc", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
+      if (::umount2("/proc", MNT_DETACH) != 0) _exit(3);
+    } else if (errno != EINVAL) {  // EINVAL: /proc is not mounted here at all
+      _exit(3);
+    }
+    if (::access("/proc/self", F_OK) == 0) _exit(3);
+    const Bytes data = {'n', 'e', 'w'};
+    for (const std::string& f : {fresh, old})
+      if (!tskWriteFile(f.c_str(), data.data(), data.size())) _exit(1);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "no private mounts here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a write failed";
+  for (const std::string& f : {fresh, old}) EXPECT_EQ(Take(f).bytes, (Bytes{'n', 'e', 'w'})) << f;
+  EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"new.jpg", "old.jpg"}));
 }
 
 }  // namespace
