@@ -11,7 +11,10 @@ dir=$1
 shift
 want="bookworm minbase $*"
 
+# The root's own directory gets the mode a machine's / has: made by mktemp it
+# would be 0700, and then no user but root could reach any path inside.
 if [[ -f $dir/.tessark-root && $(cat "$dir/.tessark-root") == "$want" ]]; then
+  [[ $(stat -c %a "$dir") == 755 ]] || chmod 0755 "$dir"
   exit 0
 fi
 [[ $(id -u) -eq 0 ]] || { echo "debian-root: needs root" >&2; exit 77; }
@@ -50,5 +53,6 @@ rm -f "$tmp.log"
 # Package lists as a fresh machine has them: none. The downloaded archives go.
 rm -rf "$tmp"/var/lib/apt/lists/* "$tmp"/var/cache/apt/archives/*.deb
 echo "$want" >"$tmp/.tessark-root"
+chmod 0755 "$tmp"
 mv "$tmp" "$dir"
 trap - EXIT
