@@ -60,17 +60,20 @@ struct alignas(64) Slot {
   // in its slot once lap is t / window + 1.
   std::atomic<uint32_t> lap{0};
   std::atomic<bool> done{false};
-  // The worker whose ticket the slot is to hold sleeps on bell after it has
-  // set sleeping; whoever fills the slot (or ends the walk) rings it only
-  // then, so a worker that found its item awake costs no system call.
-  std::atomic<bool> sleeping{false};
+  // The worker whose ticket the slot is to hold marks the lap it waits for
+  // in sleeper and sleeps on bell; whoever fills the slot (or ends the walk)
+  // rings it only when a mark is there, so a worker that found its item
+  // awake costs no system call. A worker takes back only its own mark: the
+  // worker of the slot's last lap may still be on its way out when the one
+  // of the next lap marks it.
+  std::atomic<uint32_t> sleeper{0};
   std::atomic<uint32_t> bell{0};
 };
 
 void Ring(Slot& s) {
-  if (s.sleeping.exchange(false)) {
+  if (s.sleeper.load() != 0 && s.sleeper.exchange(0) != 0) {
     s.bell.fetch_add(1);
-    s.bell.notify_one();
+    s.bell.notify_all();
   }
 }
 
@@ -162,6 +165,7 @@ void RunOrdered(FileWalk& walk, unsigned jobs, const std::function<FileResult(co
       const uint64_t t = claimed.value.fetch_add(1, std::memory_order_relaxed);
       Slot& s = slots[t % window];
       const uint32_t lap = static_cast<uint32_t>(t / window + 1);
+      bool marked = false;
       for (int spins = 0; s.lap.load(std::memory_order_acquire) != lap; ++spins) {
         if (ended.load() && t >= walked.value.load()) return;  // the walk ended before ticket t
         if (spins < kSpins) {
@@ -169,9 +173,13 @@ void RunOrdered(FileWalk& walk, unsigned jobs, const std::function<FileResult(co
           continue;
         }
         const uint32_t rung = s.bell.load();
-        s.sleeping.store(true);
+        s.sleeper.store(lap);
+        marked = true;
         if (s.lap.load() != lap && !ended.load()) s.bell.wait(rung);
-        s.sleeping.store(false);
+      }
+      if (marked) {
+        uint32_t mine = lap;  // left when the item came before a ring
+        s.sleeper.compare_exchange_strong(mine, 0);
       }
       Keep(s.result, work(s.item));
       s.done.store(true);
