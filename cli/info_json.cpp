@@ -7,6 +7,7 @@ namespace tessark_cli {
 
 std::string JsonLine(const InfoRecord& r) {
   std::string line;
+  line.reserve(2048);  // a whole line as most records make it, in one block
   JsonWriter w(line);
   w.BeginObject();
   if (r.error)

@@ -1,5 +1,8 @@
 // JSON Lines written straight into a string, with no document tree: one
-// object per record, compact, keys in the order they are given.
+// object per record, compact, keys in the order they are given. The text
+// gathers in a buffer inside the writer and reaches the string in large
+// pieces: at the end of the record (EndObject), when the buffer is full,
+// and when the writer goes away.
 //
 // Strings: ", \ and control characters are escaped as JSON requires. Text
 // from a file's data that is not UTF-8 has each bad byte replaced by U+FFFD.
@@ -21,10 +24,16 @@ class JsonWriter : public FieldSink {
  public:
   // Appends to out.
   explicit JsonWriter(std::string& out) : out_(out) {}
+  ~JsonWriter() override { Flush(); }
+  JsonWriter(const JsonWriter&) = delete;
+  JsonWriter& operator=(const JsonWriter&) = delete;
 
-  // The record's braces.
+  // The record's braces; EndObject hands everything written to out.
   void BeginObject();
   void EndObject();
+
+  // Hands what is written so far to out.
+  void Flush();
 
   void BeginGroup(std::string_view key, bool present) override;
   void EndGroup() override;
@@ -40,8 +49,18 @@ class JsonWriter : public FieldSink {
   // Writes the separator and the key; false inside an absent group.
   bool Key(std::string_view key);
   void String(std::string_view value, bool fileName);
+  // Room for n more bytes (n <= kBuffer) at the end of the buffer.
+  char* Room(size_t n) {
+    if (kBuffer - used_ < n) Flush();
+    return buf_ + used_;
+  }
+  void Put(char c) { *Room(1) = c, ++used_; }
+  void Put(std::string_view s);
 
+  static constexpr size_t kBuffer = 2048;
   std::string& out_;
+  size_t used_ = 0;
+  char buf_[kBuffer];
   bool first_ = true;   // no member written yet at this level
   int hidden_ = 0;      // depth inside absent groups
 };

@@ -179,6 +179,58 @@ TEST(CliJson, NamesThatAreNotUtf8StayDistinctAndReversible) {
   EXPECT_NE(r.out.find("\"file\":\"" + dir + "/caf\xc3\xa9.jpg\""), std::string::npos) << r.out;
 }
 
+// Every kind of byte a JSON string escapes or keeps, at each place within
+// the eight-byte steps of the writer's scan, and a record longer than its
+// buffer.
+TEST(CliJson, EscapesEachByteWhereverItFalls) {
+  Host host;
+  const std::string dir = host.dir().File("escapes");
+  std::filesystem::create_directories(dir);
+  const Bytes jpeg = FullJpeg(Order::kLittle);
+  struct Case {
+    std::string bytes, json;
+  };
+  const Case cases[] = {
+      {"\"", "\\\""},
+      {"\\", "\\\\"},
+      {"\t", "\\t"},
+      {"\n", "\\n"},
+      {"\x01", "\\u0001"},
+      {"\x1f", "\\u001f"},
+      {"\x7f", "\x7f"},
+      {"\xe9", "\\udce9"},                        // Latin-1, not UTF-8
+      {"\xe7\xa7x", "\\udce7\\udca7x"},           // a cut sequence
+      {"\xc3\xa9", "\xc3\xa9"},                   // UTF-8 kept as it is
+      {"\xe7\xa7\x92", "\xe7\xa7\x92"},
+      {"\xf0\x9f\x93\xb7", "\xf0\x9f\x93\xb7"},
+  };
+  std::vector<std::string> expected;
+  int n = 0;
+  for (const Case& c : cases)
+    for (size_t before = 0; before < 9; ++before) {
+      const std::string name = std::to_string(n++) + std::string(before, 'a') + c.bytes + std::string(9, 'b') + ".jpg";
+      WriteFile(dir + "/" + name, jpeg);
+      expected.push_back("\"file\":\"" + dir + "/" + name.substr(0, name.size() - c.bytes.size() - 13) + c.json +
+                         std::string(9, 'b') + ".jpg\"");
+    }
+  // A path of more than 2 KiB: the record is written in more than one piece.
+  std::string deep = dir;
+  for (int i = 0; i < 10; ++i) deep += "/" + std::string(240, static_cast<char>('c' + i));
+  std::filesystem::create_directories(deep);
+  WriteFile(deep + "/deep.jpg", jpeg);
+
+  Result r = host.Run({"info", "--json", "-r", "-j", "1", dir});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const std::string& e : expected) EXPECT_NE(r.out.find(e), std::string::npos) << e;
+  const size_t at = r.out.find("\"file\":\"" + deep + "/deep.jpg\"");
+  ASSERT_NE(at, std::string::npos);
+  const size_t start = r.out.rfind('\n', at) + 1;
+  const json deepRecord = json::parse(r.out.substr(start, r.out.find('\n', at) - start));
+  EXPECT_EQ(deepRecord["file"], deep + "/deep.jpg");
+  EXPECT_EQ(deepRecord["model"], "Canon EOS 40D");
+  EXPECT_EQ(deepRecord["audio"], false);
+}
+
 TEST(CliParallel, ManyWorkersGiveTheOutputOfOne) {
   Host host;
   namespace fs = std::filesystem;
