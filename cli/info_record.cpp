@@ -31,6 +31,19 @@ namespace {
 std::string LocalIsoTime(void* h) {
   struct tm fields;
   if (!tskExifGetPictureTakenFields(h, &fields)) return {};
+  const int year = fields.tm_year + 1900;
+  const int two[] = {fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec};
+  bool plain = year >= 1000 && year <= 9999;
+  for (int v : two) plain = plain && v >= 0 && v <= 99;
+  if (plain) {  // what strftime writes for such fields, without its locale work
+    char text[] = "YYYY-MM-DDTHH:MM:SS";
+    for (int i = 3, y = year; i >= 0; --i, y /= 10) text[i] = static_cast<char>('0' + y % 10);
+    for (int k = 0; k < 5; ++k) {
+      text[5 + 3 * k] = static_cast<char>('0' + two[k] / 10);
+      text[6 + 3 * k] = static_cast<char>('0' + two[k] % 10);
+    }
+    return std::string(text, sizeof text - 1);
+  }
   char text[32];
   if (std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &fields) == 0) return {};
   return text;
