@@ -109,7 +109,7 @@ void JsonWriter::BeginGroup(std::string_view key, bool present) {
   }
   Key(key);
   if (!present) {
-    Put("null");
+    PutLiteral("null");
     hidden_ = 1;
     return;
   }
@@ -127,11 +127,13 @@ void JsonWriter::EndGroup() {
 }
 
 void JsonWriter::Null(std::string_view key) {
-  if (Key(key)) Put("null");
+  if (Key(key)) PutLiteral("null");
 }
 
 void JsonWriter::Bool(std::string_view key, bool value) {
-  if (Key(key)) Put(value ? std::string_view("true") : std::string_view("false"));
+  if (!Key(key)) return;
+  if (value) PutLiteral("true");
+  else PutLiteral("false");
 }
 
 void JsonWriter::Integer(std::string_view key, int64_t value) {
@@ -143,7 +145,7 @@ void JsonWriter::Integer(std::string_view key, int64_t value) {
 void JsonWriter::Real(std::string_view key, double value) {
   if (!Key(key)) return;
   if (!std::isfinite(value)) {
-    Put("null");  // JSON has no such numbers
+    PutLiteral("null");  // JSON has no such numbers
     return;
   }
   char* d = Room(32);

@@ -14,6 +14,7 @@
 #ifndef TESSARK_CLI_JSON_WRITER_H
 #define TESSARK_CLI_JSON_WRITER_H
 
+#include <cstring>
 #include <string>
 
 #include "field_sink.h"
@@ -56,6 +57,11 @@ class JsonWriter : public FieldSink {
   }
   void Put(char c) { *Room(1) = c, ++used_; }
   void Put(std::string_view s);
+  template <size_t N>
+  void PutLiteral(const char (&s)[N]) {  // copied by a move of known size
+    std::memcpy(Room(N - 1), s, N - 1);
+    used_ += N - 1;
+  }
 
   static constexpr size_t kBuffer = 2048;
   std::string& out_;
