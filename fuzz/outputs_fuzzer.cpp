@@ -52,6 +52,7 @@
 #include "platform/exceptions.h"
 #include "platform/profile.h"
 #include "support/fault_env.h"
+#include "support/file_snapshot.h"
 #include "tessark/extra.h"
 #include "tessark/neskcomm.h"
 #include "tessark/tessark.h"
@@ -64,6 +65,8 @@ using tsk::fuzz::Check;
 using tsk::test::Fault;
 using tsk::test::FaultEnv;
 using tsk::test::Op;
+using tsk::test::Snapshot;
+using tsk::test::SnapshotOf;
 
 constexpr Op kOps[] = {Op::kOpen,   Op::kRead,    Op::kWrite,   Op::kSeek,    Op::kLength,
                        Op::kSync,   Op::kClose,   Op::kAlloc,   Op::kRename,  Op::kRemove,
@@ -75,26 +78,6 @@ enum Kind {
   kNew, kRegular, kProtected, kDirectory, kFifo, kLinkToPrivate, kDanglingLink, kLinkChain,
   kLinkToDirectory, kSource, kMissingDirectory, kBesideStaleTemporary, kKinds
 };
-
-struct Snapshot {
-  bool exists = false;
-  mode_t mode = 0;
-  std::string link;
-  Bytes bytes;
-  bool operator==(const Snapshot&) const = default;
-};
-
-Snapshot Take(const std::string& path) {
-  Snapshot s;
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return s;
-  s.exists = true;
-  s.mode = st.st_mode;
-  std::error_code ec;
-  if (S_ISLNK(st.st_mode)) s.link = fs::read_symlink(path, ec).string();
-  if (S_ISREG(st.st_mode)) s.bytes = tsk::fuzz::ReadBytes(path);
-  return s;
-}
 
 // Every name under dir, relative to it.
 std::set<std::string> Tree(const std::string& dir) {
@@ -299,7 +282,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  const Snapshot before = Take(dst), targetBefore = Take(target);
+  const Snapshot before = SnapshotOf(dst), targetBefore = SnapshotOf(target);
   const std::set<std::string> treeBefore = Tree(root);
   const size_t descriptors = OpenDescriptors();
   char cwd[4096];
@@ -366,7 +349,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (writer != kProfile && ok) Check(reports == 0, "a written output was reported as failing");
   if (Refused(kind, writer)) Check(!ok, "a destination that is to be refused was written");
 
-  const Snapshot now = Take(dst), targetNow = Take(target);
+  const Snapshot now = SnapshotOf(dst), targetNow = SnapshotOf(target);
   const bool sourceWritten = ok && target == source;
   if (!sourceWritten) Check(tsk::fuzz::ReadBytes(source) == ref.source, "the source changed");
 

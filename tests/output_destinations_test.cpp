@@ -26,6 +26,7 @@
 #include "support/cli_host.h"
 #include "support/exif_fixture.h"
 #include "support/fault_env.h"
+#include "support/file_snapshot.h"
 #include "support/test_util.h"
 #include "tessark/extra.h"
 #include "tessark/tessark.h"
@@ -39,27 +40,6 @@ namespace fs = std::filesystem;
 // writer aims at the same path as every other output.
 constexpr const char* kName = "varneo32.ini";
 const Bytes kOld = {'o', 'l', 'd', '\n'};
-
-struct Snapshot {
-  bool exists = false;
-  mode_t mode = 0;
-  dev_t rdev = 0;
-  std::string link;
-  Bytes bytes;
-  bool operator==(const Snapshot&) const = default;
-};
-
-Snapshot Take(const std::string& path) {
-  Snapshot s;
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return s;
-  s.exists = true;
-  s.mode = st.st_mode;
-  s.rdev = st.st_rdev;
-  if (S_ISLNK(st.st_mode)) s.link = fs::read_symlink(path).string();
-  if (S_ISREG(st.st_mode)) s.bytes = ReadFile(path);
-  return s;
-}
 
 std::set<std::string> Names(const std::string& dir) {
   std::set<std::string> names;
@@ -310,7 +290,7 @@ void OutputDestinations::CheckEveryKind(bool named) {
       Mount mount;
       std::string dst, target;
       ASSERT_TRUE(kind.make(dir, mount, &dst, &target)) << std::strerror(errno);
-      const Snapshot before = Take(dst), targetBefore = Take(target);
+      const Snapshot before = SnapshotOf(dst), targetBefore = SnapshotOf(target);
       const std::set<std::string> namesBefore = Names(fs::path(target).parent_path().string());
 
       const Outcome got = out.write(src_, dst);
@@ -327,7 +307,7 @@ void OutputDestinations::CheckEveryKind(bool named) {
       if (kind.written) {
         EXPECT_EQ(got.result, 1);
         EXPECT_EQ(got.reports, 0u) << got.message;
-        const Snapshot now = Take(target);
+        const Snapshot now = SnapshotOf(target);
         EXPECT_TRUE(S_ISREG(now.mode));
         EXPECT_TRUE(out.whole(now.bytes)) << "not the whole output";
         if (targetBefore.exists) {
@@ -335,14 +315,14 @@ void OutputDestinations::CheckEveryKind(bool named) {
         } else {
           EXPECT_EQ(now.mode & 07777, 0644u) << "a new file's mode is not what the umask gives";
         }
-        if (dst != target) EXPECT_EQ(Take(dst), before) << "the link itself changed";
+        if (dst != target) EXPECT_EQ(SnapshotOf(dst), before) << "the link itself changed";
       } else {
         EXPECT_EQ(got.result, 0);
         EXPECT_EQ(got.reports, 1u);
         EXPECT_EQ(got.code, TSK_ERR_FILE_IO) << got.message;
         if (std::string(out.name) != "transform")  // the transform names the destination's reason in its own words
           EXPECT_NE(got.message.find(kind.reason), std::string::npos) << got.message;
-        EXPECT_EQ(Take(dst), before) << "a refused destination changed";
+        EXPECT_EQ(SnapshotOf(dst), before) << "a refused destination changed";
       }
     }
   }
@@ -449,7 +429,7 @@ TEST(OutputDestinationProc, WrittenWhereProcIsNotMounted) {
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "no private mounts here";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "a write failed";
-  for (const std::string& f : {fresh, old}) EXPECT_EQ(Take(f).bytes, (Bytes{'n', 'e', 'w'})) << f;
+  for (const std::string& f : {fresh, old}) EXPECT_EQ(SnapshotOf(f).bytes, (Bytes{'n', 'e', 'w'})) << f;
   EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"new.jpg", "old.jpg"}));
 }
 
