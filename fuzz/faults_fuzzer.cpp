@@ -12,6 +12,7 @@
 // write short, with one byte of it).
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "fuzz/scratch.h"
@@ -30,8 +31,6 @@ using tsk::test::Fault;
 using tsk::test::FaultEnv;
 using tsk::test::Op;
 
-constexpr Op kOps[] = {Op::kOpen, Op::kRead, Op::kWrite, Op::kSeek, Op::kLength,
-                       Op::kSync, Op::kClose, Op::kAlloc, Op::kRename, Op::kRemove};
 constexpr Fault kFaults[] = {Fault::kShort, Fault::kEmpty, Fault::kFileError, Fault::kMemoryError};
 
 // Runs one export and checks that it reported at most `limit` times: once
@@ -93,7 +92,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
   static const Files f;
-  const Op op = kOps[data[0] % (sizeof kOps / sizeof kOps[0])];
+  const Op op = tsk::test::kFileOps[data[0] % std::size(tsk::test::kFileOps)];
   const int n = data[1] | (data[2] & 0x3F) << 8;
   const Fault fault = kFaults[data[3] % 4];
   const uint8_t* image = data + 4;

@@ -306,9 +306,10 @@ void Large() {
 }
 
 // Samples with the four bytes that choose the faults target's failure: the
-// kind of operation (in the target's order: open, read, write, seek,
-// length, flush, close, allocation, rename, remove), its number, the fault
-// (short, empty, error, no memory).
+// kind of operation (in the order of the tests' list of file operations:
+// open, read, write, seek, length, flush, close, allocation, rename,
+// remove, link, set mode, directory flush, stat, directory), its number,
+// the fault (short, empty, error, no memory).
 void Faults() {
   SampleOptions s;
   s.width = 32;

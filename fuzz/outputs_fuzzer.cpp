@@ -68,9 +68,6 @@ using tsk::test::Op;
 using tsk::test::Snapshot;
 using tsk::test::SnapshotOf;
 
-constexpr Op kOps[] = {Op::kOpen,   Op::kRead,    Op::kWrite,   Op::kSeek,    Op::kLength,
-                       Op::kSync,   Op::kClose,   Op::kAlloc,   Op::kRename,  Op::kRemove,
-                       Op::kLink,   Op::kSetMode, Op::kSyncDir, Op::kStat,    Op::kMkdir};
 constexpr Fault kFaults[] = {Fault::kFileError, Fault::kShort, Fault::kEmpty, Fault::kMemoryError};
 
 enum Writer { kWriteFile, kProfile, kThumbnail, kClip, kRotate, kFlip, kWriters };
@@ -242,7 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   env.NoUnnamedFiles(named);
   bool removalFails = false, directoryFails = false, readEnds = false;
   for (unsigned i = 0; i < faults; ++i, data += 3, size -= 3) {
-    const Op op = kOps[data[0] % std::size(kOps)];
+    const Op op = tsk::test::kFileOps[data[0] % std::size(tsk::test::kFileOps)];
     const Fault fault = kFaults[data[2] % std::size(kFaults)];
     env.FailAt(op, data[1] % 16, fault);
     removalFails |= op == Op::kRemove;

@@ -90,11 +90,6 @@ std::vector<Fault> FaultsFor(Op op) {
   }
 }
 
-constexpr Op kOps[] = {Op::kOpen,   Op::kLength, Op::kSeek,    Op::kRead,    Op::kWrite,
-                       Op::kSync,   Op::kClose,  Op::kRename,  Op::kRemove,  Op::kAlloc,
-                       Op::kLink,   Op::kSetMode, Op::kSyncDir, Op::kStat,   Op::kMkdir};
-
-
 // The files of the sweep: an image as a camera writes it (big-endian TIFF
 // block, thumbnail, GPS directory, a sound clip of two copy blocks), the
 // user's profile and a camera data file that knows the image's camera, all
@@ -350,7 +345,7 @@ void Sweep(World& world, const Case& c) {
     Run run(world);
     ScopedEnv scoped(&run.env);
     c.prepare(run);
-    for (Op op : kOps) offset[op] = run.env.Count(op);
+    for (Op op : kFileOps) offset[op] = run.env.Count(op);
     run.env.Record(true);
     ErrorCapture errors;
     clean = c.act(run);
@@ -387,7 +382,7 @@ void Sweep(World& world, const Case& c) {
   for (const FaultEnv::TraceEntry& e : trace) {
     // Environment, clock and zone lookups are no file operations: what their
     // failure does is tested where they are used.
-    if (std::find(std::begin(kOps), std::end(kOps), e.op) == std::end(kOps)) continue;
+    if (std::find(std::begin(kFileOps), std::end(kFileOps), e.op) == std::end(kFileOps)) continue;
     for (Fault fault : FaultsFor(e.op)) {
       Site site{e.op, e.index - offset[e.op], fault, world.Role(e.path), e.bytes, phases.Of(e.op, e.index - offset[e.op])};
       SCOPED_TRACE(Describe(site));

@@ -28,6 +28,15 @@ enum class Op {
   kOpen, kRead, kWrite, kSeek, kLength, kSync, kClose, kAlloc, kRename, kRemove,
   kLink, kSetMode, kSyncDir, kStat, kMkdir, kVariable, kClock, kMap,
 };
+// Every kind of file operation (kVariable, kClock and kMap left out), in the
+// order of the enum: the sweep fails each, and the fuzz targets pick from it
+// by an input byte modulo its length. Their seeds and regression inputs use
+// bytes below the length, so what they fail stays the same while new kinds
+// are only added at the end.
+inline constexpr Op kFileOps[] = {
+    Op::kOpen, Op::kRead, Op::kWrite, Op::kSeek, Op::kLength, Op::kSync, Op::kClose, Op::kAlloc,
+    Op::kRename, Op::kRemove, Op::kLink, Op::kSetMode, Op::kSyncDir, Op::kStat, Op::kMkdir,
+};
 enum class Fault {
   kShort,        // a read returns fewer bytes than asked (half, rounded down)
   kEmpty,        // a read returns nothing, as at the end of the file
