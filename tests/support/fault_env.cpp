@@ -65,14 +65,12 @@ class FaultFile final : public FileHandle {
     base_->Sync();
   }
   int SetMode(unsigned mode) override {
-    Fault f;
-    if (env_->Take(Op::kSetMode, path_, 0, &f)) return EIO;
+    if (env_->Fails(Op::kSetMode, path_)) return EIO;
     return base_->SetMode(mode);
   }
   int SetOwner(uint32_t uid, uint32_t gid) override { return base_->SetOwner(uid, gid); }
   int LinkAs(const std::string& path) override {
-    Fault f;
-    if (env_->Take(Op::kLink, path, 0, &f)) return EIO;
+    if (env_->Fails(Op::kLink, path)) return EIO;
     return base_->LinkAs(path);
   }
   void Close() override {
@@ -88,26 +86,37 @@ class FaultFile final : public FileHandle {
   std::string path_;
 };
 
+// An open of path counted by env: nullptr with EIO (or a memory exception)
+// when a fault is injected, else what open() gives, its reads and writes
+// counted by env too.
+template <class OpenFn>
+std::unique_ptr<FileHandle> OpenUnder(FaultEnv* env, const std::string& path, int* osError, OpenFn open) {
+  Fault f;
+  if (env->Take(Op::kOpen, path, 0, &f)) {
+    if (f == Fault::kMemoryError) throw CMemoryException();
+    *osError = EIO;
+    return nullptr;
+  }
+  std::unique_ptr<FileHandle> base = open();
+  if (!base) return nullptr;
+  return std::make_unique<FaultFile>(env, std::move(base), path);
+}
+
 }  // namespace
 
 bool FaultEnv::Take(Op op, const std::string& path, uint64_t bytes, Fault* fault, uint64_t at) {
   int n = counts_[op]++;
   if (record_) trace_.push_back({op, n, path, bytes, at});
-  auto a = always_.find(op);
-  if (a != always_.end()) {
-    *fault = a->second;
-    ++injected_;
-    injectedPath_ = path;
-    return true;
-  }
-  auto p = plan_.find(op);
-  if (p != plan_.end() && p->second.first == n) {
-    *fault = p->second.second;
-    ++injected_;
-    injectedPath_ = path;
-    return true;
-  }
-  return false;
+  const Fault* chosen = nullptr;
+  if (auto a = always_.find(op); a != always_.end())
+    chosen = &a->second;
+  else if (auto p = plan_.find(op); p != plan_.end() && p->second.first == n)
+    chosen = &p->second.second;
+  if (!chosen) return false;
+  *fault = *chosen;
+  ++injected_;
+  injectedPath_ = path;
+  return true;
 }
 
 size_t FaultEnv::AdmitWrite(size_t n) {
@@ -122,26 +131,16 @@ void FaultEnv::ExitIfDue() const {
 }
 
 std::unique_ptr<FileHandle> FaultEnv::Open(const std::string& path, OpenMode mode, int* osError) {
-  Fault f;
-  if (Take(Op::kOpen, path, 0, &f)) {
-    if (f == Fault::kMemoryError) throw CMemoryException();
-    *osError = EIO;
-    return nullptr;
-  }
-  auto base = EnvWrapper::Open(path, mode, osError);
-  if (!base) return nullptr;
-  return std::make_unique<FaultFile>(this, std::move(base), path);
+  return OpenUnder(this, path, osError, [&] { return EnvWrapper::Open(path, mode, osError); });
 }
 
 int FaultEnv::Rename(const std::string& from, const std::string& to) {
-  Fault f;
-  if (Take(Op::kRename, to, 0, &f)) return EIO;
+  if (Fails(Op::kRename, to)) return EIO;
   return EnvWrapper::Rename(from, to);
 }
 
 int FaultEnv::Remove(const std::string& path) {
-  Fault f;
-  if (Take(Op::kRemove, path, 0, &f)) return EIO;
+  if (Fails(Op::kRemove, path)) return EIO;
   return EnvWrapper::Remove(path);
 }
 
@@ -150,86 +149,66 @@ std::unique_ptr<FileHandle> FaultEnv::OpenUnnamed(const std::string& dir, int* o
     *osError = EOPNOTSUPP;
     return nullptr;
   }
-  Fault f;
-  if (Take(Op::kOpen, dir, 0, &f)) {
-    if (f == Fault::kMemoryError) throw CMemoryException();
-    *osError = EIO;
-    return nullptr;
-  }
-  auto base = EnvWrapper::OpenUnnamed(dir, osError);
-  if (!base) return nullptr;
-  return std::make_unique<FaultFile>(this, std::move(base), dir);
+  return OpenUnder(this, dir, osError, [&] { return EnvWrapper::OpenUnnamed(dir, osError); });
 }
 
 int FaultEnv::Link(const std::string& from, const std::string& to) {
-  Fault f;
-  if (Take(Op::kLink, to, 0, &f)) return EIO;
+  if (Fails(Op::kLink, to)) return EIO;
   return EnvWrapper::Link(from, to);
 }
 
 int FaultEnv::SyncDirectory(const std::string& dir) {
-  Fault f;
-  if (Take(Op::kSyncDir, dir, 0, &f)) return EIO;
+  if (Fails(Op::kSyncDir, dir)) return EIO;
   return EnvWrapper::SyncDirectory(dir);
 }
 
 int FaultEnv::Stat(const std::string& path, FileStatus* out) {
-  Fault f;
-  if (Take(Op::kStat, path, 0, &f)) return EIO;
+  if (Fails(Op::kStat, path)) return EIO;
   return EnvWrapper::Stat(path, out);
 }
 
 int FaultEnv::Lstat(const std::string& path, FileStatus* out) {
-  Fault f;
-  if (Take(Op::kStat, path, 0, &f)) return EIO;
+  if (Fails(Op::kStat, path)) return EIO;
   return EnvWrapper::Lstat(path, out);
 }
 
 int FaultEnv::ReadLink(const std::string& path, std::string* target) {
-  Fault f;
-  if (Take(Op::kStat, path, 0, &f)) return EIO;
+  if (Fails(Op::kStat, path)) return EIO;
   return EnvWrapper::ReadLink(path, target);
 }
 
 int FaultEnv::MakeDirectory(const std::string& path, unsigned mode) {
-  Fault f;
-  if (Take(Op::kMkdir, path, 0, &f)) return EIO;
+  if (Fails(Op::kMkdir, path)) return EIO;
   return EnvWrapper::MakeDirectory(path, mode);
 }
 
 int FaultEnv::RemoveDirectory(const std::string& path) {
-  Fault f;
-  if (Take(Op::kMkdir, path, 0, &f)) return EIO;
+  if (Fails(Op::kMkdir, path)) return EIO;
   return EnvWrapper::RemoveDirectory(path);
 }
 
 bool FaultEnv::GetVariable(const char* name, std::string* value) {
-  Fault f;
-  if (Take(Op::kVariable, name, 0, &f)) return false;
+  if (Fails(Op::kVariable, name)) return false;
   return EnvWrapper::GetVariable(name, value);
 }
 
 int FaultEnv::WallClock(int64_t* sec, int64_t* nsec) {
-  Fault f;
-  if (Take(Op::kClock, "wall clock", 0, &f)) return EIO;
+  if (Fails(Op::kClock, "wall clock")) return EIO;
   return EnvWrapper::WallClock(sec, nsec);
 }
 
 int FaultEnv::UserHome(std::string* dir) {
-  Fault f;
-  if (Take(Op::kClock, "user database", 0, &f)) return EIO;
+  if (Fails(Op::kClock, "user database")) return EIO;
   return EnvWrapper::UserHome(dir);
 }
 
 bool FaultEnv::LocalFields(int64_t t, struct tm* out) {
-  Fault f;
-  if (Take(Op::kClock, "time zone", 0, &f)) return false;
+  if (Fails(Op::kClock, "time zone")) return false;
   return EnvWrapper::LocalFields(t, out);
 }
 
 int64_t FaultEnv::LocalSeconds(struct tm* fields) {
-  Fault f;
-  if (Take(Op::kClock, "time zone", 0, &f)) return -1;
+  if (Fails(Op::kClock, "time zone")) return -1;
   return EnvWrapper::LocalSeconds(fields);
 }
 

@@ -110,6 +110,11 @@ class FaultEnv : public EnvWrapper {
 
   // Counts op and returns the fault to inject now, if any.
   bool Take(Op op, Fault* fault) { return Take(op, std::string(), 0, fault); }
+  // Counts op on path; true when it is to fail now, whatever the fault.
+  bool Fails(Op op, const std::string& path) {
+    Fault f;
+    return Take(op, path, 0, &f);
+  }
   bool Take(Op op, const std::string& path, uint64_t bytes, Fault* fault, uint64_t at = 0);
   // Called by the files around their writes: the bytes of a write of n that
   // may reach the file before the limit of ExitAfterBytesWritten, counted as
