@@ -121,12 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int switched = Call([&] { return tskEnableDCFThumb(f.image.c_str(), 0); });
   const Bytes after = tsk::fuzz::ReadBytes(f.image);
   Check(before.size() == after.size(), "the switch changed the file's size");
-  size_t first = before.size(), changed = 0;
-  for (size_t i = 0; i < before.size(); ++i)
-    if (before[i] != after[i]) {
-      if (first == before.size()) first = i;
-      ++changed;
-    }
+  const auto [first, changed] = tsk::fuzz::Compare(before, after);
   const bool torn = writeFault && env.Injected() == 1 && fault == Fault::kShort;
   Check(changed == 0 || (changed <= 2 && after.size() - first >= 2 && (switched || op == Op::kClose || torn)),
         "the switch changed more than one tag field, or changed the file and failed");

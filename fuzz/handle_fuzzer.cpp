@@ -114,12 +114,7 @@ void ThroughHandle(int load) {
 // two bytes of one tag field going from `from` to `to` in either byte order.
 void CheckSwitch(const Bytes& before, const Bytes& after, uint16_t from, uint16_t to, int result) {
   Check(before.size() == after.size(), "the thumbnail switch changed the file's size");
-  size_t first = before.size(), count = 0;
-  for (size_t i = 0; i < before.size(); ++i)
-    if (before[i] != after[i]) {
-      if (first == before.size()) first = i;
-      ++count;
-    }
+  const auto [first, count] = tsk::fuzz::Compare(before, after);
   if (count == 0) return;
   Check(result == 1, "a thumbnail switch that failed changed the file");
   Check(count <= 2 && first + 1 < before.size(), "the thumbnail switch changed more than one tag field");

@@ -71,6 +71,15 @@ bool Exists(const std::string& path) {
 
 void RemoveFile(const std::string& path) { ::unlink(path.c_str()); }
 
+Difference Compare(const Bytes& before, const Bytes& after) {
+  Difference d{before.size(), 0};
+  for (size_t i = 0; i < before.size() && i < after.size(); ++i)
+    if (before[i] != after[i]) {
+      if (d.count++ == 0) d.first = i;
+    }
+  return d;
+}
+
 void Fail(const char* what) {
   std::fprintf(stderr, "tessark fuzz: broken promise: %s\n", what);
   std::fflush(stderr);

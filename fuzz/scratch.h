@@ -30,6 +30,13 @@ Bytes ReadBytes(const std::string& path);
 bool Exists(const std::string& path);
 void RemoveFile(const std::string& path);
 
+// Where two runs of bytes of the same length differ: the first differing
+// position (the length when none) and how many positions differ.
+struct Difference {
+  size_t first = 0, count = 0;
+};
+Difference Compare(const Bytes& before, const Bytes& after);
+
 // Prints what went wrong and aborts, which libFuzzer and the replay program
 // both report as a failure of the input.
 [[noreturn]] void Fail(const char* what);
