@@ -20,6 +20,31 @@ trap 'rm -rf "$work"' EXIT
 "$tree_maker" "$work/tree" "$files" > /dev/null
 "$tessark" info --json -q -r -j "$cores" "$work/tree" > /dev/null 2>&1 || true  # warm the page cache
 
+# Runs the command three times and prints the wall, user and system seconds
+# of the fastest run (the whole process and every child it waits for).
+best_of_three() {
+  local best="" t wall user sys round
+  for round in 1 2 3; do
+    t=$( { TIMEFORMAT='%R %U %S'; time "$@" > /dev/null 2>&1 || true; } 2>&1 )
+    read -r wall user sys <<<"$t"
+    if [[ -z $best ]] || awk -v a="$wall" -v b="${best%% *}" 'BEGIN { exit !(a < b) }'; then
+      best="$wall $user $sys"
+    fi
+  done
+  echo "$best"
+}
+
+# CORES processes of -j 1 at once, each on its share of the folders.
+separate_processes() {
+  local p d share
+  for ((p = 0; p < cores; p++)); do
+    share=()
+    for ((d = p; d < ${#dirs[@]}; d += cores)); do share+=("${dirs[$d]}"); done
+    [[ ${#share[@]} -gt 0 ]] && { "$tessark" info --json -q -r -j 1 "${share[@]}" || true; } &
+  done
+  wait
+}
+
 jobs_list="1 2 4 8"
 [[ " $jobs_list " == *" $cores "* ]] || jobs_list+=" $cores"
 echo "scaling: tessark info --json -r -j N, $files distinct files, $cores CPUs, best of 3"
@@ -27,16 +52,7 @@ printf '%-6s %10s %12s %10s %9s %11s %s\n' "-j" "wall s" "files/s" "CPU s" "spee
 single=0
 at_cores=0
 for j in $jobs_list; do
-  best=""
-  for round in 1 2 3; do
-    # Wall, user and system seconds of the whole process.
-    t=$( { TIMEFORMAT='%R %U %S'; time "$tessark" info --json -q -r -j "$j" "$work/tree" > /dev/null 2>&1 || true; } 2>&1 )
-    read -r wall user sys <<<"$t"
-    if [[ -z $best ]] || awk -v a="$wall" -v b="${best%% *}" 'BEGIN { exit !(a < b) }'; then
-      best="$wall $user $sys"
-    fi
-  done
-  read -r wall user sys <<<"$best"
+  read -r wall user sys <<<"$(best_of_three "$tessark" info --json -q -r -j "$j" "$work/tree")"
   load=$(cut -d' ' -f1 /proc/loadavg)
   rate=$(awk -v f="$files" -v w="$wall" 'BEGIN { printf "%.0f", f / w }')
   [[ $j -eq 1 ]] && single=$rate
@@ -49,22 +65,7 @@ done
 # -j CORES near this row means the threads of one process cost no more than
 # separate processes; far below it, something in the process is shared.
 mapfile -t dirs < <(find "$work/tree" -mindepth 1 -maxdepth 1 -type d | sort)
-best=""
-for round in 1 2 3; do
-  t=$( { TIMEFORMAT='%R %U %S'; time {
-    for ((p = 0; p < cores; p++)); do
-      share=()
-      for ((d = p; d < ${#dirs[@]}; d += cores)); do share+=("${dirs[$d]}"); done
-      [[ ${#share[@]} -gt 0 ]] && { "$tessark" info --json -q -r -j 1 "${share[@]}" > /dev/null 2>&1 || true; } &
-    done
-    wait
-  }; } 2>&1 )
-  read -r wall user sys <<<"$t"
-  if [[ -z $best ]] || awk -v a="$wall" -v b="${best%% *}" 'BEGIN { exit !(a < b) }'; then
-    best="$wall $user $sys"
-  fi
-done
-read -r wall user sys <<<"$best"
+read -r wall user sys <<<"$(best_of_three separate_processes)"
 load=$(cut -d' ' -f1 /proc/loadavg)
 awk -v c="$cores" -v w="$wall" -v f="$files" -v u="$user" -v s="$sys" -v one="$single" -v l="$load" \
   'BEGIN { r = f / w; printf "%-6s %10.2f %12d %10.2f %8.2fx %10.0f%% %s\n", c "p", w, r, u + s, r / one, 100 * r / (one * c), l }'
