@@ -90,13 +90,10 @@ std::vector<Wrapped> EveryWrapping() {
 }
 
 // Every answer of every query, and the bytes of tags of every directory.
-std::vector<std::string> Answers(void* handle, const std::string& scratch) {
-  std::vector<std::string> out;
-  for (const Query& q : EveryQuery()) {
-    std::string answer;
-    const int ok = q.run(handle, scratch, &answer);
-    out.push_back(q.name + ": " + std::to_string(ok) + " " + answer);
-  }
+// The reports are left out: a JPEG without a clip reports the clip's
+// extraction, an image of another container refuses it without a report.
+std::vector<std::string> AnswersAndTags(void* handle, const std::string& scratch) {
+  std::vector<std::string> out = Answers(handle, scratch, false);
   const std::pair<int, unsigned> tags[] = {{TSK_DIR_IFD0, 271}, {TSK_DIR_IFD0, 274},  {TSK_DIR_EXIF, 33434},
                                            {TSK_DIR_EXIF, 37386}, {TSK_DIR_GPS, 2},   {TSK_DIR_INTEROP, 1},
                                            {TSK_DIR_IFD1, 513},  {TSK_DIR_IFD1, 514}};
@@ -117,7 +114,7 @@ TEST(Containers, TheSameTiffBlockAnswersAsInAJpeg) {
     const Bytes jpeg = build::ExifJpeg(w.block);
     void* reference = nullptr;
     ASSERT_TRUE(tskExifOpenMemory(jpeg.data(), jpeg.size(), 1, &reference));
-    const std::vector<std::string> expected = Answers(reference, dir.File("jpeg"));
+    const std::vector<std::string> expected = AnswersAndTags(reference, dir.File("jpeg"));
     tskExifGetDataEnd(reference);
 
     // From memory and from a file.
@@ -134,7 +131,7 @@ TEST(Containers, TheSameTiffBlockAnswersAsInAJpeg) {
       EXPECT_EQ(container, w.container);
       EXPECT_EQ(tskExifIsExifFile(handle), 1);
       EXPECT_EQ(tskExifHasDCFThumb(handle), 1);
-      EXPECT_EQ(Answers(handle, dir.File("other")), expected);
+      EXPECT_EQ(AnswersAndTags(handle, dir.File("other")), expected);
       EXPECT_TRUE(tskExifGetDataEnd(handle));
     }
   }
@@ -152,7 +149,7 @@ TEST(Containers, AJpegOpensAsThroughGetDataBegin) {
   int container = 0;
   ASSERT_TRUE(tskExifGetContainer(opened, &container));
   EXPECT_EQ(container, TSK_CONTAINER_JPEG);
-  EXPECT_EQ(Answers(opened, dir.File("o")), Answers(begun, dir.File("b")));
+  EXPECT_EQ(AnswersAndTags(opened, dir.File("o")), AnswersAndTags(begun, dir.File("b")));
   tskExifGetDataEnd(begun);
   tskExifGetDataEnd(opened);
 

@@ -38,35 +38,6 @@ TEST(Corpus, ThumbnailsMatchExiftool) {
   EXPECT_GT(compared, 20);
 }
 
-// Every answer of every query with the code it reported (0 for none), for
-// a handle that opened; the open's own result and report otherwise.
-std::vector<std::string> AnswersAndReports(int opened, void* handle, const std::string& scratch) {
-  auto reported = [] {
-    NESK_ERR_INFO e;
-    const int code = NeskGetLastErrInfo(&e) ? e.code : 0;
-    NeskClearErrInfo();
-    return std::to_string(code);
-  };
-  std::vector<std::string> out{"open: " + std::to_string(opened) + " [" + reported() + "]"};
-  if (!opened) return out;
-  for (const Query& q : EveryQuery()) {
-    std::string answer;
-    const int ok = q.run(handle, scratch, &answer);
-    out.push_back(q.name + ": " + std::to_string(ok) + " [" + reported() + "] " + answer);
-  }
-  for (int dir : {TSK_DIR_IFD0, TSK_DIR_IFD1, TSK_DIR_EXIF, TSK_DIR_GPS, TSK_DIR_INTEROP})
-    for (unsigned tag = 0; tag <= 0xffff; ++tag) {
-      size_t length = 0;
-      if (tskExifGetTagBytes(handle, dir, tag, nullptr, 0, &length) != 1) continue;
-      std::vector<unsigned char> bytes(length);
-      tskExifGetTagBytes(handle, dir, tag, bytes.data(), bytes.size(), &length);
-      out.push_back("tag " + std::to_string(dir) + "/" + std::to_string(tag) + ": " +
-                    std::to_string(Digest(Bytes(bytes.begin(), bytes.end()))));
-    }
-  out.push_back("end: " + std::to_string(tskExifGetDataEnd(handle)) + " [" + reported() + "]");
-  return out;
-}
-
 TEST(Corpus, AnImageInMemoryAnswersAsItsFile) {
   if (CorpusFiles().empty()) GTEST_SKIP() << "no corpus";
   TempDir dir;
@@ -75,12 +46,12 @@ TEST(Corpus, AnImageInMemoryAnswersAsItsFile) {
     NeskClearErrInfo();
     void* fromFile = nullptr;
     const int fileOpened = tskExifGetDataBegin(file.c_str(), 1, &fromFile);
-    const std::vector<std::string> expected = AnswersAndReports(fileOpened, fromFile, dir.File("f"));
+    const std::vector<std::string> expected = OpenAnswers(fileOpened, fromFile, dir.File("f"), true);
 
     const Bytes bytes = ReadFile(file);
     void* fromMemory = nullptr;
     const int memoryOpened = tskExifOpenMemory(bytes.data(), bytes.size(), 1, &fromMemory);
-    EXPECT_EQ(AnswersAndReports(memoryOpened, fromMemory, dir.File("m")), expected);
+    EXPECT_EQ(OpenAnswers(memoryOpened, fromMemory, dir.File("m"), true), expected);
   }
 }
 

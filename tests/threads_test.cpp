@@ -46,37 +46,14 @@ const char kCameraTable[] =
     "[Camera1]\nManufacturer=zed\nMake=z1\nConversionFactor=153\nMinFocalLength=5\nMaxFocalLength=50\n";
 
 // Everything the library answers for one file, as one text: each call's
-// result, its values and the code it reported (0 for none), the extracted
-// thumbnail and clip by size and digest. outDir is private to the caller.
+// result, its values and the code it reported, the extracted thumbnail and
+// clip by size and digest. outDir is private to the caller.
 std::string Answers(const std::string& path, const std::string& outDir) {
-  std::string r;
-  char buf[256];
-  auto reported = [&] {
-    NESK_ERR_INFO e;
-    int code = NeskGetLastErrInfo(&e) ? e.code : 0;
-    NeskClearErrInfo();
-    return code;
-  };
-  auto add = [&](const char* what, int result, const std::string& value) {
-    std::snprintf(buf, sizeof buf, "%s=%d[%d] ", what, result, reported());
-    r += buf;
-    r += value;
-    r += '\n';
-  };
-
   NeskClearErrInfo();
   void* h = nullptr;
-  add("open", tskExifGetDataBegin(path.c_str(), 1, &h), "");
-  if (!h) return r;
-
-  const std::string out = outDir + "/out";
-  for (const Query& q : EveryQuery()) {
-    if (q.name == "reload") continue;  // a reload answers nothing of its own
-    std::string value;
-    const int ok = q.run(h, out, &value);
-    add(q.name.c_str(), ok, value);
-  }
-  add("end", tskExifGetDataEnd(h), "");
+  const int opened = tskExifGetDataBegin(path.c_str(), 1, &h);
+  std::string r;
+  for (const std::string& line : OpenAnswers(opened, h, outDir + "/out", false)) r += line + '\n';
   return r;
 }
 
@@ -213,9 +190,9 @@ TEST_F(ThreadsTest, EveryThreadGetsTheAnswersOfASingleThread) {
   for (const std::string& e : expected) all += e;
   EXPECT_NE(all.find("(equiv.)\n"), std::string::npos) << "no camera found in the table";
   EXPECT_NE(all.find("(equiv.)*\n"), std::string::npos) << "the profile factor never used";
-  EXPECT_NE(all.find("thumbnail=1"), std::string::npos);
-  EXPECT_NE(all.find("clip=1"), std::string::npos);
-  EXPECT_NE(all.find("open=0"), std::string::npos);
+  EXPECT_NE(all.find("\nthumbnail: 1 "), std::string::npos);
+  EXPECT_NE(all.find("\nclip: 1 "), std::string::npos);
+  EXPECT_NE(all.find("open: 0 "), std::string::npos);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "tessark/extra.h"
+#include "tessark/neskcomm.h"
 #include "tessark/tessark.h"
 
 namespace tsk::test {
@@ -26,6 +28,15 @@ int Extract(const std::string& path, std::string* answer, const std::function<in
   std::remove(path.c_str());
   Set(answer, std::to_string(bytes.size()) + " " + std::to_string(Digest(bytes)));
   return ok;
+}
+
+// The code of the calling thread's last report, 0 for none, as text; the
+// record is cleared.
+std::string TakeReport() {
+  NESK_ERR_INFO e;
+  const int code = NeskGetLastErrInfo(&e) ? e.code : 0;
+  NeskClearErrInfo();
+  return std::to_string(code);
 }
 
 std::vector<Query> Build() {
@@ -122,6 +133,42 @@ const std::vector<Query>& ReadingQueries() {
     return q;
   }();
   return queries;
+}
+
+std::vector<std::string> Answers(void* handle, const std::string& output, bool reports) {
+  std::vector<std::string> lines;
+  NeskClearErrInfo();  // each line's report is its own query's
+  for (const Query& q : EveryQuery()) {
+    std::string answer;
+    const int ok = q.run(handle, output, &answer);
+    const std::string report = TakeReport();
+    lines.push_back(q.name + ": " + std::to_string(ok) + (reports ? " [" + report + "] " : " ") + answer);
+  }
+  return lines;
+}
+
+std::vector<std::string> EveryTag(void* handle) {
+  std::vector<std::string> lines;
+  for (int dir : {TSK_DIR_IFD0, TSK_DIR_IFD1, TSK_DIR_EXIF, TSK_DIR_GPS, TSK_DIR_INTEROP})
+    for (unsigned tag = 0; tag <= 0xffff; ++tag) {
+      size_t length = 0;
+      if (tskExifGetTagBytes(handle, dir, tag, nullptr, 0, &length) != 1) continue;
+      std::vector<uint8_t> bytes(length);
+      tskExifGetTagBytes(handle, dir, tag, bytes.data(), bytes.size(), &length);
+      lines.push_back("tag " + std::to_string(dir) + "/" + std::to_string(tag) + ": " + std::to_string(Digest(bytes)));
+    }
+  return lines;
+}
+
+std::vector<std::string> OpenAnswers(int opened, void* handle, const std::string& output, bool everyTag) {
+  std::vector<std::string> lines{"open: " + std::to_string(opened) + " [" + TakeReport() + "]"};
+  if (!opened) return lines;
+  for (std::string& line : Answers(handle, output)) lines.push_back(std::move(line));
+  if (everyTag)
+    for (std::string& line : EveryTag(handle)) lines.push_back(std::move(line));
+  const int ended = tskExifGetDataEnd(handle);
+  lines.push_back("end: " + std::to_string(ended) + " [" + TakeReport() + "]");
+  return lines;
 }
 
 uint64_t Digest(const std::vector<uint8_t>& bytes) {

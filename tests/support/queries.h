@@ -28,6 +28,23 @@ const std::vector<Query>& EveryQuery();
 // and clip extraction, reload): the questions that only read the handle.
 const std::vector<Query>& ReadingQueries();
 
+// Every query of EveryQuery() on handle, one line each: its name, its
+// result, the code of the report it left in the calling thread's error
+// record (0 for none; the record is cleared before each; left out without
+// reports) and its answer. Extractions write to output as the table says.
+std::vector<std::string> Answers(void* handle, const std::string& output, bool reports = true);
+
+// Every tag of the five directories that has a value, one line each with
+// the value's digest.
+std::vector<std::string> EveryTag(void* handle);
+
+// What one open gives, to compare two opens of the same image: a line with
+// opened and the code of the report the open left (call it right after the
+// open, on the same thread), then, when it opened, Answers(), EveryTag()
+// when everyTag, and a line with the result and report of
+// tskExifGetDataEnd, which ends the handle.
+std::vector<std::string> OpenAnswers(int opened, void* handle, const std::string& output, bool everyTag);
+
 // 64-bit FNV-1a: enough to tell two extracted files apart.
 uint64_t Digest(const std::vector<uint8_t>& bytes);
 
