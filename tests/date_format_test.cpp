@@ -7,10 +7,10 @@
 
 #include <ctime>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "support/calendar.h"
+#include "support/test_util.h"
 
 namespace {
 
@@ -52,8 +52,6 @@ TEST_F(DateFormatTest, LongDateAndShortTimePerLocale) {
 // the C library or as ICU's default), a late evening on New Year's Eve stays
 // on that day and hour.
 TEST_F(DateFormatTest, FieldsAreShownWithoutZoneConversion) {
-  std::optional<std::string> savedTz;
-  if (const char* tz = getenv("TZ")) savedTz = tz;
   std::unique_ptr<icu::TimeZone> savedIcuZone(icu::TimeZone::createDefault());
   const struct {
     const char* tz;
@@ -66,7 +64,7 @@ TEST_F(DateFormatTest, FieldsAreShownWithoutZoneConversion) {
   };
   for (const auto& z : zones) {
     SCOPED_TRACE(z.tz);
-    setenv("TZ", z.tz, 1);
+    tsk::test::ScopedEnvVar tz("TZ", z.tz);
     tzset();
     icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(z.icuZone));
     tsk::SetDateFormatLocale("en_US");  // new formatters, made under this zone
@@ -75,10 +73,6 @@ TEST_F(DateFormatTest, FieldsAreShownWithoutZoneConversion) {
     EXPECT_EQ(tsk::FormatShortTime(t), "11:30\u202FPM");
   }
   icu::TimeZone::adoptDefault(savedIcuZone.release());
-  if (savedTz)
-    setenv("TZ", savedTz->c_str(), 1);
-  else
-    unsetenv("TZ");
   tzset();
 }
 

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -168,8 +167,6 @@ TEST_F(DisplayStringsTest, IdsOutsideTheRangeReportOnce) {
 // The date taken goes through local time and back: in any zone the text shows
 // the fields the camera wrote.
 TEST_F(DisplayStringsTest, DateAndTimeTexts) {
-  std::optional<std::string> savedTz;
-  if (const char* tz = getenv("TZ")) savedTz = tz;
   CameraFields fields, after2038;
   fields.dateTaken = "2026:12:22 15:36:07";
   after2038.dateTaken = "2040:06:01 12:00:00";  // past the 32-bit second count
@@ -185,7 +182,7 @@ TEST_F(DisplayStringsTest, DateAndTimeTexts) {
       {&after2038, "en_US", "June 1, 2040", "12:00\u202FPM"},
   };
   for (const char* zone : {"UTC0", "XYZ-9", "America/Los_Angeles"}) {
-    setenv("TZ", zone, 1);
+    ScopedEnvVar tz("TZ", zone);
     tzset();
     for (Order order : {Order::kLittle, Order::kBig}) {
       for (const Case& c : cases) {
@@ -201,10 +198,6 @@ TEST_F(DisplayStringsTest, DateAndTimeTexts) {
       }
     }
   }
-  if (savedTz)
-    setenv("TZ", savedTz->c_str(), 1);
-  else
-    unsetenv("TZ");
   tzset();
 }
 
