@@ -16,6 +16,7 @@
 #include "builder/jpeg_builder.h"
 #include "builder/tiff_builder.h"
 #include "support/cli_host.h"
+#include "support/exif_fixture.h"
 #include "support/test_util.h"
 
 namespace tsk::test {
@@ -281,12 +282,9 @@ TEST(CliStreams, StandardInputAndOutput) {
                                                      e.path().filename().string().find("out") == std::string::npos; }));
 
   // The thumbnail to standard output is the thumbnail -o writes.
-  TiffBuilder t;
-  build::AddCameraFields(t, build::CameraFields{});
   const Bytes thumb = build::EncodeTestImage(16, 16);
-  t.Thumbnail(thumb);
   const std::string withThumb = host.dir().File("thumb.jpg");
-  WriteFile(withThumb, build::ExifJpeg(t.Build()));
+  WriteFile(withThumb, CameraJpeg());
   for (const char* out : {"-", "/dev/stdout"}) {
     r = host.Run({"thumb", withThumb, "-o", out});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -331,11 +329,8 @@ TEST(CliWalk, ExtensionsPickFilesByName) {
 
 TEST(CliInPlace, KeepMtimeKeepsBothTimesToTheNanosecond) {
   Host host;
-  TiffBuilder t;
-  build::AddCameraFields(t, build::CameraFields{});
-  t.Thumbnail(build::EncodeTestImage(16, 16));
   const std::string path = host.dir().File("keep.jpg");
-  WriteFile(path, build::ExifJpeg(t.Build()));
+  WriteFile(path, CameraJpeg());
   const struct timespec times[2] = {{1000000000, 123456789}, {1200000000, 987654321}};
   for (const char* how : {"--hide", "--show"}) {
     const Bytes before = ReadFile(path);
@@ -358,11 +353,8 @@ TEST(CliInPlace, KeepMtimeKeepsBothTimesToTheNanosecond) {
 
 TEST(CliErrors, FailuresSayWhyAndReachStderrWithJson) {
   Host host;
-  TiffBuilder t;
-  build::AddCameraFields(t, build::CameraFields{});
-  t.Thumbnail(build::EncodeTestImage(16, 16));
   const std::string good = host.dir().File("good.jpg");
-  WriteFile(good, build::ExifJpeg(t.Build()));
+  WriteFile(good, CameraJpeg());
   const std::string dir = host.dir().File("adir");
   std::filesystem::create_directories(dir);
   struct Case {

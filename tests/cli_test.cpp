@@ -22,6 +22,7 @@
 #include "builder/sample.h"
 #include "builder/tiff_builder.h"
 #include "support/cli_host.h"
+#include "support/exif_fixture.h"
 #include "support/test_util.h"
 
 namespace tsk::test {
@@ -39,13 +40,6 @@ const std::vector<std::string> kInfoKeys = {
 const std::vector<std::string> kTextKeys = {"date",          "time",         "flash",      "shutter_speed",
                                             "aperture",      "focal_length", "focal_35mm", "dimension",
                                             "exposure_time", "f_number",     "exposure_bias"};
-
-Bytes CameraJpeg(Order order) {
-  build::TiffBuilder tiff(order);
-  build::AddCameraFields(tiff, build::CameraFields{});
-  tiff.Thumbnail(build::EncodeTestImage(16, 16));
-  return build::ExifJpeg(tiff.Build());
-}
 
 TEST(CliInfoJson, KeysAndValuesOfACameraFileInEachByteOrder) {
   Host host;

@@ -7,6 +7,7 @@
 #include "builder/tiff_builder.h"
 #include "base/errors.h"
 #include "exif/field_readers.h"
+#include "support/exif_fixture.h"
 #include "support/fault_env.h"
 #include "support/test_util.h"
 #include "tiff/exif_image.h"
@@ -15,12 +16,6 @@ namespace tsk::test {
 namespace {
 
 using build::Order;
-
-build::Bytes CameraJpeg(Order order) {
-  build::TiffBuilder tiff(order);
-  build::AddCameraFields(tiff, build::CameraFields());
-  return build::ExifJpeg(tiff.Build());
-}
 
 TEST(MemorySource, CoreReadsAnImageInMemoryWithoutFiles) {
   for (Order order : {Order::kLittle, Order::kBig}) {

@@ -12,4 +12,11 @@ std::string ExifFiles::WriteTiff(const build::TiffBuilder& tiff, const std::stri
   return Write(build::ExifJpeg(tiff.Build()), name);
 }
 
+Bytes CameraJpeg(build::Order order) {
+  build::TiffBuilder tiff(order);
+  build::AddCameraFields(tiff, build::CameraFields{});
+  tiff.Thumbnail(build::EncodeTestImage(16, 16));
+  return build::ExifJpeg(tiff.Build());
+}
+
 }  // namespace tsk::test

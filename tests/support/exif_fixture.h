@@ -42,6 +42,10 @@ class ExifFiles {
 
 inline const char* OrderName(build::Order o) { return o == build::Order::kLittle ? "II" : "MM"; }
 
+// An Exif JPEG of the builder's default camera fields (build::CameraFields{})
+// with build::EncodeTestImage(16, 16) as its thumbnail.
+Bytes CameraJpeg(build::Order order = build::Order::kLittle);
+
 }  // namespace tsk::test
 
 #endif  // TSK_TESTS_SUPPORT_EXIF_FIXTURE_H
