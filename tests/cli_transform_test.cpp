@@ -117,10 +117,7 @@ TEST(CliTransform, DiagonalsMatchJpegtran) {
     Result r = host.Run({OpName(op), src, dst});
     ASSERT_EQ(r.status, 0) << r.err;
     const Pixels mine = DecodePixels(ReadFile(dst)), theirs = JpegtranPixels(op, src, host.dir().File("jt.jpg"));
-    ASSERT_TRUE(mine.ok && theirs.ok);
-    EXPECT_EQ(mine.w, theirs.w);
-    EXPECT_EQ(mine.h, theirs.h);
-    EXPECT_TRUE(mine.data == theirs.data);
+    EXPECT_TRUE(SamePixels(mine, theirs));
   }
 }
 

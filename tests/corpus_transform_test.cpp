@@ -95,10 +95,7 @@ TEST(CorpusTransform, AutoTurnsPictureSizeAndThumbnailAsJpegtranDoes) {
     ASSERT_EQ(r.status, 0) << r.err;
     const Op op = kUpright[o];
     const Pixels mine = DecodePixels(ReadFile(dst)), theirs = JpegtranPixels(op, src, jt);
-    ASSERT_TRUE(mine.ok && theirs.ok);
-    EXPECT_EQ(mine.w, theirs.w);
-    EXPECT_EQ(mine.h, theirs.h);
-    EXPECT_TRUE(mine.data == theirs.data) << "pixels differ from jpegtran " << JpegtranArgs(op);
+    EXPECT_TRUE(SamePixels(mine, theirs)) << "pixels differ from jpegtran " << JpegtranArgs(op);
     const json after = json::parse(RunCommand("exiftool -j -n -G1 " + ShellQuote(dst) + " 2>/dev/null"))[0];
     EXPECT_EQ(after.value("IFD0:Orientation", 1), 1);
     if (after.contains("ExifIFD:ExifImageWidth")) {
@@ -110,10 +107,7 @@ TEST(CorpusTransform, AutoTurnsPictureSizeAndThumbnailAsJpegtranDoes) {
     ASSERT_FALSE(turned.empty()) << "the thumbnail stays visible";
     WriteFile(thumbIn, Bytes(thumb.begin(), thumb.end()));
     const Pixels t = DecodePixels(Bytes(turned.begin(), turned.end())), want = JpegtranPixels(op, thumbIn, jt);
-    ASSERT_TRUE(t.ok && want.ok);
-    EXPECT_EQ(t.w, want.w);
-    EXPECT_EQ(t.h, want.h);
-    EXPECT_TRUE(t.data == want.data) << "thumbnail differs from jpegtran " << JpegtranArgs(op);
+    EXPECT_TRUE(SamePixels(t, want)) << "thumbnail differs from jpegtran " << JpegtranArgs(op);
   }
 }
 

@@ -88,10 +88,7 @@ TEST(ApplyOrientation, ShowsEveryOrientationUprightWithItsThumbnail) {
       const Op op = kUpright[o];
       WriteFile(ref, source);
       const Pixels mine = DecodePixels(result), theirs = JpegtranPixels(op, ref, dir.File("jt.jpg"));
-      ASSERT_TRUE(mine.ok && theirs.ok);
-      EXPECT_EQ(mine.w, theirs.w);
-      EXPECT_EQ(mine.h, theirs.h);
-      EXPECT_TRUE(mine.data == theirs.data) << "pixels differ from jpegtran " << JpegtranArgs(op);
+      EXPECT_TRUE(SamePixels(mine, theirs)) << "pixels differ from jpegtran " << JpegtranArgs(op);
 
       Opened h(dst);
       ASSERT_TRUE(h.h);
@@ -104,10 +101,7 @@ TEST(ApplyOrientation, ShowsEveryOrientationUprightWithItsThumbnail) {
       std::remove(thumbOut.c_str());
       ASSERT_EQ(tskExifGetDCFThumb(h.h, thumbOut.c_str()), 1);
       const Pixels thumb = DecodePixels(ReadFile(thumbOut)), want = JpegtranPixels(op, thumbIn, dir.File("jt.jpg"));
-      ASSERT_TRUE(thumb.ok && want.ok) << "the thumbnail decodes";
-      EXPECT_EQ(thumb.w, want.w);
-      EXPECT_EQ(thumb.h, want.h);
-      EXPECT_TRUE(thumb.data == want.data) << "thumbnail differs from jpegtran " << JpegtranArgs(op);
+      EXPECT_TRUE(SamePixels(thumb, want)) << "thumbnail differs from jpegtran " << JpegtranArgs(op);
     }
   }
 }
@@ -242,10 +236,7 @@ TEST(TransformOptions, ImagesSmallerThanAnMcuAreTransformedWhereExact) {
         continue;
       }
       const Pixels mine = DecodePixels(ReadFile(dst)), theirs = JpegtranPixels(op, src, dir.File("jt.jpg"));
-      ASSERT_TRUE(mine.ok && theirs.ok);
-      EXPECT_EQ(mine.w, theirs.w);
-      EXPECT_EQ(mine.h, theirs.h);
-      EXPECT_TRUE(mine.data == theirs.data);
+      EXPECT_TRUE(SamePixels(mine, theirs));
       ExpectMoved(c.jpeg, ReadFile(dst), op);
     }
   }

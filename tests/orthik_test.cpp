@@ -157,16 +157,8 @@ TEST(OrthikTransform, GivesTheSamePixelsAsJpegtran) {
     for (Op op : kAllOps) {
       SCOPED_TRACE(std::string(ic.name) + ", " + OpName(op));
       ASSERT_EQ(Apply(op, src, dst), 1);
-      int status = -1;
-      RunCommand(std::string("jpegtran ") + JpegtranArgs(op) + " -trim -copy all -outfile " + ShellQuote(ref) + " " +
-                     ShellQuote(src),
-                 &status);
-      ASSERT_EQ(status, 0);
-      const Pixels mine = DecodePixels(ReadFile(dst)), theirs = DecodePixels(ReadFile(ref));
-      ASSERT_TRUE(mine.ok && theirs.ok);
-      EXPECT_EQ(mine.w, theirs.w);
-      EXPECT_EQ(mine.h, theirs.h);
-      EXPECT_TRUE(mine.data == theirs.data);
+      const Pixels mine = DecodePixels(ReadFile(dst)), theirs = JpegtranPixels(op, src, ref);
+      EXPECT_TRUE(SamePixels(mine, theirs));
     }
   }
 }
@@ -182,17 +174,8 @@ TEST(OrthikTransform, MatchesJpegtranOnEveryCorpusFile) {
     for (Op op : kAllOps) {
       SCOPED_TRACE(file + ", " + OpName(op));
       ASSERT_EQ(Apply(op, file, dst), 1);
-      int status = -1;
-      RunCommand(std::string("jpegtran ") + JpegtranArgs(op) + " -trim -copy all -outfile " + ShellQuote(ref) + " " +
-                     ShellQuote(file),
-                 &status);
-      ASSERT_EQ(status, 0);
-      const Bytes result = ReadFile(dst);
-      const Pixels mine = DecodePixels(result), theirs = DecodePixels(ReadFile(ref));
-      ASSERT_TRUE(mine.ok && theirs.ok);
-      EXPECT_EQ(mine.w, theirs.w);
-      EXPECT_EQ(mine.h, theirs.h);
-      EXPECT_TRUE(mine.data == theirs.data);
+      const Pixels mine = DecodePixels(ReadFile(dst)), theirs = JpegtranPixels(op, file, ref);
+      EXPECT_TRUE(SamePixels(mine, theirs));
       ExpectSegmentsKeptWithSize(source, dst);
     }
   }

@@ -159,6 +159,15 @@ Pixels DecodePixels(const Bytes& jpeg) {
   return px;
 }
 
+::testing::AssertionResult SamePixels(const Pixels& got, const Pixels& want) {
+  if (!got.ok || !want.ok)
+    return ::testing::AssertionFailure() << (got.ok ? "the reference" : "the result") << " does not decode";
+  if (got.w != want.w || got.h != want.h)
+    return ::testing::AssertionFailure() << "size " << got.w << "x" << got.h << ", want " << want.w << "x" << want.h;
+  if (got.ps != want.ps || got.data != want.data) return ::testing::AssertionFailure() << "the samples differ";
+  return ::testing::AssertionSuccess();
+}
+
 // Checks that result holds source's planes moved by op. The tolerance of 1
 // is the integer IDCT's: it rounds between its column and row passes, so a
 // block whose coefficients were transposed, or negated for a mirror, can

@@ -5,6 +5,8 @@
 #ifndef TSK_TESTS_SUPPORT_JPEG_IMAGES_H
 #define TSK_TESTS_SUPPORT_JPEG_IMAGES_H
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,6 +57,9 @@ struct Pixels {
   bool ok = false;
 };
 Pixels DecodePixels(const Bytes& jpeg);
+// Both decoded, of the same size, with the same samples; the failure says
+// which of these does not hold.
+::testing::AssertionResult SamePixels(const Pixels& got, const Pixels& want);
 
 // Checks that result holds source's planes moved by op (within the integer
 // IDCT's rounding of 1).
