@@ -39,6 +39,7 @@
 #include "platform/env.h"
 #include "support/exif_fixture.h"
 #include "support/fault_env.h"
+#include "support/queries.h"
 #include "support/test_util.h"
 #include "tessark/neskcomm.h"
 #include "tessark/tessark.h"
@@ -574,46 +575,19 @@ std::vector<Case> Cases() {
     cases.push_back(c);
   }
 
-  cases.push_back(Query("tskExifGetPictureTakenDate", [](Run& r) {
-    CTime t;
-    return tskExifGetPictureTakenDate(r.handle.get(), t);
-  }));
-  cases.push_back(Query("tskExifGetManufacturerName", [](Run& r) {
-    CString s;
-    return tskExifGetManufacturerName(r.handle.get(), s);
-  }));
-  cases.push_back(Query("tskExifGetInputEquipmentModelName", [](Run& r) {
-    CString s;
-    return tskExifGetInputEquipmentModelName(r.handle.get(), s);
-  }));
-  cases.push_back(Query("tskExifIsFlashOn", [](Run& r) {
-    int on = 0;
-    return tskExifIsFlashOn(r.handle.get(), on);
-  }));
-  cases.push_back(Query("tskExifGetAperture", [](Run& r) {
-    unsigned n, d;
-    return tskExifGetAperture(r.handle.get(), n, d);
-  }));
-  cases.push_back(Query("tskExifGetShutterSpeed", [](Run& r) {
-    unsigned n, d;
-    return tskExifGetShutterSpeed(r.handle.get(), n, d);
-  }));
-  cases.push_back(Query("tskExifGetFocalLength", [](Run& r) {
-    unsigned n, d;
-    return tskExifGetFocalLength(r.handle.get(), n, d);
-  }));
-  cases.push_back(Query("tskExifGetExposureTime", [](Run& r) {
-    long n, d;
-    return tskExifGetExposureTime(r.handle.get(), n, d);
-  }));
-  cases.push_back(Query("tskExifGetFNumber", [](Run& r) {
-    unsigned n, d;
-    return tskExifGetFNumber(r.handle.get(), n, d);
-  }));
-  cases.push_back(Query("tskExifGetValidImgDimension", [](Run& r) {
-    CSize s;
-    return tskExifGetValidImgDimension(r.handle.get(), s);
-  }));
+  // The typed queries of the shared table, each reading one value, named
+  // by their exports.
+  const std::pair<const char*, const char*> typed[] = {
+      {"tskExifGetPictureTakenDate", "date"},      {"tskExifGetManufacturerName", "make"},
+      {"tskExifGetInputEquipmentModelName", "model"}, {"tskExifIsFlashOn", "flash"},
+      {"tskExifGetAperture", "aperture"},          {"tskExifGetShutterSpeed", "shutter"},
+      {"tskExifGetFocalLength", "focal"},          {"tskExifGetExposureTime", "exposure"},
+      {"tskExifGetFNumber", "fnumber"},            {"tskExifGetValidImgDimension", "dimensions"},
+  };
+  for (const auto& [exported, query] : typed) {
+    const auto& run = QueryNamed(query).run;
+    cases.push_back(Query(exported, [&run](Run& r) { return run(r.handle.get(), std::string(), nullptr); }));
+  }
 
   // The 35 mm equivalent: the focal length must be read; the camera table
   // and the make and model only choose the factor. A camera table that

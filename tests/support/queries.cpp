@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 #include "tessark/extra.h"
 #include "tessark/neskcomm.h"
@@ -133,6 +134,12 @@ const std::vector<Query>& ReadingQueries() {
     return q;
   }();
   return queries;
+}
+
+const Query& QueryNamed(const std::string& name) {
+  for (const Query& q : EveryQuery())
+    if (q.name == name) return q;
+  throw std::out_of_range("no query named " + name);
 }
 
 std::vector<std::string> Answers(void* handle, const std::string& output, bool reports) {

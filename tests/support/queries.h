@@ -28,6 +28,9 @@ const std::vector<Query>& EveryQuery();
 // and clip extraction, reload): the questions that only read the handle.
 const std::vector<Query>& ReadingQueries();
 
+// The row of EveryQuery() of that name; std::out_of_range when there is none.
+const Query& QueryNamed(const std::string& name);
+
 // Every query of EveryQuery() on handle, one line each: its name, its
 // result, the code of the report it left in the calling thread's error
 // record (0 for none; the record is cleared before each; left out without
