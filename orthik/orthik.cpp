@@ -77,6 +77,16 @@ void FillInfo(const orthik::ImageFacts& f, ORTHIK_INFO* info) {
   info->progressive = f.progressive ? 1 : 0;
 }
 
+// What an inspection or a transform learnt of the source, for the caller.
+void FillSourceFacts(const orthik::Outcome& oc, ORTHIK_RESULT* r) {
+  r->neededBytes = oc.needed;
+  r->limitBytes = oc.limit;
+  r->sourceWidth = oc.facts.width;
+  r->sourceHeight = oc.facts.height;
+  r->mcuWidth = oc.facts.mcuWidth;
+  r->mcuHeight = oc.facts.mcuHeight;
+}
+
 // The check behind OrthikGetInfo and OrthikGetInfoResult: r is filled
 // either way, info only on success.
 int Check(const char* source, unsigned long long memoryLimit, ORTHIK_INFO* info, ORTHIK_RESULT* r) {
@@ -89,12 +99,7 @@ int Check(const char* source, unsigned long long memoryLimit, ORTHIK_INFO* info,
     orthik::Outcome oc;
     const Status st = orthik::Inspect(in.data.get(), in.size, memoryLimit, &oc);
     r->status = StatusCode(st);
-    r->neededBytes = oc.needed;
-    r->limitBytes = oc.limit;
-    r->sourceWidth = oc.facts.width;
-    r->sourceHeight = oc.facts.height;
-    r->mcuWidth = oc.facts.mcuWidth;
-    r->mcuHeight = oc.facts.mcuHeight;
+    FillSourceFacts(oc, r);
     if (st != Status::kOk) return 0;
     r->width = oc.facts.width;
     r->height = oc.facts.height;
@@ -137,16 +142,15 @@ int Run(const char* source, const char* destination, const ORTHIK_REQUEST& rq, O
     if (automatic && !req.applyOrientation) {
       // Upright already: the file itself is the result.
       oc.status = orthik::Inspect(in.data.get(), in.size, req.memoryLimit, &oc);
-      r->neededBytes = oc.needed;
-      r->limitBytes = oc.limit;
       if (oc.status != Status::kOk) {
+        r->neededBytes = oc.needed;
+        r->limitBytes = oc.limit;
         r->status = StatusCode(oc.status);
         return 0;
       }
-      r->width = r->sourceWidth = oc.facts.width;
-      r->height = r->sourceHeight = oc.facts.height;
-      r->mcuWidth = oc.facts.mcuWidth;
-      r->mcuHeight = oc.facts.mcuHeight;
+      FillSourceFacts(oc, r);
+      r->width = oc.facts.width;
+      r->height = oc.facts.height;
       if (SameFile(source, destination)) {
         r->status = ORTHIK_OK;
         return 1;
@@ -154,12 +158,7 @@ int Run(const char* source, const char* destination, const ORTHIK_REQUEST& rq, O
       out.Append(in.data.get(), in.size);
     } else {
       orthik::Transform(in.data.get(), in.size, req, &out, &oc);
-      r->neededBytes = oc.needed;
-      r->limitBytes = oc.limit;
-      r->sourceWidth = oc.facts.width;
-      r->sourceHeight = oc.facts.height;
-      r->mcuWidth = oc.facts.mcuWidth;
-      r->mcuHeight = oc.facts.mcuHeight;
+      FillSourceFacts(oc, r);
       if (oc.status != Status::kOk) {
         r->status = StatusCode(oc.status);
         return 0;

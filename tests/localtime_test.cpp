@@ -27,6 +27,18 @@ bool SameFields(const struct tm& a, const struct tm& b) {
          a.tm_isdst == b.tm_isdst && a.tm_gmtoff == b.tm_gmtoff && std::string(a.tm_zone) == b.tm_zone;
 }
 
+// One local date against mktime's answer, its fields too; a mismatch is
+// counted and the first five are reported.
+void ExpectAgreesWithMktime(int y, int mo, int d, int h, int mi, int s, int* mismatches) {
+  const int64_t want = Reference(y, mo, d, h, mi, s);
+  struct tm fields = {}, wantFields = {};
+  const time_t wt = static_cast<time_t>(want);
+  localtime_r(&wt, &wantFields);
+  const int64_t got = MakeLocalTime(y, mo, d, h, mi, s, &fields);
+  if ((got != want || !SameFields(fields, wantFields)) && ++*mismatches <= 5)
+    ADD_FAILURE() << "day " << d << " " << h << ":" << mi << " got " << got << " want " << want;
+}
+
 // Every 15 minutes through two years with changes in every zone, forwards
 // and then backwards (so that later dates fall between ones answered
 // before), the fields too; and a coarse walk over the whole range.
@@ -40,13 +52,7 @@ TEST(LocalTime, AgreesWithMktimeEverywhere) {
     for (int step = 0; step < 2 * kSteps && mismatches < 5; ++step) {
       const int at = step < kSteps ? step : 2 * kSteps - 1 - step;
       const int y = 2023, mo = 1, d = 1 + at / 96, h = at % 96 / 4, mi = at % 4 * 15, s = 30;
-      const int64_t want = Reference(y, mo, d, h, mi, s);
-      struct tm fields = {}, wantFields = {};
-      const time_t wt = static_cast<time_t>(want);
-      localtime_r(&wt, &wantFields);
-      const int64_t got = MakeLocalTime(y, mo, d, h, mi, s, &fields);
-      if ((got != want || !SameFields(fields, wantFields)) && ++mismatches <= 5)
-        ADD_FAILURE() << "day " << d << " " << h << ":" << mi << " got " << got << " want " << want;
+      ExpectAgreesWithMktime(y, mo, d, h, mi, s, &mismatches);
     }
     for (int64_t hours = 0; hours < 69LL * 366 * 24; hours += 7 * 24 + 13) {
       const int d = 1 + static_cast<int>(hours / 24), h = static_cast<int>(hours % 24);
@@ -68,13 +74,7 @@ TEST(LocalTime, AgreesWithMktimeOnDatesOfPeriodsInTurn) {
     for (int step = 0; step < 4000 && mismatches < 5; ++step) {
       const int period = step * 7 % 45;  // 45 periods, 17 days apart
       const int y = 2022, mo = 1, d = 1 + period * 17 + step % 3, h = step * 5 % 24, mi = step % 60, s = 7;
-      const int64_t want = Reference(y, mo, d, h, mi, s);
-      struct tm fields = {}, wantFields = {};
-      const time_t wt = static_cast<time_t>(want);
-      localtime_r(&wt, &wantFields);
-      const int64_t got = MakeLocalTime(y, mo, d, h, mi, s, &fields);
-      if ((got != want || !SameFields(fields, wantFields)) && ++mismatches <= 5)
-        ADD_FAILURE() << "day " << d << " " << h << ":" << mi << " got " << got << " want " << want;
+      ExpectAgreesWithMktime(y, mo, d, h, mi, s, &mismatches);
     }
   }
   tzset();
