@@ -58,7 +58,7 @@ void BM_SegmentWalk(benchmark::State& state) {
   const bool whole = state.range(0) != 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(jpeg.Scan());
-    const std::vector<SEGMENT_INFO>* all = nullptr;
+    const SegmentList* all = nullptr;
     if (whole) benchmark::DoNotOptimize(jpeg.Segments(&all));
   }
   state.SetLabel(whole ? "whole walk" : "scan of an open");

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CExifImage file;
   if (!file.Open(path.c_str(), 1)) return 0;
-  const std::vector<SEGMENT_INFO>* segments = nullptr;
+  const SegmentList* segments = nullptr;
   file.Jpeg().Segments(&segments);  // a failed read ends the list where it stands
   Check(!segments->empty() && segments->size() <= CExifFile::kMaxSegments, "segment list size");
   for (const SEGMENT_INFO& s : *segments) {

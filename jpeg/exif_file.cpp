@@ -100,7 +100,6 @@ tsk::Status CExifFile::Scan() {
   m_noSoi = false;
   m_bExif = 0;
   m_segments.clear();
-  m_segments.reserve(8);  // camera files have a few APP1/APP2 segments: one allocation
   m_walkDone = true;
   tsk::ByteSource& source = *m_source;
   uint8_t soi[2];
@@ -178,7 +177,7 @@ tsk::Status CExifFile::Segment(size_t i, const SEGMENT_INFO** out) {
   return tsk::Status::Ok();
 }
 
-tsk::Status CExifFile::Segments(const std::vector<SEGMENT_INFO>** out) {
+tsk::Status CExifFile::Segments(const SegmentList** out) {
   *out = &m_segments;
   return WalkOn(SIZE_MAX - 1);
 }

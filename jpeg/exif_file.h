@@ -5,20 +5,13 @@
 #define TSK_JPEG_EXIF_FILE_H
 
 #include <cstdint>
-#include <vector>
 
 #include "base/byte_source.h"
 #include "base/status.h"
 #include "container/container.h"
+#include "jpeg/segment_list.h"
 #include "platform/cfile.h"
 #include "tessark/types.h"
-
-// An APP1 or APP2 segment: its APP number and the file position of its 0xFF
-// marker byte.
-struct SEGMENT_INFO {
-  int32_t app;
-  int64_t pos;
-};
 
 class CExifFile {
  public:
@@ -63,7 +56,7 @@ class CExifFile {
   // walk that Scan began is finished first. Empty when the file is not
   // open. A read on the way that fails is ERR_FILE_IO, with *out the
   // segments walked so far; the next call reads again.
-  tsk::Status Segments(const std::vector<SEGMENT_INFO>** out);
+  tsk::Status Segments(const SegmentList** out);
   // *out is the i-th APP1/APP2 segment, walking only as far as it stands;
   // null when the image has no more. Failures as for Segments. Most callers
   // need only the first one or two, so a file with thousands of segments
@@ -107,7 +100,7 @@ class CExifFile {
   tsk::Container m_other = tsk::Container::kUnknown;
   BOOL m_bExif = 0;
   size_t m_exifSegment = 0;
-  std::vector<SEGMENT_INFO> m_segments;  // the segments walked so far
+  SegmentList m_segments;  // the segments walked so far
   uint64_t m_walkPos = 0;  // where the walk goes on: the next segment's marker
   bool m_walkDone = true;
 };

@@ -217,7 +217,10 @@ TEST(ExifFileOpen, ManySegmentsAfterTheExifSegmentAreWalkedOnlyWhenAsked) {
   EXPECT_EQ(second->pos, static_cast<int64_t>(firstApp2));
   const auto& all = AllSegments(f);
   ASSERT_EQ(all.size(), kSegments + 1);
-  EXPECT_EQ(all.back().pos, static_cast<int64_t>(firstApp2 + (kSegments - 1) * 5004));
+  // every one in its place, those walked before the list outgrew its inline
+  // room as well as those after
+  for (size_t i = 0; i < kSegments; ++i)
+    ASSERT_EQ(all[i + 1].pos, static_cast<int64_t>(firstApp2 + i * 5004)) << "segment " << i + 1;
   EXPECT_EQ(SegmentAt(f, kSegments + 1), nullptr);
 }
 

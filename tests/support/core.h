@@ -15,8 +15,8 @@
 namespace tsk::test {
 
 // Every segment of file; a failed walk on the way fails the test.
-inline const std::vector<SEGMENT_INFO>& AllSegments(CExifFile& file) {
-  const std::vector<SEGMENT_INFO>* all = nullptr;
+inline const SegmentList& AllSegments(CExifFile& file) {
+  const SegmentList* all = nullptr;
   const Status s = file.Segments(&all);
   EXPECT_TRUE(s.ok()) << "the walk failed with " << s.code();
   return *all;
