@@ -48,16 +48,13 @@ bool DigitsOfDate(const uint8_t* d, const uint8_t* end, int* year, int* month, i
 // are cut at their fixed positions, the last separator standing at byte 16;
 // a value too short to hold them all gives 0. Some cameras leave out the
 // terminator (19 bytes): the seconds then end with the fetched bytes.
-BOOL ReadDateTaken(CExifImage& file, CTime& out) {
-  struct tm fields;
-  return ReadDateTaken(file, out, &fields);
-}
+BOOL ReadDateTaken(CExifImage& file, CTime& out) { return ReadDateTaken(file, out, nullptr); }
 
 BOOL ReadDateTaken(CExifImage& file, CTime& out, struct tm* fields) {
   CExifImage::TakenDate& taken = file.m_taken;
   if (taken.valid) {
     out = CTime(taken.time);
-    *fields = taken.fields;
+    if (fields) *fields = BreakKeptFields(&taken.fields);
     return 1;
   }
   const TIFF_ENTRY* e = file.Reader().FindExif(kTagDateTimeOriginal);
@@ -78,14 +75,14 @@ BOOL ReadDateTaken(CExifImage& file, CTime& out, struct tm* fields) {
     minute = ParseDecimalInt(Text(d + 14), Text(d + 16));
     second = ParseDecimalInt(Text(d + 17), Text(end));
   }
-  struct tm local = {};
+  KeptFields local;
   const int64_t t = MakeLocalTime(year, month, day, hour, minute, second, &local);
   out = CTime(t);
   if (t == -1) return 0;
   taken.time = t;
   taken.fields = local;
   taken.valid = true;
-  *fields = local;
+  if (fields) *fields = BreakKeptFields(&taken.fields);
   return 1;
 }
 

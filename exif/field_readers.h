@@ -30,7 +30,8 @@ enum ExifTag : uint16_t {
 // DateTimeOriginal as local time; stores CTime(-1) and gives 0 when the
 // date cannot be represented.
 BOOL ReadDateTaken(CExifImage& file, CTime& out);
-// The same, and *fields = the local calendar fields of the date on success.
+// The same, and *fields (when not null) = the local calendar fields of the
+// date on success.
 // A date read once since the last load is not converted again.
 BOOL ReadDateTaken(CExifImage& file, CTime& out, struct tm* fields);
 // Make (make nonzero) or Model from IFD0, else IFD1, read from the file.

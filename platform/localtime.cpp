@@ -107,13 +107,13 @@ const SteadyStretch* StretchFor(ThreadZone& z, int64_t local) {
 
 // The local calendar fields of local (seconds on a clock without zone) in
 // the stretch's state.
-void FieldsOf(int64_t local, const SteadyStretch& s, struct tm* out) {
+void FieldsOf(int64_t local, const struct tm& state, struct tm* out) {
   const int64_t days = (local >= 0 ? local : local - 86399) / 86400;
   const int64_t secs = local - days * 86400;
   int64_t year;
   int month, day;
   CivilFromDays(days, &year, &month, &day);
-  *out = s.state;
+  if (out != &state) *out = state;  // broken in place from a kept state too
   out->tm_year = static_cast<int>(year - 1900);
   out->tm_mon = month - 1;
   out->tm_mday = day;
@@ -137,7 +137,7 @@ void KeepStretch(ThreadZone& z, int64_t t, int64_t local, const struct tm& at, c
   found.to = t + 86400;
   found.state = at;
   struct tm computed;
-  FieldsOf(local, found, &computed);
+  FieldsOf(local, found.state, &computed);
   if (computed.tm_year != at.tm_year || computed.tm_yday != at.tm_yday || computed.tm_hour != at.tm_hour ||
       computed.tm_min != at.tm_min || computed.tm_sec != at.tm_sec || computed.tm_wday != at.tm_wday)
     return;
@@ -170,10 +170,10 @@ int64_t SlowMakeLocalTime(Env* env, int year, int month, int day, int hour, int 
   return InRange(env->LocalSeconds(&tm));
 }
 
-// MakeLocalTime with the zone already brought up to date; *fields (when
+// MakeLocalTime with the zone already brought up to date; *kept (when
 // given) gets the local fields of the answer.
 int64_t SolveLocalTime(Env* env, ThreadZone& z, int year, int month, int day, int hour, int minute, int second,
-                       struct tm* fields) {
+                       KeptFields* kept) {
   // Year 0 and below is no date (an all-zero or blank date reads as year
   // 0); far-out years would overflow tm_year.
   if (year < 1 || year > 1900 + 100000) return -1;
@@ -188,13 +188,20 @@ int64_t SolveLocalTime(Env* env, ThreadZone& z, int year, int month, int day, in
   auto slow = [&] {
     const int64_t t = SlowMakeLocalTime(env, year, month, day, hour, minute, second);
     struct tm broken;
-    if (fields && t != -1 && env->LocalFields(t, &broken)) *fields = broken;
+    if (kept && t != -1 && env->LocalFields(t, &broken)) {
+      kept->broken = true;
+      kept->fields = broken;
+    }
     return t;
   };
   // Outside the years the zone rules are tabulated for, mktime decides.
   if (local < -2 * 86400 || local > int64_t(INT32_MAX) + 2 * 86400) return slow();
   if (const SteadyStretch* steady = StretchFor(z, local)) {
-    if (fields) FieldsOf(local, *steady, fields);
+    if (kept) {
+      kept->broken = false;
+      kept->local = local;
+      kept->fields = steady->state;
+    }
     return InRange(local - steady->state.tm_gmtoff);
   }
   // The offset is first guessed as the last one found (dates of one
@@ -213,7 +220,10 @@ int64_t SolveLocalTime(Env* env, ThreadZone& z, int year, int month, int day, in
         before.tm_gmtoff == offset && env->LocalFields(t + 86400, &after) && after.tm_gmtoff == offset) {
       z.lastOffset = offset;
       KeepStretch(z, t, local, at, before, after);
-      if (fields) *fields = at;
+      if (kept) {
+        kept->broken = true;
+        kept->fields = at;
+      }
       return InRange(t);
     }
   }
@@ -223,14 +233,31 @@ int64_t SolveLocalTime(Env* env, ThreadZone& z, int year, int month, int day, in
 }  // namespace
 
 int64_t MakeLocalTime(int year, int month, int day, int hour, int minute, int second) {
-  return MakeLocalTime(year, month, day, hour, minute, second, nullptr);
+  return MakeLocalTime(year, month, day, hour, minute, second, static_cast<KeptFields*>(nullptr));
 }
 
-int64_t MakeLocalTime(int year, int month, int day, int hour, int minute, int second, struct tm* fields) {
+int64_t MakeLocalTime(int year, int month, int day, int hour, int minute, int second, KeptFields* kept) {
   Env* env = Env::Current();
   ThreadZone& z = t_zone;
   RefreshZone(env, z);
-  return SolveLocalTime(env, z, year, month, day, hour, minute, second, fields);
+  return SolveLocalTime(env, z, year, month, day, hour, minute, second, kept);
+}
+
+int64_t MakeLocalTime(int year, int month, int day, int hour, int minute, int second, struct tm* fields) {
+  if (!fields) return MakeLocalTime(year, month, day, hour, minute, second, static_cast<KeptFields*>(nullptr));
+  KeptFields kept;
+  kept.fields = *fields;  // stays when the time cannot be broken
+  const int64_t t = MakeLocalTime(year, month, day, hour, minute, second, &kept);
+  *fields = BreakKeptFields(&kept);
+  return t;
+}
+
+const struct tm& BreakKeptFields(KeptFields* kept) {
+  if (!kept->broken) {
+    FieldsOf(kept->local, kept->fields, &kept->fields);
+    kept->broken = true;
+  }
+  return kept->fields;
 }
 
 bool BreakLocalTime(int64_t t, struct tm* out) {

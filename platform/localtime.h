@@ -20,6 +20,26 @@ int64_t MakeLocalTime(int year, int month, int day, int hour, int minute, int se
 // left as it was when the result is -1 or cannot be broken.
 int64_t MakeLocalTime(int year, int month, int day, int hour, int minute, int second, struct tm* fields);
 
+// A time's local calendar fields, kept as the conversion left them: either
+// the fields themselves or what they are broken from (the time on a clock
+// without zone and the zone's state at it). Most readers of a date want its
+// seconds alone, and breaking out the fields costs as much as the rest of a
+// conversion that the kept zone rules answer.
+struct KeptFields {
+  bool broken = true;     // fields holds the fields themselves
+  int64_t local = 0;      // not broken: the time on a clock without zone
+  struct tm fields = {};  // not broken: the zone's state (offset, daylight saving, name)
+};
+
+// The same, and *kept = the result's fields, to be broken out with
+// BreakKeptFields. *kept is left as it was when the result is -1 or cannot
+// be broken.
+int64_t MakeLocalTime(int year, int month, int day, int hour, int minute, int second, KeptFields* kept);
+
+// The fields *kept holds, broken out; from then on *kept holds them broken.
+// Gives exactly what MakeLocalTime with struct tm* would have given.
+const struct tm& BreakKeptFields(KeptFields* kept);
+
 // Breaks t into local calendar fields. Returns false when it cannot.
 bool BreakLocalTime(int64_t t, struct tm* out);
 

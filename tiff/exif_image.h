@@ -11,6 +11,7 @@
 #include <new>
 
 #include "jpeg/exif_file.h"
+#include "platform/localtime.h"
 #include "tessark/types.h"
 #include "tiff/tiff_reader.h"
 
@@ -86,7 +87,7 @@ class CExifImage {
   struct TakenDate {
     bool valid = false;
     int64_t time = 0;
-    struct tm fields = {};
+    tsk::KeptFields fields;  // broken out when first asked for
   };
   TakenDate m_taken;
 
