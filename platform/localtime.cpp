@@ -58,9 +58,12 @@ struct ThreadZone {
 };
 thread_local ThreadZone t_zone;
 
+// The functions given the thread's ThreadZone are kept from being copied
+// for t_zone in particular (noclone): such a copy looks the thread's storage
+// up again at every use of it.
 // Brings the process's zone up to date when TZ changed, a second passed or
 // another Env took over.
-void RefreshZone(Env* env, ThreadZone& z) {
+__attribute__((noclone)) void RefreshZone(Env* env, ThreadZone& z) {
   const bool tzSet = env->GetVariable("TZ", &z.tz);
   const int64_t now = env->WallSeconds();
   const uint64_t envNow = Env::Generation();
@@ -91,7 +94,7 @@ bool SameZoneState(const struct tm& a, const struct tm& b) {
 
 // The kept stretch of the current zone load that holds the day before and
 // after local read with the stretch's offset, or null.
-const SteadyStretch* StretchFor(ThreadZone& z, int64_t local) {
+__attribute__((noclone)) const SteadyStretch* StretchFor(ThreadZone& z, int64_t local) {
   auto holds = [&](const SteadyStretch& s) {
     const int64_t t = local - s.state.tm_gmtoff;
     return s.zoneLoad == z.zoneLoads && t - 86400 >= s.from && t + 86400 <= s.to;
@@ -128,7 +131,7 @@ void FieldsOf(int64_t local, const struct tm& state, struct tm* out) {
 // day after): the stretch from a day before to a day after has one state
 // when the three agree on it. Kept only where the fields at t are the
 // arithmetic ones (a zone that counts leap seconds has them differ).
-void KeepStretch(ThreadZone& z, int64_t t, int64_t local, const struct tm& at, const struct tm& before,
+__attribute__((noclone)) void KeepStretch(ThreadZone& z, int64_t t, int64_t local, const struct tm& at, const struct tm& before,
                  const struct tm& after) {
   if (!SameZoneState(at, before) || !SameZoneState(at, after)) return;
   SteadyStretch found;
@@ -172,7 +175,7 @@ int64_t SlowMakeLocalTime(Env* env, int year, int month, int day, int hour, int 
 
 // MakeLocalTime with the zone already brought up to date; *kept (when
 // given) gets the local fields of the answer.
-int64_t SolveLocalTime(Env* env, ThreadZone& z, int year, int month, int day, int hour, int minute, int second,
+__attribute__((noclone)) int64_t SolveLocalTime(Env* env, ThreadZone& z, int year, int month, int day, int hour, int minute, int second,
                        KeptFields* kept) {
   // Year 0 and below is no date (an all-zero or blank date reads as year
   // 0); far-out years would overflow tm_year.
