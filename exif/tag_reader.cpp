@@ -52,9 +52,24 @@ uint64_t Decode(const uint8_t* p, uint32_t n, bool little) {
 BOOL ReadTagNumber(CExifImage& file, const TIFF_ENTRY& entry, uint32_t index, TagNumber& out) {
   const uint32_t width = TypeSize(entry.type);
   if (width == 0 || entry.type == 2 || index >= entry.count) return 0;  // no type, or ASCII
+  const bool little = file.Reader().m_stream.IsLittleEndian() != 0;
+  // An integer standing in the value field is cut from the field's number
+  // itself: in a little-endian file its bytes run from the low end, in a
+  // big-endian one (the field reversed as one number) from the high end.
+  if (uint64_t(width) * entry.count <= 4) {
+    const uint32_t bits = 8 * width;
+    const uint32_t shift = little ? bits * index : 32 - bits * (index + 1);
+    const uint32_t v = bits == 32 ? entry.value : (entry.value >> shift) & ((1u << bits) - 1);
+    switch (entry.type) {
+      case 1: case 3: case 4: case 7: out.kind = TagNumber::kInteger; out.integer = int64_t(v); return 1;
+      case 6: out.kind = TagNumber::kInteger; out.integer = int8_t(v); return 1;
+      case 8: out.kind = TagNumber::kInteger; out.integer = int16_t(v); return 1;
+      case 9: out.kind = TagNumber::kInteger; out.integer = int32_t(v); return 1;
+      default: break;  // a float: as the bytes are read below
+    }
+  }
   uint8_t raw[8];
   if (!ReadValueBytes(file, entry, uint64_t(index) * width, width, raw)) return 0;
-  const bool little = file.Reader().m_stream.IsLittleEndian() != 0;
   switch (entry.type) {
     case 1: case 3: case 4: case 7:  // BYTE, SHORT, LONG, UNDEFINED
       out.kind = TagNumber::kInteger;
