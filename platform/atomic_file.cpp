@@ -85,7 +85,7 @@ std::string TempName(const std::string& dir, std::string name, bool first = fals
 // gone.
 bool Abandoned(Env* env, const std::string& path) {
   int err = 0;
-  std::unique_ptr<FileHandle> probe = env->Open(path, kOpenReadExclusive, &err);
+  std::unique_ptr<FileHandle> probe = env->Open(path.c_str(), kOpenReadExclusive, &err);
   if (!probe) return false;
   CloseQuietly(probe);
   return true;
@@ -181,7 +181,7 @@ std::unique_ptr<FileReplacement> FileReplacement::Begin(const std::string& path,
       // Opening for writing (nothing is written through it) asks the file
       // system whether the file could be written in place, and holds it.
       int err = 0;
-      r->old_ = env->Open(r->target_, kOpenReadWrite, &err);
+      r->old_ = env->Open(r->target_.c_str(), kOpenReadWrite, &err);
       if (!r->old_) {
         *error = err == EWOULDBLOCK ? EBUSY : (err ? err : EIO);
         return nullptr;
@@ -199,7 +199,7 @@ std::unique_ptr<FileReplacement> FileReplacement::Begin(const std::string& path,
       for (int attempt = 0; attempt < kNameAttempts && !r->out_; ++attempt) {
         const std::string temp = TempName(r->dir_, name);
         err = 0;
-        r->out_ = env->Open(temp, kOpenCreateNew, &err);
+        r->out_ = env->Open(temp.c_str(), kOpenCreateNew, &err);
         if (r->out_) {
           r->tempPath_ = temp;
         } else if (err != EEXIST) {

@@ -25,10 +25,8 @@ bool CFile::Open(const char* path, unsigned flags, int* osError) {
     mode = tsk::kOpenReadWrite;
   else
     mode = (flags & shareExclusive) ? tsk::kOpenReadExclusive : tsk::kOpenRead;
-  // One copy of the path serves the Env and then the object.
-  std::string name(path);
   try {
-    file_ = tsk::Env::Current()->Open(name, mode, &err);
+    file_ = tsk::Env::Current()->Open(path, mode, &err);
   } catch (const CException&) {
     file_.reset();
     if (!err) err = EIO;
@@ -37,7 +35,6 @@ bool CFile::Open(const char* path, unsigned flags, int* osError) {
     if (osError) *osError = err;
     return false;
   }
-  path_ = std::move(name);
   return true;
 }
 
@@ -71,7 +68,6 @@ void CFile::Flush() {
 void CFile::Close() {
   if (!file_) return;
   std::unique_ptr<tsk::FileHandle> f = std::move(file_);
-  path_.clear();
   f->Close();
 }
 

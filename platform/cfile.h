@@ -34,7 +34,6 @@ class CFile {
   // holds the errno value.
   bool Open(const char* path, unsigned flags, int* osError = nullptr);
   bool IsOpen() const { return file_ != nullptr; }
-  const std::string& GetFilePath() const { return path_; }
 
   // Returns the number of bytes read: fewer than n only at the end of file.
   // Throws CFileException when the read fails.
@@ -62,7 +61,6 @@ class CFile {
   [[noreturn]] static void ThrowNotOpen();
 
   std::unique_ptr<tsk::FileHandle> file_;
-  std::string path_;
 };
 
 #endif  // TSK_PLATFORM_CFILE_H

@@ -96,9 +96,10 @@ class Env {
  public:
   virtual ~Env() = default;
 
-  // Opens path. On failure returns null and sets *osError to the errno value
-  // (EWOULDBLOCK when another open's lock keeps this one from its own).
-  virtual std::unique_ptr<FileHandle> Open(const std::string& path, OpenMode mode, int* osError) = 0;
+  // Opens path (a C string, so that an open from a caller's C string makes
+  // no copy of it). On failure returns null and sets *osError to the errno
+  // value (EWOULDBLOCK when another open's lock keeps this one from its own).
+  virtual std::unique_ptr<FileHandle> Open(const char* path, OpenMode mode, int* osError) = 0;
   // Renames from to to, replacing to. Returns 0 or an errno value.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   // Removes path. Returns 0 or an errno value.
@@ -209,7 +210,7 @@ std::unique_ptr<T> NewObject(Args&&... args) {
 class EnvWrapper : public Env {
  public:
   explicit EnvWrapper(Env* target) : target_(target) {}
-  std::unique_ptr<FileHandle> Open(const std::string& path, OpenMode mode, int* osError) override {
+  std::unique_ptr<FileHandle> Open(const char* path, OpenMode mode, int* osError) override {
     return target_->Open(path, mode, osError);
   }
   int Rename(const std::string& from, const std::string& to) override { return target_->Rename(from, to); }

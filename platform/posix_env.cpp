@@ -328,7 +328,7 @@ class PosixFile final : public FileHandle {
 
 class PosixEnv final : public Env {
  public:
-  std::unique_ptr<FileHandle> Open(const std::string& path, OpenMode mode, int* osError) override {
+  std::unique_ptr<FileHandle> Open(const char* path, OpenMode mode, int* osError) override {
     // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; it has no
     // effect on the regular files that are accepted below.
     int flags = O_CLOEXEC | O_NONBLOCK;
@@ -339,7 +339,7 @@ class PosixEnv final : public Env {
       case kOpenCreateNew: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
       case kOpenReadUnlocked: flags |= O_RDONLY; break;
     }
-    int fd = ::open(path.c_str(), flags, 0666);
+    int fd = ::open(path, flags, 0666);
     if (fd < 0) {
       *osError = errno;
       return nullptr;

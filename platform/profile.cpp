@@ -122,7 +122,7 @@ Profile Profile::Read(const std::string& path, bool* complete) {
   int err = 0;
   std::unique_ptr<FileHandle> file;
   try {
-    file = Env::Current()->Open(path, kOpenReadUnlocked, &err);
+    file = Env::Current()->Open(path.c_str(), kOpenReadUnlocked, &err);
   } catch (const CException&) {
     return Profile();
   }

@@ -130,7 +130,7 @@ void FaultEnv::ExitIfDue() const {
   if (bytesWritten_ >= exitAfter_) _exit(exitStatus_);
 }
 
-std::unique_ptr<FileHandle> FaultEnv::Open(const std::string& path, OpenMode mode, int* osError) {
+std::unique_ptr<FileHandle> FaultEnv::Open(const char* path, OpenMode mode, int* osError) {
   return OpenUnder(this, path, osError, [&] { return EnvWrapper::Open(path, mode, osError); });
 }
 

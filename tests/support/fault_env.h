@@ -123,7 +123,7 @@ class FaultEnv : public EnvWrapper {
   void ExitIfDue() const;
   void CountRead(size_t n) { bytesRead_ += n; }
 
-  std::unique_ptr<FileHandle> Open(const std::string& path, OpenMode mode, int* osError) override;
+  std::unique_ptr<FileHandle> Open(const char* path, OpenMode mode, int* osError) override;
   int Rename(const std::string& from, const std::string& to) override;
   int Remove(const std::string& path) override;
   void CheckAllocation(size_t bytes) override;
