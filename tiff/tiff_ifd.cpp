@@ -38,17 +38,24 @@ BOOL CTiffIfd::Read(CTiffStream& stream, CEntryArena* arena) {
   if (!stream.ReadBytes(entries, static_cast<uint32_t>(bytes))) return 0;
   uint32_t next;
   if (!stream.ReadUInt32(m_bLittleEndian, next)) return 0;
-  if (!m_bLittleEndian)
+  // Without a branch per entry: the order is checked whole, in a big-endian
+  // file within the loop that turns the entries around.
+  bool sorted = true;
+  if (m_bLittleEndian) {
+    for (uint16_t i = 1; i < count; ++i) sorted &= entries[i].tag >= entries[i - 1].tag;
+  } else {
+    uint16_t previous = 0;
     for (uint16_t i = 0; i < count; ++i) {
       TIFF_ENTRY& e = entries[i];
-      e.tag = __builtin_bswap16(e.tag);
+      const uint16_t tag = __builtin_bswap16(e.tag);
+      e.tag = tag;
       e.type = __builtin_bswap16(e.type);
       e.count = __builtin_bswap32(e.count);
       e.value = __builtin_bswap32(e.value);
+      sorted &= tag >= previous;
+      previous = tag;
     }
-  // Without a branch per entry: the order is checked whole.
-  bool sorted = true;
-  for (uint16_t i = 1; i < count; ++i) sorted &= entries[i].tag >= entries[i - 1].tag;
+  }
   m_own = std::move(own);
   m_entries = entries;
   m_count = count;
