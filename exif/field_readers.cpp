@@ -11,11 +11,16 @@
 namespace tsk {
 namespace {
 
+// Reports a failed fetch; kept out of the readers' way, so that the fetch
+// below stays small enough to be inlined into them.
+[[gnu::cold, gnu::noinline]] bool FetchFailed(const Status& s) { return Report(s) != 0; }
+
 // The fetched value of entry when it lies out of line; null (with ok set)
 // when it is in line, ok cleared when the fetch failed.
-bool FetchIfOutOfLine(CExifImage& file, CTagValue& value) {
+[[gnu::always_inline]] inline bool FetchIfOutOfLine(CExifImage& file, CTagValue& value) {
   if (!value.IsOutOfLine()) return true;
-  return value.Fetch(file.Reader().m_stream) != 0;
+  if (Status s = value.Fetch(file.Reader().m_stream); !s) return FetchFailed(s);
+  return true;
 }
 
 const char* Text(const uint8_t* p) { return reinterpret_cast<const char*>(p); }
@@ -99,7 +104,7 @@ BOOL ReadMakeOrModel(CExifImage& file, CString& out, BOOL make) {
   size_t size;
   char inLine[4];
   if (value.IsOutOfLine()) {
-    if (!value.Fetch(r.m_stream)) return 0;
+    if (Status s = value.Fetch(r.m_stream); !s) return FetchFailed(s);
     text = reinterpret_cast<const char*>(value.Data());
     size = value.Size();
   } else {

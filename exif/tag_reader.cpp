@@ -4,6 +4,7 @@
 #include <new>
 
 #include "base/errors.h"
+#include "base/status.h"
 #include "platform/env.h"
 #include "platform/exceptions.h"
 #include "tiff/tag_value.h"
@@ -34,9 +35,10 @@ BOOL ReadValueBytes(CExifImage& file, const TIFF_ENTRY& entry, uint64_t offset, 
     std::memcpy(out, reinterpret_cast<const uint8_t*>(&field) + offset, n);
     return 1;
   }
-  if (!stream.CheckRange(entry.value, size)) return 0;
-  if (!stream.Seek(int64_t(entry.value) + int64_t(offset), 0)) return 0;
-  return stream.ReadBytes(out, n);
+  if (Status s = stream.CheckRange(entry.value, size); !s) return Report(s);
+  if (Status s = stream.Seek(int64_t(entry.value) + int64_t(offset), 0); !s) return Report(s);
+  if (Status s = stream.ReadBytes(out, n); !s) return Report(s);
+  return 1;
 }
 
 namespace {
@@ -113,7 +115,8 @@ BOOL ReadTagBytes(CExifImage& file, const TIFF_ENTRY& entry, std::string& out) {
   out.clear();
   if (size == 0) return 1;
   if (size > UINT32_MAX) return ReportError(ERR_FILE_IO);  // no TIFF value is that long
-  if (size > 4 && !file.Reader().m_stream.CheckRange(entry.value, size)) return 0;
+  if (size > 4)
+    if (Status s = file.Reader().m_stream.CheckRange(entry.value, size); !s) return Report(s);
   try {
     Env::Current()->CheckAllocation(size);
     out.resize(size);

@@ -41,6 +41,23 @@ TEST(CoreStatus, TheCoreReturnsWhatTheExportReports) {
   const std::string jpegPath = files.Write(jpeg);
   const std::string pngPath = files.Write(build::PngWithExif(block, build::PngForm::kExif));
   const std::string missing = files.dir().File("missing.jpg");
+  // TIFF blocks of a PNG: IFD0 far past the block's end, and a header that
+  // is not TIFF's.
+  const Bytes pngFarIfd0 = build::PngWithExif(Bytes{'I', 'I', 42, 0, 0, 0, 1, 0}, build::PngForm::kExif);
+  const Bytes pngNotTiff = build::PngWithExif(Bytes{'I', 'I', 43, 0, 8, 0, 0, 0}, build::PngForm::kExif);
+  // An Exif JPEG in memory that ends inside its directories.
+  const size_t cut = 40;
+  // The fault Env of the case being run, for a case that fails an operation
+  // of the load after its open.
+  FaultEnv* faults = nullptr;
+  // Opens jpegPath, then loads it with the next operation of kind op
+  // failing.
+  auto loadFailing = [&](Op op, Fault fault) {
+    CExifImage onStack;
+    if (Status s = onStack.Open(jpegPath.c_str(), 1); !s) return s;
+    faults->FailAt(op, faults->Count(op), fault);
+    return onStack.LoadData();
+  };
 
   std::unique_ptr<CExifImage> image;
   struct Case {
@@ -48,8 +65,11 @@ TEST(CoreStatus, TheCoreReturnsWhatTheExportReports) {
     std::function<Status()> run;
     int expected;  // kOk, kQuiet or the code reported
     Op op = Op::kOpen;
-    int n = -1;  // the operation of kind op that fails (-1: none; -2: all of them)
+    // The operation of kind op that fails (-1: none; -2: all of them; -3:
+    // the one the case names with faults).
+    int n = -1;
     Fault fault = Fault::kFileError;
+    int osError = 0;  // the OS error the report keeps, when the case names one
   };
   const Case cases[] = {
       {"an Exif JPEG in memory, loaded", [&] { return OpenAnyImageMemory(jpeg.data(), jpeg.size(), 1, &image); },
@@ -67,7 +87,8 @@ TEST(CoreStatus, TheCoreReturnsWhatTheExportReports) {
          return onStack.OpenAnyMemory(heif.data(), heif.size());
        },
        ERR_MEMORY, Op::kAlloc, -2, Fault::kMemoryError},
-      {"a missing file", [&] { return OpenImage(missing.c_str(), 0, &image); }, ERR_FILE_IO},
+      {"a missing file", [&] { return OpenImage(missing.c_str(), 0, &image); }, ERR_FILE_IO, Op::kOpen, -1,
+       Fault::kFileError, ENOENT},
       {"the first read fails", [&] { return OpenImage(jpegPath.c_str(), 0, &image); }, ERR_FILE_IO, Op::kRead, 0},
       {"the close after a load fails",
        [&] {
@@ -80,11 +101,24 @@ TEST(CoreStatus, TheCoreReturnsWhatTheExportReports) {
       {"a PNG given to a JPEG-only open", [&] { return OpenJpegImage(pngPath.c_str(), 0, &image); }, ERR_NOT_JPEG},
       {"a PNG given to the thumbnail switch", [&] { return EnableThumbnail(pngPath.c_str(), 0); }, ERR_NOT_JPEG},
       {"the thumbnail switch of a JPEG", [&] { return EnableThumbnail(jpegPath.c_str(), 1); }, kOk},
+      {"a load whose first read fails", [&] { return loadFailing(Op::kRead, Fault::kFileError); }, ERR_FILE_IO,
+       Op::kRead, -3},
+      {"a load whose first read is short", [&] { return loadFailing(Op::kRead, Fault::kShort); }, ERR_FILE_IO,
+       Op::kRead, -3},
+      {"memory for IFD0 in a load", [&] { return loadFailing(Op::kAlloc, Fault::kMemoryError); }, ERR_MEMORY,
+       Op::kAlloc, -3},
+      {"a load of a JPEG in memory cut inside its directories",
+       [&] { return OpenImageMemory(jpeg.data(), cut, 1, &image); }, ERR_FILE_IO},
+      {"a load whose IFD0 lies past the file",
+       [&] { return OpenAnyImageMemory(pngFarIfd0.data(), pngFarIfd0.size(), 1, &image); }, ERR_FILE_IO},
+      {"a load of a block that is not TIFF",
+       [&] { return OpenAnyImageMemory(pngNotTiff.data(), pngNotTiff.size(), 1, &image); }, kQuiet},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FaultEnv env;
     ScopedEnv scoped(&env);
+    faults = &env;
     if (c.n == -2)
       env.FailAll(c.op, c.fault);
     else if (c.n >= 0)
@@ -107,9 +141,9 @@ TEST(CoreStatus, TheCoreReturnsWhatTheExportReports) {
     if (c.expected > 0) {
       EXPECT_EQ(errors.LastCode(), c.expected);
     }
-    // The failed open keeps the OS's reason.
-    if (c.expected == ERR_FILE_IO && c.op == Op::kOpen) {
-      EXPECT_EQ(NeskGetLastOsError(), ENOENT);
+    // A failed open keeps the OS's reason.
+    if (c.osError != 0) {
+      EXPECT_EQ(NeskGetLastOsError(), c.osError);
     }
     image.reset();
   }

@@ -57,8 +57,11 @@ TEST(MemorySource, ABufferCutShortEndsLikeAFile) {
     CExifImage image;
     EXPECT_EQ(image.OpenMemory(jpeg.data(), c.keep).ok(), c.opens) << c.name;
     if (c.opens) {
-      EXPECT_EQ(image.LoadData().ok(), c.loads) << c.name;
+      const Status loaded = image.LoadData();
+      EXPECT_EQ(loaded.ok(), c.loads) << c.name;
+      EXPECT_EQ(errors.Count(), 0u) << c.name << ": the load reports nothing";
       // A value cut short is a fault of the file, reported once.
+      Report(loaded);
       EXPECT_EQ(errors.Count(), c.loads ? 0u : 1u) << c.name;
     } else {
       EXPECT_EQ(errors.Count(), 0u) << c.name;

@@ -46,14 +46,14 @@ TEST(TiffHeader, ByteOrderMagicAndShortBlocks) {
     int result;
     bool littleEndian;
     uint32_t firstIfd;
-    unsigned reports;
+    int failure;  // the status's error code; 0 for success or a quiet failure
   };
   const Case cases[] = {
       {"MM", {'M', 'M', 0, 42, 0, 0, 0, 8}, 1, false, 8, 0},
       {"II", {'I', 'I', 42, 0, 8, 0, 0, 0}, 1, true, 8, 0},
       {"magic 43", {'I', 'I', 43, 0, 8, 0, 0, 0}, 0, true, 8, 0},
       {"MM magic 43 stays big-endian", {'M', 'M', 0, 43, 0, 0, 0, 8}, 0, false, 8, 0},
-      {"block of 5 bytes", {'I', 'I', 42, 0, 8}, 0, true, 0, 1},
+      {"block of 5 bytes", {'I', 'I', 42, 0, 8}, 0, true, 0, ERR_FILE_IO},
   };
   for (const Case& c : cases) {
     ExifFiles files;
@@ -67,12 +67,15 @@ TEST(TiffHeader, ByteOrderMagicAndShortBlocks) {
     CTiffStream& s = f.Reader().m_stream;
     s.Attach(&f.Jpeg().Source(), AllSegments(f.Jpeg())[0].pos + 10);
     TIFF_HEADER h;
-    EXPECT_EQ(s.ReadHeader(h), c.result) << c.name;
+    const Status read = s.ReadHeader(h);
+    EXPECT_EQ(read.ok(), c.result == 1) << c.name;
+    EXPECT_EQ(read.reports(), c.failure != 0) << c.name;
+    EXPECT_EQ(read.code(), c.failure) << c.name;
     EXPECT_EQ(s.IsLittleEndian(), c.littleEndian) << c.name;
-    if (c.reports == 0) {
+    if (c.failure == 0) {
       EXPECT_EQ(h.firstIfd, c.firstIfd) << c.name;
     }
-    EXPECT_EQ(errors.Count(), c.reports) << c.name;
+    EXPECT_EQ(errors.Count(), 0u) << c.name << ": the stream reports nothing";
   }
 }
 
@@ -84,24 +87,34 @@ TEST(TiffStream, SeekModesAndReads) {
   CTiffStream& s = f->Reader().m_stream;
   s.Attach(&f->Jpeg().Source(), AllSegments(f->Jpeg())[0].pos + 10);
   ErrorCapture errors;
-  EXPECT_EQ(s.Seek(0, 2), 0);
-  EXPECT_EQ(errors.Count(), 0u) << "an unknown seek mode is no fault";
-  ASSERT_EQ(s.Seek(4, 0), 1);
+  const Status unknownMode = s.Seek(0, 2);
+  EXPECT_FALSE(unknownMode.ok());
+  EXPECT_FALSE(unknownMode.reports()) << "an unknown seek mode is no fault";
+  ASSERT_TRUE(s.Seek(4, 0));
   uint32_t v;
-  ASSERT_EQ(s.ReadUInt32(0, v), 1);
+  ASSERT_TRUE(s.ReadUInt32(0, v));
   EXPECT_EQ(v, 8u);
-  ASSERT_EQ(s.Seek(-4, 1), 1);
-  ASSERT_EQ(s.ReadUInt32(1, v), 1);
+  ASSERT_TRUE(s.Seek(-4, 1));
+  ASSERT_TRUE(s.ReadUInt32(1, v));
   EXPECT_EQ(v, 0x08000000u);
   uint16_t w;
-  ASSERT_EQ(s.Seek(0, 0), 1);
-  ASSERT_EQ(s.ReadUInt16(1, w), 1);
+  ASSERT_TRUE(s.Seek(0, 0));
+  ASSERT_TRUE(s.ReadUInt16(1, w));
   EXPECT_EQ(w, 0x4D4D);
   // Far offsets do not wrap around to earlier positions.
-  ASSERT_EQ(s.Seek(0xFFFFFFF0u, 0), 1);
-  EXPECT_EQ(s.ReadUInt16(1, w), 0);
-  EXPECT_EQ(errors.Count(), 1u);
-  EXPECT_EQ(errors.LastCode(), ERR_FILE_IO);
+  ASSERT_TRUE(s.Seek(0xFFFFFFF0u, 0));
+  const Status far = s.ReadUInt16(1, w);
+  EXPECT_TRUE(far.reports());
+  EXPECT_EQ(far.code(), ERR_FILE_IO);
+  // Before the start of the source.
+  const Status before = s.Seek(-1 - s.Base(), 0);
+  EXPECT_TRUE(before.reports());
+  EXPECT_EQ(before.code(), ERR_FILE_IO);
+  EXPECT_EQ(errors.Count(), 0u) << "the stream reports nothing";
+  // The last failure with a report is kept once for a caller that only
+  // heard "failed" from a layer between.
+  EXPECT_EQ(s.TakeFailure().code(), ERR_FILE_IO);
+  EXPECT_FALSE(s.TakeFailure().reports());
 }
 
 // Reads served from the bytes the source holds never outlive them: after
@@ -139,9 +152,10 @@ TEST(TiffStream, HeldBytesEndWithAWriteOrTheClose) {
       ASSERT_TRUE(r.Directory(0)->Read(r.m_stream));
       ASSERT_TRUE(f.Close());
       ErrorCapture errors;
+      r.m_stream.TakeFailure();
       EXPECT_FALSE(r.Directory(0)->Read(r.m_stream));
-      EXPECT_EQ(errors.Count(), 1u);
-      EXPECT_EQ(errors.LastCode(), ERR_FILE_IO);
+      EXPECT_EQ(r.m_stream.TakeFailure().code(), ERR_FILE_IO);
+      EXPECT_EQ(errors.Count(), 0u);
     }
   }
 }
@@ -490,9 +504,10 @@ TEST(TagValues, InLineOutOfLineAndOversizedValues) {
       ErrorCapture errors;
       CTagValue big(r.Find(tag, 0));
       EXPECT_TRUE(big.IsOutOfLine());
-      EXPECT_FALSE(big.Fetch(r.m_stream)) << tag;
-      EXPECT_EQ(errors.Count(), 1u) << tag;
-      EXPECT_EQ(errors.LastCode(), ERR_FILE_IO) << tag;
+      const Status fetched = big.Fetch(r.m_stream);
+      EXPECT_FALSE(fetched.ok()) << tag;
+      EXPECT_EQ(fetched.code(), ERR_FILE_IO) << tag;
+      EXPECT_EQ(errors.Count(), 0u) << tag;
       EXPECT_EQ(env.Count(Op::kAlloc), 0) << tag;
     }
   }
@@ -517,7 +532,8 @@ TEST(TiffLoad, LoadZeroThenLoadData) {
 }
 
 // Each directory, value and header read of a load failing in turn: the load
-// fails with exactly one report, of the right kind.
+// fails, and it and the report of its status make exactly one report, of
+// the right kind.
 TEST(TiffLoad, EveryFailureDuringLoadIsReportedOnce) {
   TiffBuilder t(Order::kBig);
   build::AddCameraFields(t, build::CameraFields());
@@ -545,7 +561,7 @@ TEST(TiffLoad, EveryFailureDuringLoadIsReportedOnce) {
       ASSERT_TRUE(f.Open(path.c_str(), 1));
       env.FailAt(Op::kRead, env.Count(Op::kRead) + i, fault);
       ErrorCapture errors;
-      EXPECT_FALSE(f.LoadData()) << "read " << i;
+      EXPECT_EQ(Report(f.LoadData()), 0) << "read " << i;
       EXPECT_EQ(errors.Count(), 1u) << "read " << i;
       EXPECT_EQ(errors.LastCode(), ERR_FILE_IO) << "read " << i;
     }
@@ -557,7 +573,7 @@ TEST(TiffLoad, EveryFailureDuringLoadIsReportedOnce) {
     ASSERT_TRUE(f.Open(path.c_str(), 1));
     env.FailAt(Op::kAlloc, env.Count(Op::kAlloc) + i, Fault::kMemoryError);
     ErrorCapture errors;
-    EXPECT_FALSE(f.LoadData()) << "allocation " << i;
+    EXPECT_EQ(Report(f.LoadData()), 0) << "allocation " << i;
     EXPECT_EQ(errors.Count(), 1u) << "allocation " << i;
     EXPECT_EQ(errors.LastCode(), ERR_MEMORY) << "allocation " << i;
   }

@@ -67,17 +67,17 @@ tsk::Status CExifImage::LoadData() {
   if (m_container != tsk::Container::kJpeg) {
     if (!m_block.Found()) return tsk::Status::Quiet();
     m_reader.m_stream.Attach(&m_block.Source(), 0);
-    if (!m_reader.m_stream.ReadHeader(m_reader.m_header, m_container == tsk::Container::kTiff))
-      return tsk::Status::Quiet();
-    return m_reader.Load() ? tsk::Status::Ok() : tsk::Status::Quiet();
+    if (tsk::Status s = m_reader.m_stream.ReadHeader(m_reader.m_header, m_container == tsk::Container::kTiff); !s)
+      return s;
+    return m_reader.Load();
   }
   const SEGMENT_INFO* exif = nullptr;
   if (m_jpeg.IsExif())
     if (tsk::Status s = m_jpeg.Segment(m_jpeg.ExifSegment(), &exif); !s) return s;
   if (!exif) return tsk::Status::Quiet();
   m_reader.m_stream.Attach(&m_jpeg.Source(), exif->pos + 10);
-  if (!m_reader.m_stream.ReadHeader(m_reader.m_header)) return tsk::Status::Quiet();
-  return m_reader.Load() ? tsk::Status::Ok() : tsk::Status::Quiet();
+  if (tsk::Status s = m_reader.m_stream.ReadHeader(m_reader.m_header); !s) return s;
+  return m_reader.Load();
 }
 
 namespace tsk {

@@ -5,20 +5,20 @@
 #include "base/errors.h"
 #include "platform/env.h"
 
-BOOL CTagValue::Fetch(CTiffStream& stream) {
+tsk::Status CTagValue::Fetch(CTiffStream& stream) {
   const uint64_t size = ValueSize();
   m_data = nullptr;
   m_heap.reset();
   m_size = 0;
-  if (size > UINT32_MAX) return tsk::ReportError(ERR_FILE_IO);
+  if (size > UINT32_MAX) return tsk::Status::Error(ERR_FILE_IO);
   // Bytes the source holds are read where they are: nothing to allocate,
   // nothing to copy.
   if (const uint8_t* held = stream.Held(m_entry->value, size)) {
     m_data = held;
     m_size = static_cast<uint32_t>(size);
-    return 1;
+    return tsk::Status::Ok();
   }
-  if (!stream.CheckRange(m_entry->value, size)) return 0;
+  if (tsk::Status s = stream.CheckRange(m_entry->value, size); !s) return s;
   uint8_t* data;
   try {
     if (size <= kInlineSize) {
@@ -31,10 +31,10 @@ BOOL CTagValue::Fetch(CTiffStream& stream) {
       data = m_heap.get();
     }
   } catch (const CException&) {
-    return tsk::ReportError(ERR_MEMORY);
+    return tsk::Status::Error(ERR_MEMORY);
   }
   m_data = data;
   m_size = static_cast<uint32_t>(size);
-  if (!stream.Seek(m_entry->value, 0)) return 0;
+  if (tsk::Status s = stream.Seek(m_entry->value, 0); !s) return s;
   return stream.ReadBytes(data, m_size);
 }

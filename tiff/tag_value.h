@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/status.h"
 #include "tiff/tiff_ifd.h"
 
 class CTagValue {
@@ -19,8 +20,8 @@ class CTagValue {
   bool IsOutOfLine() const { return ValueSize() > 4; }
   // Reads the value from the entry's offset. A value that does not lie
   // inside the file is refused before any allocation (ERR_FILE_IO); a
-  // failed allocation reports ERR_MEMORY.
-  BOOL Fetch(CTiffStream& stream);
+  // failed allocation is ERR_MEMORY. Reports nothing.
+  tsk::Status Fetch(CTiffStream& stream);
 
   // The fetched bytes: in the object, in memory of its own, or in place in
   // the bytes the stream's source holds (CTiffStream::Held), which stay

@@ -13,14 +13,16 @@ constexpr uint16_t kTagHiddenThumbnail = 10;   // what a hidden pointer is renam
 }  // namespace
 
 // The copy refuses a run that does not lie inside the file before it
-// touches the output. A seek the stream refuses has been reported by it.
+// touches the output.
 tsk::Status CTiffReader::WriteRange(uint32_t offset, uint32_t length, const char* path) {
-  if (!m_stream.Seek(offset, 0) || !m_stream.Source()) return tsk::Status::Quiet();
+  if (tsk::Status s = m_stream.Seek(offset, 0); !s) return s;
+  if (!m_stream.Source()) return tsk::Status::Quiet();
   return tsk::CopyToFile(*m_stream.Source(), m_stream.Position(), length, path);
 }
 
 tsk::Status CTiffReader::ReadRange(uint32_t offset, uint32_t length, void* buffer, size_t size, size_t* copied) {
-  if (!m_stream.Seek(offset, 0) || !m_stream.Source()) return tsk::Status::Quiet();
+  if (tsk::Status s = m_stream.Seek(offset, 0); !s) return s;
+  if (!m_stream.Source()) return tsk::Status::Quiet();
   return tsk::CopyToMemory(*m_stream.Source(), m_stream.Position(), length, buffer, size, copied);
 }
 
@@ -32,8 +34,8 @@ tsk::Status CExifImage::SwitchThumbnail(BOOL enable) {
   const uint16_t oldTag = enable ? kTagHiddenThumbnail : kTagThumbnailOffset;
   const int position = ifd1->PositionOf(oldTag);
   if (position == -1) return tsk::Status::Ok();  // already in the requested state: nothing is written
-  if (!m_reader.SeekToDirectory(1)) return tsk::Status::Quiet();
-  if (!m_reader.m_stream.Seek(position, 1)) return tsk::Status::Quiet();
+  if (tsk::Status s = m_reader.SeekToDirectory(1); !s) return s;
+  if (tsk::Status s = m_reader.m_stream.Seek(position, 1); !s) return s;
   if (!m_reader.m_stream.IsLittleEndian()) Swap2(&newTag);
   // Exactly the entry's two tag bytes change; type, count and value stay.
   if (!m_jpeg.Source().WriteAt(m_reader.m_stream.Position(), &newTag, 2)) return tsk::Status::Error(ERR_FILE_IO);

@@ -42,31 +42,40 @@ void CDirectoryChain::clear() {
   m_size = 0;
 }
 
-BOOL CTiffReader::AppendDirectory() {
+tsk::Status CTiffReader::AppendDirectory() {
   try {
     m_ifds.Append().m_bLittleEndian = m_header.byteOrder == 0x4949;
   } catch (const CException&) {
-    return tsk::ReportError(ERR_MEMORY);
+    return tsk::Status::Error(ERR_MEMORY);
   } catch (const std::bad_alloc&) {
-    return tsk::ReportError(ERR_MEMORY);
+    return tsk::Status::Error(ERR_MEMORY);
   }
-  return 1;
+  return tsk::Status::Ok();
 }
 
-BOOL CTiffReader::SeekToDirectory(size_t index) {
+tsk::Status CTiffReader::SeekToDirectory(size_t index) {
   if (index == 0) return m_stream.Seek(m_header.firstIfd, 0);
-  if (index > m_ifds.size()) return 0;
+  if (index > m_ifds.size()) return tsk::Status::Quiet();
   return m_stream.Seek(m_ifds[index - 1].m_next, 0);
 }
 
-BOOL CTiffReader::Load() {
+// A directory read fails with the stream's failure; one that failed on its
+// own (its entries' memory refused) has made its report, and the quiet
+// failure that TakeFailure then gives keeps it from being made twice.
+tsk::Status CTiffReader::ReadDirectory(CTiffIfd& dir) {
+  m_stream.TakeFailure();
+  if (dir.Read(m_stream, &m_arena)) return tsk::Status::Ok();
+  return m_stream.TakeFailure();
+}
+
+tsk::Status CTiffReader::Load() {
   m_ifds.clear();
   m_arena.Clear();
   m_stream.ResetDirectoryBudget();
-  if (!SeekToDirectory(0)) return 0;
-  if (!AppendDirectory()) return 0;
+  if (tsk::Status s = SeekToDirectory(0); !s) return s;
+  if (tsk::Status s = AppendDirectory(); !s) return s;
   m_ifds[0].m_offset = m_header.firstIfd;
-  if (!m_ifds[0].Read(m_stream, &m_arena)) return 0;
+  if (tsk::Status s = ReadDirectory(m_ifds[0]); !s) return s;
   // A chain that points back to a directory already read would repeat
   // forever: it ends at the first repeated offset. Real chains hold two or
   // three directories, compared in place; a long one gets an index.
@@ -84,73 +93,97 @@ BOOL CTiffReader::Load() {
     const uint32_t next = m_ifds.back().m_next;
     if (next == 0) break;
     if (seen(next)) break;
-    if (!AppendDirectory()) return 0;
+    if (tsk::Status s = AppendDirectory(); !s) return s;
     m_ifds.back().m_offset = next;
     // A directory after IFD0 whose data are not in the file ends the chain
     // before it; what was read stays.
-    const int read = ReadUnlessDamaged(m_ifds.back());
-    if (read < 0) return 0;
+    tsk::Status failure;
+    const int read = ReadUnlessDamaged(m_ifds.back(), &failure);
+    if (read < 0) return failure;
     if (read == 0) {
       m_ifds.pop_back();
       break;
     }
   }
-  return 1;
+  return tsk::Status::Ok();
 }
 
-int CTiffReader::ReadUnlessDamaged(CTiffIfd& dir) {
+int CTiffReader::ReadUnlessDamaged(CTiffIfd& dir, tsk::Status* failure) {
   m_stream.TolerateDamage(true);
-  const BOOL ok = dir.Read(m_stream, &m_arena);
+  const tsk::Status read = ReadDirectory(dir);
   const bool damaged = m_stream.DamageSeen();
   m_stream.TolerateDamage(false);
-  if (ok) return 1;
-  return damaged ? 0 : -1;
+  if (read) return 1;
+  if (damaged) return 0;
+  *failure = read;
+  return -1;
 }
 
 const TIFF_ENTRY* CTiffReader::Find(uint16_t tag, size_t index) {
   if (index >= m_ifds.size()) return nullptr;
   CTiffIfd& ifd = m_ifds[index];
-  if (!ifd.IsRead() && (ifd.HasFailed() || !ifd.Read(m_stream, &m_arena))) return nullptr;
+  if (!ifd.IsRead()) {
+    if (ifd.HasFailed()) return nullptr;
+    if (tsk::Status s = ReadDirectory(ifd); !s) {
+      if (s.reports()) tsk::Report(s);
+      return nullptr;
+    }
+  }
   return ifd.Lookup(tag);
 }
 
-BOOL CExifReader::Load() {
+tsk::Status CExifReader::Load() {
   m_exif.Reset();
   m_gps.Reset();
   m_interop.Reset();
-  if (!CTiffReader::Load()) return 0;
+  if (tsk::Status s = CTiffReader::Load(); !s) return s;
   // An Exif or GPS directory whose data are not in the file leaves its
   // queries without values; only a file or memory failure fails the load.
-  if (Find(kTagExifPointer, 0) && !LoadExifDirectory() && !m_exif.WasDamaged()) return 0;
-  if (Find(kTagGpsPointer, 0) && !LoadGpsDirectory() && !m_gps.WasDamaged()) return 0;
-  return 1;
+  if (Find(kTagExifPointer, 0))
+    if (tsk::Status s = LoadExifDirectory(); !s && !m_exif.WasDamaged()) return s;
+  if (Find(kTagGpsPointer, 0))
+    if (tsk::Status s = LoadGpsDirectory(); !s && !m_gps.WasDamaged()) return s;
+  return tsk::Status::Ok();
 }
 
-BOOL CExifReader::LoadSubDirectory(uint16_t pointerTag, CTiffIfd& dir) {
+tsk::Status CExifReader::LoadSubDirectory(uint16_t pointerTag, CTiffIfd& dir) {
   const TIFF_ENTRY* e = Find(pointerTag, 0);
-  if (!e) return 0;
+  if (!e) return tsk::Status::Quiet();
   dir.m_offset = e->value;
   dir.m_bLittleEndian = m_stream.IsLittleEndian();
   return ReadSubDirectory(dir);
 }
 
-BOOL CExifReader::ReadSubDirectory(CTiffIfd& dir) {
-  const int read = ReadUnlessDamaged(dir);
+tsk::Status CExifReader::ReadSubDirectory(CTiffIfd& dir) {
+  tsk::Status failure = tsk::Status::Quiet();
+  const int read = ReadUnlessDamaged(dir, &failure);
   dir.m_bDamaged = read == 0;
-  return read > 0;
+  return read > 0 ? tsk::Status::Ok() : failure;
 }
 
-BOOL CExifReader::LoadExifDirectory() { return LoadSubDirectory(kTagExifPointer, m_exif); }
+tsk::Status CExifReader::LoadExifDirectory() { return LoadSubDirectory(kTagExifPointer, m_exif); }
 
-BOOL CExifReader::LoadGpsDirectory() { return LoadSubDirectory(kTagGpsPointer, m_gps); }
+tsk::Status CExifReader::LoadGpsDirectory() { return LoadSubDirectory(kTagGpsPointer, m_gps); }
 
 const TIFF_ENTRY* CExifReader::FindExif(uint16_t tag) {
-  if (!m_exif.IsRead() && (m_exif.HasFailed() || !LoadExifDirectory())) return nullptr;
+  if (!m_exif.IsRead()) {
+    if (m_exif.HasFailed()) return nullptr;
+    if (tsk::Status s = LoadExifDirectory(); !s) {
+      if (s.reports()) tsk::Report(s);
+      return nullptr;
+    }
+  }
   return m_exif.Lookup(tag);
 }
 
 const TIFF_ENTRY* CExifReader::FindGps(uint16_t tag) {
-  if (!m_gps.IsRead() && (m_gps.HasFailed() || !LoadGpsDirectory())) return nullptr;
+  if (!m_gps.IsRead()) {
+    if (m_gps.HasFailed()) return nullptr;
+    if (tsk::Status s = LoadGpsDirectory(); !s) {
+      if (s.reports()) tsk::Report(s);
+      return nullptr;
+    }
+  }
   return m_gps.Lookup(tag);
 }
 
@@ -161,7 +194,10 @@ const TIFF_ENTRY* CExifReader::FindInterop(uint16_t tag) {
     if (!e) return nullptr;
     m_interop.m_offset = e->value;
     m_interop.m_bLittleEndian = m_stream.IsLittleEndian();
-    if (!ReadSubDirectory(m_interop)) return nullptr;
+    if (tsk::Status s = ReadSubDirectory(m_interop); !s) {
+      if (s.reports()) tsk::Report(s);
+      return nullptr;
+    }
   }
   return m_interop.Lookup(tag);
 }

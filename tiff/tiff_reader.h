@@ -39,17 +39,21 @@ class CTiffReader {
   // Reads the main chain from the header's first-directory offset. Starts
   // from an empty list every time. A chain that comes back to a directory
   // already read ends there, and so does one whose next directory's data
-  // are not in the file (without a report: the chain is what was read). An
-  // unreadable IFD0, or a file or memory failure, fails the load.
-  virtual BOOL Load();
+  // are not in the file (quietly: the chain is what was read). An
+  // unreadable IFD0, or a file or memory failure, fails the load. Reports
+  // nothing.
+  virtual tsk::Status Load();
   // Appends a new directory, little-endian exactly when the header says
-  // "II". Memory failure reports ERR_MEMORY.
-  BOOL AppendDirectory();
+  // "II". Memory running out is ERR_MEMORY.
+  tsk::Status AppendDirectory();
   // Seeks to directory index: the first-directory offset for 0, the
-  // previous directory's next offset otherwise.
-  BOOL SeekToDirectory(size_t index);
+  // previous directory's next offset otherwise (a quiet failure past the
+  // chain).
+  tsk::Status SeekToDirectory(size_t index);
   // The entry with tag in main-chain directory index (read on demand), or
-  // null.
+  // null. A directory read on demand here, for a query, that fails makes
+  // its report here, once: the directory is not read again until the next
+  // load.
   const TIFF_ENTRY* Find(uint16_t tag, size_t index);
   // Copies length bytes at TIFF offset to a new file at path (thumbnails).
   tsk::Status WriteRange(uint32_t offset, uint32_t length, const char* path);
@@ -68,10 +72,12 @@ class CTiffReader {
   // a derived reader resets its own directories before.
   CEntryArena m_arena;
 
+  // Reads dir into the arena; the failure of the read, if any.
+  tsk::Status ReadDirectory(CTiffIfd& dir);
   // Reads dir with damage tolerated: 1 when read, 0 when its data are not
-  // in the file (nothing reported), -1 for a reported file or memory
-  // failure.
-  int ReadUnlessDamaged(CTiffIfd& dir);
+  // in the file (a quiet failure), -1 for a file or memory failure, which
+  // goes into *failure.
+  int ReadUnlessDamaged(CTiffIfd& dir, tsk::Status* failure);
 };
 
 class CExifReader : public CTiffReader {
@@ -79,14 +85,17 @@ class CExifReader : public CTiffReader {
   // The main chain, then the Exif and GPS directories that IFD0 points to.
   // A sub-directory whose data are not in the file is left unread, without
   // a report: its queries find nothing, the rest of the load stands.
-  BOOL Load() override;
-  BOOL LoadExifDirectory();
-  BOOL LoadGpsDirectory();
+  tsk::Status Load() override;
+  // Read the Exif or GPS directory IFD0 points to: a quiet failure when
+  // there is no pointer or the directory's data are not in the file.
+  tsk::Status LoadExifDirectory();
+  tsk::Status LoadGpsDirectory();
   // The entry with tag in the Exif directory (read on demand), or null.
   const TIFF_ENTRY* FindExif(uint16_t tag);
   // The entry with tag in the GPS directory, or in the Interoperability
   // directory the Exif directory points to; each is read on first use and a
-  // failed read is not tried again until the next load.
+  // failed read is not tried again until the next load. A failure of a
+  // read on demand makes its report here, as Find's.
   const TIFF_ENTRY* FindGps(uint16_t tag);
   const TIFF_ENTRY* FindInterop(uint16_t tag);
 
@@ -95,9 +104,9 @@ class CExifReader : public CTiffReader {
   CTiffIfd m_interop;
 
  private:
-  BOOL LoadSubDirectory(uint16_t pointerTag, CTiffIfd& dir);
+  tsk::Status LoadSubDirectory(uint16_t pointerTag, CTiffIfd& dir);
   // ReadUnlessDamaged for a sub-directory, noting damage in the directory.
-  BOOL ReadSubDirectory(CTiffIfd& dir);
+  tsk::Status ReadSubDirectory(CTiffIfd& dir);
 };
 
 #endif  // TSK_TIFF_TIFF_READER_H

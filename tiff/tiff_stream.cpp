@@ -11,11 +11,12 @@ void CTiffStream::Attach(tsk::ByteSource* source, int64_t base) {
   m_pos = 0;
   m_span = nullptr;
   m_spanStart = m_spanLen = 0;
+  m_failure = tsk::Status::Quiet();
   if (!source || !source->Length(&m_fileLength)) m_fileLength = 0;  // every range check fails and reports
   ResetDirectoryBudget();
 }
 
-BOOL CTiffStream::Seek(int64_t offset, int mode) {
+tsk::Status CTiffStream::Seek(int64_t offset, int mode) {
   // TIFF offsets are 32-bit unsigned; added to the base in 64 bits they
   // cannot wrap around to an earlier position.
   int64_t to;
@@ -24,14 +25,14 @@ BOOL CTiffStream::Seek(int64_t offset, int mode) {
   else if (mode == 1)
     to = static_cast<int64_t>(m_pos) + offset;
   else
-    return 0;
-  if (to < 0) return tsk::ReportError(ERR_FILE_IO);  // as the file would refuse it
+    return tsk::Status::Quiet();
+  if (to < 0) return Failed();  // as the file would refuse it
   m_pos = static_cast<uint64_t>(to);
-  return 1;
+  return tsk::Status::Ok();
 }
 
-BOOL CTiffStream::ReadBytesFromSource(void* buffer, uint32_t n) {
-  if (!m_source) return tsk::ReportError(ERR_FILE_IO);
+tsk::Status CTiffStream::ReadBytesFromSource(void* buffer, uint32_t n) {
+  if (!m_source) return Failed();
   size_t avail = 0;
   if (const uint8_t* span = m_source->Span(m_pos, &avail)) {
     m_span = span;
@@ -41,13 +42,13 @@ BOOL CTiffStream::ReadBytesFromSource(void* buffer, uint32_t n) {
     if (avail >= n) {
       std::memcpy(buffer, span, n);
       m_pos += n;
-      return 1;
+      return tsk::Status::Ok();
     }
   }
   const tsk::ReadStatus status = m_source->ReadAt(m_pos, buffer, n);
-  if (status != tsk::ReadStatus::kOk) return tsk::ReportError(ERR_FILE_IO);
+  if (status != tsk::ReadStatus::kOk) return Failed();
   m_pos += n;
-  return 1;
+  return tsk::Status::Ok();
 }
 
 const uint8_t* CTiffStream::HeldBySource(uint64_t pos, uint64_t n) {
@@ -62,10 +63,10 @@ const uint8_t* CTiffStream::HeldBySource(uint64_t pos, uint64_t n) {
   return avail >= n && pos + n <= m_fileLength ? span : nullptr;
 }
 
-BOOL CTiffStream::ReadHeader(TIFF_HEADER& header, bool rawMagics) {
-  if (!Seek(0, 0)) return 0;
+tsk::Status CTiffStream::ReadHeader(TIFF_HEADER& header, bool rawMagics) {
+  if (tsk::Status s = Seek(0, 0); !s) return s;
   uint8_t raw[8];
-  if (!ReadBytes(raw, 8)) return 0;
+  if (tsk::Status s = ReadBytes(raw, 8); !s) return s;
   std::memcpy(&header.byteOrder, raw, 2);
   std::memcpy(&header.magic, raw + 2, 2);
   std::memcpy(&header.firstIfd, raw + 4, 4);
@@ -74,19 +75,20 @@ BOOL CTiffStream::ReadHeader(TIFF_HEADER& header, bool rawMagics) {
     Swap4(&header.firstIfd);
     m_bLittleEndian = 0;
   }
-  return header.magic == 42 || (rawMagics && tsk::IsTiffMagic(header.magic));
+  if (header.magic == 42 || (rawMagics && tsk::IsTiffMagic(header.magic))) return tsk::Status::Ok();
+  return tsk::Status::Quiet();
 }
 
-BOOL CTiffStream::CheckRange(uint32_t offset, uint64_t size) {
+tsk::Status CTiffStream::CheckRange(uint32_t offset, uint64_t size) {
   const uint64_t start = static_cast<uint64_t>(m_base) + offset;
   if (m_base < 0 || start > m_fileLength || size > m_fileLength - start) return Damaged();
-  return 1;
+  return tsk::Status::Ok();
 }
 
-BOOL CTiffStream::ChargeDirectoryBytes(uint64_t bytes) {
+tsk::Status CTiffStream::ChargeDirectoryBytes(uint64_t bytes) {
   if (bytes > m_budget) return Damaged();
   m_budget -= bytes;
-  return 1;
+  return tsk::Status::Ok();
 }
 
 void CTiffStream::ResetDirectoryBudget() { m_budget = m_fileLength + kBudgetSlack; }
@@ -96,8 +98,13 @@ void CTiffStream::TolerateDamage(bool on) {
   m_damageSeen = false;
 }
 
-BOOL CTiffStream::Damaged() {
-  if (!m_tolerant) return tsk::ReportError(ERR_FILE_IO);
+tsk::Status CTiffStream::Failed() {
+  m_failure = tsk::Status::Error(ERR_FILE_IO);
+  return m_failure;
+}
+
+tsk::Status CTiffStream::Damaged() {
+  if (!m_tolerant) return Failed();
   m_damageSeen = true;
-  return 0;
+  return tsk::Status::Quiet();
 }

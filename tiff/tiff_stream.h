@@ -1,7 +1,8 @@
 // CTiffStream reads the TIFF block of an Exif segment in place, from the
 // image's byte source: TIFF offsets count from the first byte of the TIFF
-// header and are turned into source positions here. Every read failure is
-// reported here, once, as ERR_FILE_IO.
+// header and are turned into source positions here. The stream reports
+// nothing: a read that fails, or data that are not in the file, come back
+// as a status with ERR_FILE_IO for the caller to pass up.
 #ifndef TSK_TIFF_TIFF_STREAM_H
 #define TSK_TIFF_TIFF_STREAM_H
 
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include "base/byte_source.h"
+#include "base/status.h"
 #include "tessark/types.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "numbers are read in little-endian host order");
@@ -45,33 +47,33 @@ class CTiffStream {
   void Attach(tsk::ByteSource* source, int64_t base);
 
   // Moves the stream's position. Mode 0: to base + offset. Mode 1: by
-  // offset from the current position. Any other mode returns 0 without a
-  // report; a position before the start of the source reports ERR_FILE_IO.
+  // offset from the current position. Any other mode fails quietly (no
+  // report); a position before the start of the source is ERR_FILE_IO.
   // Nothing is read until a read asks for the bytes.
-  BOOL Seek(int64_t offset, int mode);
+  tsk::Status Seek(int64_t offset, int mode);
   // 2 or 4 bytes at the position, which moves past them, exchanged or
   // reversed when littleEndian is 0. A short or failing read (or no source)
-  // reports ERR_FILE_IO and gives 0.
-  BOOL ReadUInt16(BOOL littleEndian, uint16_t& out) {
+  // is ERR_FILE_IO.
+  tsk::Status ReadUInt16(BOOL littleEndian, uint16_t& out) {
     uint16_t v;
-    if (!ReadBytes(&v, 2)) return 0;
+    if (tsk::Status s = ReadBytes(&v, 2); !s) return s;
     out = littleEndian ? v : __builtin_bswap16(v);
-    return 1;
+    return tsk::Status::Ok();
   }
-  BOOL ReadUInt32(BOOL littleEndian, uint32_t& out) {
+  tsk::Status ReadUInt32(BOOL littleEndian, uint32_t& out) {
     uint32_t v;
-    if (!ReadBytes(&v, 4)) return 0;
+    if (tsk::Status s = ReadBytes(&v, 4); !s) return s;
     out = littleEndian ? v : __builtin_bswap32(v);
-    return 1;
+    return tsk::Status::Ok();
   }
   // Bytes the source holds in memory (ByteSource::Span) are copied from
   // there, without a call; others are read through the source.
-  BOOL ReadBytes(void* buffer, uint32_t n) {
+  tsk::Status ReadBytes(void* buffer, uint32_t n) {
     const uint64_t off = m_pos - m_spanStart;  // wraps around below the span
     if (m_span && off <= m_spanLen && m_spanLen - off >= n && m_source->Epoch() == m_spanEpoch) {
       std::memcpy(buffer, m_span + off, n);
       m_pos += n;
-      return 1;
+      return tsk::Status::Ok();
     }
     return ReadBytesFromSource(buffer, n);
   }
@@ -90,28 +92,40 @@ class CTiffStream {
   }
   // Reads and checks the header (magic number 42, or with rawMagics one of
   // the raw makers' own, tsk::IsTiffMagic). An "MM" header makes the
-  // stream big-endian.
-  BOOL ReadHeader(TIFF_HEADER& header, bool rawMagics = false);
+  // stream big-endian. Another magic number fails quietly: the block is
+  // not TIFF, nothing went wrong.
+  tsk::Status ReadHeader(TIFF_HEADER& header, bool rawMagics = false);
 
   // Whether offset .. offset + size (from the TIFF header) lies inside the
   // file. A value that does not is refused before anything is allocated
-  // for it: it reports ERR_FILE_IO, as the short read that would follow.
-  BOOL CheckRange(uint32_t offset, uint64_t size);
+  // for it: ERR_FILE_IO, as the short read that would follow.
+  tsk::Status CheckRange(uint32_t offset, uint64_t size);
 
   // Memory the directories of one load may take: the file's length plus a
   // small constant. Directories of a well-formed file never overlap, so
   // they fit; overlapping or repeated ones run out and fail.
-  BOOL ChargeDirectoryBytes(uint64_t bytes);
+  tsk::Status ChargeDirectoryBytes(uint64_t bytes);
   void ResetDirectoryBudget();
 
   // While on, data that are not there (a range outside the file, the
-  // directory budget spent) give 0 without a report and are noted for
-  // DamageSeen; failed and short reads are reported as always (the range
-  // checked, the bytes should have been there). Turning it on or
-  // off forgets what was noted. Directories that may be damaged without
-  // spoiling the rest of the load are read this way.
+  // directory budget spent) fail quietly and are noted for DamageSeen;
+  // failed and short reads are ERR_FILE_IO as always (the range checked,
+  // the bytes should have been there). Turning it on or off forgets what
+  // was noted. Directories that may be damaged without spoiling the rest
+  // of the load are read this way.
   void TolerateDamage(bool on);
   bool DamageSeen() const { return m_damageSeen; }
+
+  // The last failure with a report that the stream returned since the last
+  // call (a quiet failure when there was none), for a caller that has only
+  // heard "failed" from a layer between (a directory read): it passes this
+  // up instead. Call it once before such a layer is used, to forget older
+  // failures the callers have already passed up.
+  tsk::Status TakeFailure() {
+    const tsk::Status s = m_failure;
+    m_failure = tsk::Status::Quiet();
+    return s;
+  }
 
   BOOL IsLittleEndian() const { return m_bLittleEndian; }
   int64_t Base() const { return m_base; }
@@ -136,12 +150,17 @@ class CTiffStream {
   uint64_t m_spanStart = 0;
   uint64_t m_spanLen = 0;
   uint64_t m_spanEpoch = 0;
+  tsk::Status m_failure = tsk::Status::Quiet();
 
-  // Missing data: reported as ERR_FILE_IO, or only noted while tolerated.
-  BOOL Damaged();
+  // ERR_FILE_IO, kept for TakeFailure. Both failures are out of line, so
+  // that the checks and reads return success in two instructions.
+  [[gnu::cold, gnu::noinline]] tsk::Status Failed();
+  // Missing data: ERR_FILE_IO, or a quiet failure only noted while
+  // tolerated.
+  [[gnu::cold, gnu::noinline]] tsk::Status Damaged();
   // ReadBytes outside the span: takes a new span when the source has one
   // there, else reads.
-  BOOL ReadBytesFromSource(void* buffer, uint32_t n);
+  tsk::Status ReadBytesFromSource(void* buffer, uint32_t n);
   // Held outside the span: takes a new span when the source has one there.
   const uint8_t* HeldBySource(uint64_t pos, uint64_t n);
 };
