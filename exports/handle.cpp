@@ -104,6 +104,10 @@ struct ThreadSlots {
 };
 thread_local ThreadSlots t_slots;
 
+// The thread's slots, looked up once per call: kept out of line, since an
+// inlined reference to t_slots is looked up again at every use of it.
+__attribute__((noinline)) ThreadSlots& MySlots() { return t_slots; }
+
 struct ThreadSlotsReturner {
   ~ThreadSlotsReturner() {
     while (t_slots.count > 0) {
@@ -116,7 +120,7 @@ struct ThreadSlotsReturner {
 
 // Frees a released slot: kept by this thread while it has room.
 void Free(uint32_t index, Slot& slot) {
-  ThreadSlots& mine = t_slots;
+  ThreadSlots& mine = MySlots();
   if (!mine.ended && mine.count < kThreadSlots) {
     thread_local ThreadSlotsReturner returner;  // gives them back when the thread ends
     (void)returner;
@@ -129,7 +133,7 @@ void Free(uint32_t index, Slot& slot) {
 // A free slot: one this thread released, one from the shared list or one
 // never used; false when the table is full or memory ran out.
 bool TakeFree(uint32_t* index, Slot** slot) {
-  ThreadSlots& mine = t_slots;
+  ThreadSlots& mine = MySlots();
   if (mine.count > 0) {
     *index = mine.index[--mine.count];
     *slot = SlotAt(*index);

@@ -69,6 +69,10 @@ struct SpareBuffer {
 };
 thread_local SpareBuffer t_spare;
 
+// The thread's state, looked up once per call: kept out of line, since an
+// inlined reference to t_spare is looked up again at every use of it.
+__attribute__((noinline)) SpareBuffer& ThreadSpare() { return t_spare; }
+
 struct SpareBufferFreer {
   ~SpareBufferFreer() {
     SpareBuffer& s = t_spare;
@@ -79,7 +83,7 @@ struct SpareBufferFreer {
 };
 
 unsigned char* TakeBuffer() {
-  SpareBuffer& s = t_spare;
+  SpareBuffer& s = ThreadSpare();
   if (unsigned char* b = s.buffer) {
     s.buffer = nullptr;
     return b;
@@ -89,7 +93,7 @@ unsigned char* TakeBuffer() {
 
 void GiveBackBuffer(unsigned char* b) {
   if (!b) return;
-  SpareBuffer& s = t_spare;
+  SpareBuffer& s = ThreadSpare();
   if (s.freed) {
     delete[] b;
     return;
