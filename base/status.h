@@ -31,26 +31,30 @@ class Status {
   // or a platform/atomic_file.h result, reported as ReportReplaceError does.
   static Status Replace(int error) { return Status(Kind::kReplace, 0, error, nullptr); }
 
-  bool ok() const { return kind_ == Kind::kOk; }
+  bool ok() const { return kind() == Kind::kOk; }
   explicit operator bool() const { return ok(); }
   // Whether the failure makes a report.
-  bool reports() const { return kind_ != Kind::kOk && kind_ != Kind::kQuiet; }
-  int code() const { return code_; }
-  int osError() const { return osError_; }
+  bool reports() const { return kind() != Kind::kOk && kind() != Kind::kQuiet; }
+  int code() const { return static_cast<int16_t>(static_cast<uint16_t>(word_ >> 16)); }
+  int osError() const { return static_cast<int32_t>(static_cast<uint32_t>(word_ >> 32)); }
   const char* message() const { return message_; }
-  bool replace() const { return kind_ == Kind::kReplace; }
-  bool notJpeg() const { return kind_ == Kind::kNotJpeg; }
+  bool replace() const { return kind() == Kind::kReplace; }
+  bool notJpeg() const { return kind() == Kind::kNotJpeg; }
 
  private:
   enum class Kind : unsigned char { kOk, kQuiet, kCode, kReplace, kNotJpeg };
   Status(Kind kind, int code, int osError, const char* message)
-      : kind_(kind), code_(static_cast<int16_t>(code)), osError_(osError), message_(message) {}
+      : word_(static_cast<uint64_t>(kind) | uint64_t(static_cast<uint16_t>(code)) << 16 |
+              uint64_t(static_cast<uint32_t>(osError)) << 32),
+        message_(message) {}
+  Kind kind() const { return static_cast<Kind>(word_ & 0xFF); }
 
   // 16 bytes, trivially copyable: returned in two registers, so passing a
-  // Status up costs what passing a BOOL does.
-  Kind kind_ = Kind::kOk;
-  int16_t code_ = 0;  // every library error code fits
-  int osError_ = 0;   // for kReplace: the replace error
+  // Status up costs what passing a BOOL does. The kind (bits 0-7), the code
+  // (every library code fits 16 bits, bits 16-31) and the OS error (for
+  // kReplace: the replace error, bits 32-63) share one word, so that a
+  // status is made, copied and tested as one number.
+  uint64_t word_ = 0;
   const char* message_ = nullptr;
 };
 static_assert(sizeof(Status) <= 16, "a Status is returned in registers");

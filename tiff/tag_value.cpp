@@ -18,6 +18,10 @@ tsk::Status CTagValue::Fetch(CTiffStream& stream) {
     m_size = static_cast<uint32_t>(size);
     return tsk::Status::Ok();
   }
+  return FetchCopy(stream, static_cast<uint32_t>(size));
+}
+
+tsk::Status CTagValue::FetchCopy(CTiffStream& stream, uint32_t size) {
   if (tsk::Status s = stream.CheckRange(m_entry->value, size); !s) return s;
   uint8_t* data;
   try {
@@ -34,7 +38,7 @@ tsk::Status CTagValue::Fetch(CTiffStream& stream) {
     return tsk::Status::Error(ERR_MEMORY);
   }
   m_data = data;
-  m_size = static_cast<uint32_t>(size);
+  m_size = size;
   if (tsk::Status s = stream.Seek(m_entry->value, 0); !s) return s;
   return stream.ReadBytes(data, m_size);
 }

@@ -40,6 +40,10 @@ class CTagValue {
   std::unique_ptr<uint8_t[]> m_heap;
   uint32_t m_size = 0;
   uint8_t m_inline[kInlineSize];
+
+  // Fetch of a value the source does not hold in memory: checked, given
+  // memory and read. Out of line, so that the in-place fetch stays short.
+  [[gnu::noinline]] tsk::Status FetchCopy(CTiffStream& stream, uint32_t size);
 };
 
 #endif  // TSK_TIFF_TAG_VALUE_H
