@@ -122,14 +122,17 @@ int CTiffReader::ReadUnlessDamaged(CTiffIfd& dir, tsk::Status* failure) {
 const TIFF_ENTRY* CTiffReader::Find(uint16_t tag, size_t index) {
   if (index >= m_ifds.size()) return nullptr;
   CTiffIfd& ifd = m_ifds[index];
-  if (!ifd.IsRead()) {
-    if (ifd.HasFailed()) return nullptr;
-    if (tsk::Status s = ReadDirectory(ifd); !s) {
-      if (s.reports()) tsk::Report(s);
-      return nullptr;
-    }
-  }
+  if (!ifd.IsRead() && !ReadOnDemand(ifd)) return nullptr;
   return ifd.Lookup(tag);
+}
+
+bool CTiffReader::ReadOnDemand(CTiffIfd& ifd) {
+  if (ifd.HasFailed()) return false;
+  if (tsk::Status s = ReadDirectory(ifd); !s) {
+    if (s.reports()) tsk::Report(s);
+    return false;
+  }
+  return true;
 }
 
 tsk::Status CExifReader::Load() {

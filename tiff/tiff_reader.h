@@ -72,6 +72,10 @@ class CTiffReader {
   // a derived reader resets its own directories before.
   CEntryArena m_arena;
 
+  // Find's read of a directory not read yet: false when it failed now or
+  // before (reported once, the first time). Out of line, so that Find's
+  // lookup of a directory already read stays short.
+  [[gnu::cold, gnu::noinline]] bool ReadOnDemand(CTiffIfd& ifd);
   // Reads dir into the arena; the failure of the read, if any.
   tsk::Status ReadDirectory(CTiffIfd& dir);
   // Reads dir with damage tolerated: 1 when read, 0 when its data are not

@@ -93,11 +93,6 @@ tsk::Status CTiffStream::ChargeDirectoryBytes(uint64_t bytes) {
 
 void CTiffStream::ResetDirectoryBudget() { m_budget = m_fileLength + kBudgetSlack; }
 
-void CTiffStream::TolerateDamage(bool on) {
-  m_tolerant = on;
-  m_damageSeen = false;
-}
-
 tsk::Status CTiffStream::Failed() {
   m_failure = tsk::Status::Error(ERR_FILE_IO);
   return m_failure;

@@ -113,7 +113,10 @@ class CTiffStream {
   // the bytes should have been there). Turning it on or off forgets what
   // was noted. Directories that may be damaged without spoiling the rest
   // of the load are read this way.
-  void TolerateDamage(bool on);
+  void TolerateDamage(bool on) {
+    m_tolerant = on;
+    m_damageSeen = false;
+  }
   bool DamageSeen() const { return m_damageSeen; }
 
   // The last failure with a report that the stream returned since the last
