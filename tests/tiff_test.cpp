@@ -111,10 +111,6 @@ TEST(TiffStream, SeekModesAndReads) {
   EXPECT_TRUE(before.reports());
   EXPECT_EQ(before.code(), ERR_FILE_IO);
   EXPECT_EQ(errors.Count(), 0u) << "the stream reports nothing";
-  // The last failure with a report is kept once for a caller that only
-  // heard "failed" from a layer between.
-  EXPECT_EQ(s.TakeFailure().code(), ERR_FILE_IO);
-  EXPECT_FALSE(s.TakeFailure().reports());
 }
 
 // Reads served from the bytes the source holds never outlive them: after
@@ -152,9 +148,9 @@ TEST(TiffStream, HeldBytesEndWithAWriteOrTheClose) {
       ASSERT_TRUE(r.Directory(0)->Read(r.m_stream));
       ASSERT_TRUE(f.Close());
       ErrorCapture errors;
-      r.m_stream.TakeFailure();
-      EXPECT_FALSE(r.Directory(0)->Read(r.m_stream));
-      EXPECT_EQ(r.m_stream.TakeFailure().code(), ERR_FILE_IO);
+      const Status read = r.Directory(0)->Read(r.m_stream);
+      EXPECT_FALSE(read);
+      EXPECT_EQ(read.code(), ERR_FILE_IO);
       EXPECT_EQ(errors.Count(), 0u);
     }
   }

@@ -5,18 +5,18 @@
 #include "base/errors.h"
 #include "platform/env.h"
 
-BOOL CTiffIfd::Read(CTiffStream& stream, CEntryArena* arena) {
+tsk::Status CTiffIfd::Read(CTiffStream& stream, CEntryArena* arena) {
   m_bFailed = true;  // until the read is complete
   // The count must be in the file before it is read.
-  if (!stream.CheckRange(m_offset, 2)) return 0;
-  if (!stream.Seek(m_offset, 0)) return 0;
+  if (tsk::Status s = stream.CheckRange(m_offset, 2); !s) return s;
+  if (tsk::Status s = stream.Seek(m_offset, 0); !s) return s;
   uint16_t count;
-  if (!stream.ReadUInt16(m_bLittleEndian, count)) return 0;
+  if (tsk::Status s = stream.ReadUInt16(m_bLittleEndian, count); !s) return s;
   const uint64_t bytes = uint64_t(count) * sizeof(TIFF_ENTRY);
   // The entries and the next offset must be in the file before anything is
   // allocated for them.
-  if (!stream.CheckRange(m_offset, 2 + bytes + 4)) return 0;
-  if (!stream.ChargeDirectoryBytes(sizeof(CTiffIfd) + bytes)) return 0;
+  if (tsk::Status s = stream.CheckRange(m_offset, 2 + bytes + 4); !s) return s;
+  if (tsk::Status s = stream.ChargeDirectoryBytes(sizeof(CTiffIfd) + bytes); !s) return s;
   m_entries = nullptr;
   m_own.reset();
   m_count = 0;
@@ -33,11 +33,11 @@ BOOL CTiffIfd::Read(CTiffStream& stream, CEntryArena* arena) {
       entries = own.get();
     }
   } catch (const CException&) {
-    return tsk::ReportError(ERR_MEMORY);
+    return tsk::Status::Error(ERR_MEMORY);
   }
-  if (!stream.ReadBytes(entries, static_cast<uint32_t>(bytes))) return 0;
+  if (tsk::Status s = stream.ReadBytes(entries, static_cast<uint32_t>(bytes)); !s) return s;
   uint32_t next;
-  if (!stream.ReadUInt32(m_bLittleEndian, next)) return 0;
+  if (tsk::Status s = stream.ReadUInt32(m_bLittleEndian, next); !s) return s;
   // Without a branch per entry: the order is checked whole, in a big-endian
   // file within the loop that turns the entries around.
   bool sorted = true;
@@ -62,7 +62,7 @@ BOOL CTiffIfd::Read(CTiffStream& stream, CEntryArena* arena) {
   m_next = next;
   m_sorted = sorted;
   m_bFailed = false;
-  return 1;
+  return tsk::Status::Ok();
 }
 
 // Writers store the entries by ascending tag, as TIFF asks: the first entry

@@ -59,11 +59,12 @@ class CTiffIfd {
 
   // Reads the directory at m_offset: the entry count, the entries in one
   // read, and the next-directory offset. The directory must lie inside the
-  // file and fit the stream's directory budget (ERR_FILE_IO otherwise); the
-  // entries' memory being refused reports ERR_MEMORY. The entries go into
-  // arena when it is given and has room (it must then outlive the
-  // directory's use), else into memory of the directory's own.
-  BOOL Read(CTiffStream& stream, CEntryArena* arena = nullptr);
+  // file and fit the stream's directory budget (ERR_FILE_IO otherwise, or
+  // the stream's quiet failure while it tolerates damage); the entries'
+  // memory being refused fails with ERR_MEMORY. Nothing is reported. The
+  // entries go into arena when it is given and has room (it must then
+  // outlive the directory's use), else into memory of the directory's own.
+  tsk::Status Read(CTiffStream& stream, CEntryArena* arena = nullptr);
   // The first entry with the tag, in the order of the file; null when none.
   const TIFF_ENTRY* Lookup(uint16_t tag) const;
   // Byte position of that entry inside the directory (i * 12 + 2), or -1.

@@ -59,14 +59,7 @@ tsk::Status CTiffReader::SeekToDirectory(size_t index) {
   return m_stream.Seek(m_ifds[index - 1].m_next, 0);
 }
 
-// A directory read fails with the stream's failure; one that failed on its
-// own (its entries' memory refused) has made its report, and the quiet
-// failure that TakeFailure then gives keeps it from being made twice.
-tsk::Status CTiffReader::ReadDirectory(CTiffIfd& dir) {
-  m_stream.TakeFailure();
-  if (dir.Read(m_stream, &m_arena)) return tsk::Status::Ok();
-  return m_stream.TakeFailure();
-}
+tsk::Status CTiffReader::ReadDirectory(CTiffIfd& dir) { return dir.Read(m_stream, &m_arena); }
 
 tsk::Status CTiffReader::Load() {
   m_ifds.clear();

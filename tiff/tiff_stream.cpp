@@ -11,7 +11,6 @@ void CTiffStream::Attach(tsk::ByteSource* source, int64_t base) {
   m_pos = 0;
   m_span = nullptr;
   m_spanStart = m_spanLen = 0;
-  m_failure = tsk::Status::Quiet();
   if (!source || !source->Length(&m_fileLength)) m_fileLength = 0;  // every range check fails and reports
   ResetDirectoryBudget();
 }
@@ -93,10 +92,7 @@ tsk::Status CTiffStream::ChargeDirectoryBytes(uint64_t bytes) {
 
 void CTiffStream::ResetDirectoryBudget() { m_budget = m_fileLength + kBudgetSlack; }
 
-tsk::Status CTiffStream::Failed() {
-  m_failure = tsk::Status::Error(ERR_FILE_IO);
-  return m_failure;
-}
+tsk::Status CTiffStream::Failed() { return tsk::Status::Error(ERR_FILE_IO); }
 
 tsk::Status CTiffStream::Damaged() {
   if (!m_tolerant) return Failed();

@@ -119,17 +119,6 @@ class CTiffStream {
   }
   bool DamageSeen() const { return m_damageSeen; }
 
-  // The last failure with a report that the stream returned since the last
-  // call (a quiet failure when there was none), for a caller that has only
-  // heard "failed" from a layer between (a directory read): it passes this
-  // up instead. Call it once before such a layer is used, to forget older
-  // failures the callers have already passed up.
-  tsk::Status TakeFailure() {
-    const tsk::Status s = m_failure;
-    m_failure = tsk::Status::Quiet();
-    return s;
-  }
-
   BOOL IsLittleEndian() const { return m_bLittleEndian; }
   int64_t Base() const { return m_base; }
   // The source position of the next read.
@@ -153,9 +142,8 @@ class CTiffStream {
   uint64_t m_spanStart = 0;
   uint64_t m_spanLen = 0;
   uint64_t m_spanEpoch = 0;
-  tsk::Status m_failure = tsk::Status::Quiet();
 
-  // ERR_FILE_IO, kept for TakeFailure. Both failures are out of line, so
+  // ERR_FILE_IO. Both failures are out of line, so
   // that the checks and reads return success in two instructions.
   [[gnu::cold, gnu::noinline]] tsk::Status Failed();
   // Missing data: ERR_FILE_IO, or a quiet failure only noted while
