@@ -24,50 +24,13 @@ Bytes MinimalTiff() {
   return t.Build();
 }
 
+// Which files open: the Exif block read is the APP1 segment whose signature
+// the open checked, also behind ICC profile APP2 segments; 0xFF fill bytes
+// before any marker are skipped. A first APP1 that is not Exif keeps the
+// file closed, without a report and with the caller's handle untouched.
+// Opened without and with the load (then the make is read), in both byte
+// orders.
 TEST(ExifFileOpen, WhichFilesOpen) {
-  const Bytes tiff = MinimalTiff();
-  struct Case {
-    const char* name;
-    Bytes file;
-    bool opens;
-  };
-  const Case cases[] = {
-      {"exif first", JpegBuilder().Exif(tiff).Body().bytes(), true},
-      {"JFIF then exif", JpegBuilder().Jfif().Exif(tiff).Body().bytes(), true},
-      {"exif after other markers", JpegBuilder().Add(Segment(0xFE, {'h', 'i'})).Exif(tiff).Body().bytes(), true},
-      {"XMP only", JpegBuilder().Add(build::XmpSegment()).Body().bytes(), false},
-      {"XMP before exif", JpegBuilder().Add(build::XmpSegment()).Exif(tiff).Body().bytes(), false},
-      {"no APP1", JpegBuilder().Jfif().Body().bytes(), false},
-      {"APP2 only", JpegBuilder().Add(Segment(0xE2, {'F', 'P', 'X', 'R', 0})).Body().bytes(), false},
-      {"no start of image", Bytes{0xFF, 0xD9, 0xFF, 0xE1, 0, 8, 'E', 'x', 'i', 'f', 0, 0}, false},
-      {"empty", Bytes{}, false},
-      {"one byte", Bytes{0xFF}, false},
-      {"start of image only", Bytes{0xFF, 0xD8}, false},
-      {"exif signature cut short", Bytes{0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x10, 'E', 'x'}, false},
-  };
-  ExifFiles files;
-  for (const Case& c : cases) {
-    ErrorCapture errors;
-    Handle h;
-    void* sentinel = reinterpret_cast<void*>(0x1234);
-    void* out = sentinel;
-    std::string path = files.Write(c.file);
-    int r = tskExifGetDataBegin(path.c_str(), 0, &out);
-    EXPECT_EQ(r, c.opens ? 1 : 0) << c.name;
-    if (r) {
-      EXPECT_EQ(tskExifIsExifFile(out), 1) << c.name;
-      tskExifGetDataEnd(out);
-    } else {
-      EXPECT_EQ(out, sentinel) << c.name << ": handle must stay untouched";
-      EXPECT_EQ(errors.Count(), 0u) << c.name << ": not an Exif JPEG is no fault";
-    }
-  }
-}
-
-// The Exif block read is the APP1 segment whose signature the open checked,
-// also behind ICC profile APP2 segments; 0xFF fill bytes before any marker
-// are skipped. A first APP1 that is not Exif still keeps the file closed.
-TEST(ExifFileOpen, ExifBlockBehindIccSegmentsAndFillBytes) {
   for (build::Order order : {build::Order::kLittle, build::Order::kBig}) {
     build::TiffBuilder t(order);
     t.ifd0().Ascii(271, "ACME Optical");
@@ -81,6 +44,7 @@ TEST(ExifFileOpen, ExifBlockBehindIccSegmentsAndFillBytes) {
     const Case cases[] = {
         {"exif first", JpegBuilder().Exif(tiff).Body().bytes(), true},
         {"JFIF then exif", JpegBuilder().Jfif().Exif(tiff).Body().bytes(), true},
+        {"exif after other markers", JpegBuilder().Add(Segment(0xFE, {'h', 'i'})).Exif(tiff).Body().bytes(), true},
         {"ICC before exif", JpegBuilder().Add(build::IccSegment()).Exif(tiff).Body().bytes(), true},
         {"JFIF, two ICC parts, exif",
          JpegBuilder().Jfif().Add(build::IccSegment(1, 2)).Add(build::IccSegment(2, 2)).Exif(tiff).Body().bytes(),
@@ -91,23 +55,43 @@ TEST(ExifFileOpen, ExifBlockBehindIccSegmentsAndFillBytes) {
          JpegBuilder().Add(fill3).Jfif().Add(fill3).Exif(tiff).Body().bytes(), true},
         {"fill bytes before ICC and exif",
          JpegBuilder().Add(fill).Add(build::IccSegment()).Add(fill).Exif(tiff).Body().bytes(), true},
+        {"XMP only", JpegBuilder().Add(build::XmpSegment()).Body().bytes(), false},
         {"XMP before exif", JpegBuilder().Add(build::XmpSegment()).Exif(tiff).Body().bytes(), false},
         {"ICC, XMP, exif",
          JpegBuilder().Add(build::IccSegment()).Add(build::XmpSegment()).Exif(tiff).Body().bytes(), false},
         {"ICC only", JpegBuilder().Add(build::IccSegment()).Body().bytes(), false},
+        {"no APP1", JpegBuilder().Jfif().Body().bytes(), false},
+        {"APP2 only", JpegBuilder().Add(Segment(0xE2, {'F', 'P', 'X', 'R', 0})).Body().bytes(), false},
         {"fill bytes up to the end", JpegBuilder().Add(fill3).Add(fill3).bytes(), false},
+        {"no start of image", Bytes{0xFF, 0xD9, 0xFF, 0xE1, 0, 8, 'E', 'x', 'i', 'f', 0, 0}, false},
+        {"empty", Bytes{}, false},
+        {"one byte", Bytes{0xFF}, false},
+        {"start of image only", Bytes{0xFF, 0xD8}, false},
+        {"exif signature cut short", Bytes{0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x10, 'E', 'x'}, false},
     };
     ExifFiles files;
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + " " + OrderName(order));
-      ErrorCapture errors;
-      Handle h;
-      ASSERT_EQ(h.Open(files.Write(c.file), 1), c.opens ? 1 : 0);
-      EXPECT_EQ(errors.Count(), 0u);
-      if (!c.opens) continue;
-      CString make;
-      ASSERT_EQ(tskExifGetManufacturerName(h.get(), make), 1);
-      EXPECT_STREQ(make, "ACME Optical");
+      const std::string path = files.Write(c.file);
+      for (int load : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << OrderName(order) << ", load " << load);
+        ErrorCapture errors;
+        void* const sentinel = reinterpret_cast<void*>(0x1234);
+        void* out = sentinel;
+        const int r = tskExifGetDataBegin(path.c_str(), load, &out);
+        ASSERT_EQ(r, c.opens ? 1 : 0);
+        EXPECT_EQ(errors.Count(), 0u) << "not an Exif JPEG is no fault";
+        if (!r) {
+          EXPECT_EQ(out, sentinel) << "the handle must stay untouched";
+          continue;
+        }
+        EXPECT_EQ(tskExifIsExifFile(out), 1);
+        if (load) {  // the queries answer once the directories are read
+          CString make;
+          EXPECT_EQ(tskExifGetManufacturerName(out, make), 1);
+          EXPECT_STREQ(make, "ACME Optical");
+        }
+        tskExifGetDataEnd(out);
+      }
     }
   }
 }

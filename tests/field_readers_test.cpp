@@ -23,14 +23,21 @@ using build::CameraFields;
 using build::Order;
 using build::TiffBuilder;
 
+// The date taken (DateTimeOriginal) as the file stores it.
+void DateTaken(TiffBuilder& t, const Bytes& value) {
+  t.exif().Data(36867, build::kAscii, static_cast<uint32_t>(value.size()), value);
+}
+
 class FieldReaders : public ::testing::TestWithParam<Order> {
  protected:
-  // A loaded handle on a file built by edit.
+  // Opens a loaded handle, in place of the one before, on a file in the
+  // test's byte order built by edit; the result of the open.
   template <class Edit>
-  void OpenWith(Edit edit) {
+  int Open(Edit edit) {
     TiffBuilder t(GetParam());
     edit(t);
-    ASSERT_EQ(h_.Open(files_.WriteTiff(t)), 1);
+    h_.Release();
+    return h_.Open(files_.WriteTiff(t));
   }
   void* h() const { return h_.get(); }
 
@@ -40,7 +47,7 @@ class FieldReaders : public ::testing::TestWithParam<Order> {
 
 TEST_P(FieldReaders, EveryTypedQueryOfACameraFile) {
   CameraFields f;
-  OpenWith([&](TiffBuilder& t) { build::AddCameraFields(t, f); });
+  ASSERT_EQ(Open([&](TiffBuilder& t) { build::AddCameraFields(t, f); }), 1);
   CString make, model;
   ASSERT_EQ(tskExifGetManufacturerName(h(), make), 1);
   EXPECT_STREQ(make, "ACME Optical");
@@ -52,19 +59,22 @@ TEST_P(FieldReaders, EveryTypedQueryOfACameraFile) {
   int flash = -1;
   ASSERT_EQ(tskExifIsFlashOn(h(), flash), 1);
   EXPECT_EQ(flash, 1);
-  unsigned n = 0, d = 0;
-  ASSERT_EQ(tskExifGetAperture(h(), n, d), 1);
-  EXPECT_EQ(n, 3u);
-  EXPECT_EQ(d, 1u);
-  ASSERT_EQ(tskExifGetShutterSpeed(h(), n, d), 1);
-  EXPECT_EQ(n, 7u);
-  EXPECT_EQ(d, 1u);
-  ASSERT_EQ(tskExifGetFocalLength(h(), n, d), 1);
-  EXPECT_EQ(n, 60u);
-  EXPECT_EQ(d, 10u);
-  ASSERT_EQ(tskExifGetFNumber(h(), n, d), 1);
-  EXPECT_EQ(n, 28u);
-  EXPECT_EQ(d, 10u);
+  const struct {
+    const char* name;
+    int (*read)(void*, unsigned&, unsigned&);
+    unsigned num, den;
+  } rationals[] = {
+      {"aperture", tskExifGetAperture, 3, 1},
+      {"shutter speed", tskExifGetShutterSpeed, 7, 1},
+      {"focal length", tskExifGetFocalLength, 60, 10},
+      {"F number", tskExifGetFNumber, 28, 10},
+  };
+  for (const auto& r : rationals) {
+    unsigned n = 0, d = 0;
+    ASSERT_EQ(r.read(h(), n, d), 1) << r.name;
+    EXPECT_EQ(n, r.num) << r.name;
+    EXPECT_EQ(d, r.den) << r.name;
+  }
   long en = 0, ed = 0;
   ASSERT_EQ(tskExifGetExposureTime(h(), en, ed), 1);
   EXPECT_EQ(en, 1);
@@ -76,7 +86,7 @@ TEST_P(FieldReaders, EveryTypedQueryOfACameraFile) {
 }
 
 TEST_P(FieldReaders, MissingTagsGiveZeroWithoutReports) {
-  OpenWith([](TiffBuilder& t) { t.ifd0().Short(274, 1); });
+  ASSERT_EQ(Open([](TiffBuilder& t) { t.ifd0().Short(274, 1); }), 1);
   ErrorCapture errors;
   CString s;
   CTime when;
@@ -112,15 +122,14 @@ TEST_P(FieldReaders, ExposureTimeByStoredType) {
       {"SRATIONAL 1/-125", true, 1, uint32_t(-125), 1, -125},
   };
   for (const Case& c : cases) {
-    Handle h;
-    TiffBuilder t(GetParam());
-    if (c.isSigned)
-      t.exif().SRational(33434, int32_t(c.num), int32_t(c.den));
-    else
-      t.exif().Rational(33434, c.num, c.den);
-    ASSERT_EQ(h.Open(files_.WriteTiff(t)), 1) << c.name;
+    ASSERT_EQ(Open([&](TiffBuilder& t) {
+      if (c.isSigned)
+        t.exif().SRational(33434, int32_t(c.num), int32_t(c.den));
+      else
+        t.exif().Rational(33434, c.num, c.den);
+    }), 1) << c.name;
     long n = 0, d = 0;
-    ASSERT_EQ(tskExifGetExposureTime(h.get(), n, d), 1) << c.name;
+    ASSERT_EQ(tskExifGetExposureTime(h(), n, d), 1) << c.name;
     EXPECT_EQ(n, c.wantNum) << c.name;
     EXPECT_EQ(d, c.wantDen) << c.name;
   }
@@ -128,13 +137,13 @@ TEST_P(FieldReaders, ExposureTimeByStoredType) {
 
 TEST_P(FieldReaders, RationalOfFewerThanEightBytesIsRefused) {
   // Wrong types: 5 to 7 bytes hold no whole pair; 4 bytes are in line.
-  OpenWith([](TiffBuilder& t) {
+  ASSERT_EQ(Open([](TiffBuilder& t) {
     t.exif()
         .Data(37378, build::kByte, 5, {1, 2, 3, 4, 5})
         .Data(37377, build::kUndefined, 7, {1, 2, 3, 4, 5, 6, 7})
         .Data(37386, build::kLong, 1, {1, 0, 0, 0})
         .Data(33437, build::kLong, 2, {28, 0, 0, 0, 10, 0, 0, 0});  // wrong type, 8 bytes: taken
-  });
+  }), 1);
   unsigned n = 0, d = 0;
   EXPECT_EQ(tskExifGetAperture(h(), n, d), 0);
   EXPECT_EQ(tskExifGetShutterSpeed(h(), n, d), 0);
@@ -174,12 +183,9 @@ TEST_P(FieldReaders, DateRules) {
                               '0', '4', ':', '0', '5', '9'}, 1, MakeLocalTime(2020, 1, 2, 3, 4, 59)},
   };
   for (const Case& c : cases) {
-    Handle h;
-    TiffBuilder t(GetParam());
-    t.exif().Data(36867, build::kAscii, static_cast<uint32_t>(c.value.size()), c.value);
-    ASSERT_EQ(h.Open(files_.WriteTiff(t)), 1);
+    ASSERT_EQ(Open([&](TiffBuilder& t) { DateTaken(t, c.value); }), 1) << c.name;
     CTime when(0);
-    EXPECT_EQ(tskExifGetPictureTakenDate(h.get(), when), c.result) << c.name;
+    EXPECT_EQ(tskExifGetPictureTakenDate(h(), when), c.result) << c.name;
     EXPECT_EQ(when.GetTime(), c.expect) << c.name;
   }
 }
@@ -205,17 +211,14 @@ TEST_P(FieldReaders, DateTakenFieldsAreTheLocalFieldsOfItsTime) {
       const std::string text = date;
       Bytes value(text.begin(), text.end());
       value.push_back(0);
-      Handle h;
-      TiffBuilder t(GetParam());
-      t.exif().Data(36867, build::kAscii, static_cast<uint32_t>(value.size()), value);
-      ASSERT_EQ(h.Open(files_.WriteTiff(t)), 1);
+      ASSERT_EQ(Open([&](TiffBuilder& t) { DateTaken(t, value); }), 1);
       struct tm got = {}, again = {}, want = {};
-      ASSERT_EQ(tskExifGetPictureTakenFields(h.get(), &got), 1);
+      ASSERT_EQ(tskExifGetPictureTakenFields(h(), &got), 1);
       CTime when;
-      ASSERT_EQ(tskExifGetPictureTakenDate(h.get(), when), 1);
+      ASSERT_EQ(tskExifGetPictureTakenDate(h(), when), 1);
       const time_t seconds = static_cast<time_t>(when.GetTime());
       ASSERT_NE(localtime_r(&seconds, &want), nullptr);
-      ASSERT_EQ(tskExifGetPictureTakenFields(h.get(), &again), 1);
+      ASSERT_EQ(tskExifGetPictureTakenFields(h(), &again), 1);
       for (const struct tm* f : {&got, &again}) {
         EXPECT_EQ(f->tm_year, want.tm_year);
         EXPECT_EQ(f->tm_mon, want.tm_mon);
@@ -236,7 +239,7 @@ TEST_P(FieldReaders, DateTakenFieldsAreTheLocalFieldsOfItsTime) {
     unsetenv("TZ");
   tzset();
 
-  OpenWith([](TiffBuilder& t) { t.ifd0().Short(274, 1); });
+  ASSERT_EQ(Open([](TiffBuilder& t) { t.ifd0().Short(274, 1); }), 1);
   ErrorCapture errors;
   struct tm fields = {};
   EXPECT_EQ(tskExifGetPictureTakenFields(h(), &fields), 0);
@@ -264,25 +267,25 @@ TEST_P(FieldReaders, MakeAndModelInLineAndOutOfLine) {
       {"undefined type, in line", build::kUndefined, {'H', 'T', 'C', 0}, "HTC"},
   };
   for (const Case& c : cases) {
-    Handle h;
-    TiffBuilder t(GetParam());
-    t.ifd0().Data(271, c.type, uint32_t(c.value.size()), c.value).Data(272, c.type, uint32_t(c.value.size()), c.value);
-    ASSERT_EQ(h.Open(files_.WriteTiff(t)), 1) << c.name;
+    ASSERT_EQ(Open([&](TiffBuilder& t) {
+      const uint32_t count = uint32_t(c.value.size());
+      t.ifd0().Data(271, c.type, count, c.value).Data(272, c.type, count, c.value);
+    }), 1) << c.name;
     CString make = "previous", model = "previous";
-    ASSERT_EQ(tskExifGetManufacturerName(h.get(), make), 1) << c.name;
+    ASSERT_EQ(tskExifGetManufacturerName(h(), make), 1) << c.name;
     EXPECT_STREQ(make, c.want) << c.name;
-    ASSERT_EQ(tskExifGetInputEquipmentModelName(h.get(), model), 1) << c.name;
+    ASSERT_EQ(tskExifGetInputEquipmentModelName(h(), model), 1) << c.name;
     EXPECT_STREQ(model, c.want) << c.name;
     // A non-empty text stays in the cache like any other.
-    EXPECT_STREQ(tsk::ImageOf(h.get())->m_make, c.want) << c.name;
+    EXPECT_STREQ(tsk::ImageOf(h())->m_make, c.want) << c.name;
   }
 }
 
 TEST_P(FieldReaders, MakeFromIfd1AndWithoutTerminator) {
-  OpenWith([](TiffBuilder& t) {
+  ASSERT_EQ(Open([](TiffBuilder& t) {
     t.ifd1().Ascii(271, "Thumb Maker");
     t.ifd0().Data(272, build::kAscii, 6, {'M', 'o', 'd', 'e', 'l', 'X'});
-  });
+  }), 1);
   CString make, model;
   ASSERT_EQ(tskExifGetManufacturerName(h(), make), 1);
   EXPECT_STREQ(make, "Thumb Maker");
@@ -291,7 +294,7 @@ TEST_P(FieldReaders, MakeFromIfd1AndWithoutTerminator) {
 }
 
 TEST_P(FieldReaders, SecondMakeQueryComesFromTheCache) {
-  OpenWith([](TiffBuilder& t) { t.ifd0().Ascii(271, "Cached Maker"); });
+  ASSERT_EQ(Open([](TiffBuilder& t) { t.ifd0().Ascii(271, "Cached Maker"); }), 1);
   CString make;
   ASSERT_EQ(tskExifGetManufacturerName(h(), make), 1);
   FaultEnv env;
@@ -337,15 +340,12 @@ TEST_P(FieldReaders, FlashFiredIsBitZeroOfTheTypedValue) {
       {"SHORT of no value", build::kShort, 0, field16(1, 0, 0), 0, -1},
   };
   for (const Case& c : cases) {
-    Handle h;
-    TiffBuilder t(GetParam());
-    t.exif().Data(37385, c.type, c.count, c.field);
-    ASSERT_EQ(h.Open(files_.WriteTiff(t)), 1) << c.name;
+    ASSERT_EQ(Open([&](TiffBuilder& t) { t.exif().Data(37385, c.type, c.count, c.field); }), 1) << c.name;
     int on = -1;
-    EXPECT_EQ(tskExifIsFlashOn(h.get(), on), c.result) << c.name;
+    EXPECT_EQ(tskExifIsFlashOn(h(), on), c.result) << c.name;
     EXPECT_EQ(on, c.fired) << c.name;
     CString text;
-    ASSERT_EQ(tskExifGetDataString(h.get(), EXIFSTR_FLASH, text), 1) << c.name;
+    ASSERT_EQ(tskExifGetDataString(h(), EXIFSTR_FLASH, text), 1) << c.name;
     EXPECT_STREQ(text, c.fired == 1 ? "是" : "否") << c.name;
   }
 }
@@ -367,25 +367,20 @@ TEST_P(FieldReaders, Dimensions) {
       {"SHORT with padding 1", 3, little ? Bytes{0xB8, 0x0B, 1, 0} : Bytes{0x0B, 0xB8, 0, 1}, 3000},
   };
   for (const Case& c : cases) {
-    Handle h;
-    TiffBuilder t(GetParam());
-    t.exif().Data(40962, c.type, 1, c.field).Data(40963, c.type, 1, c.field);
-    ASSERT_EQ(h.Open(files_.WriteTiff(t)), 1) << c.name;
+    ASSERT_EQ(Open([&](TiffBuilder& t) { t.exif().Data(40962, c.type, 1, c.field).Data(40963, c.type, 1, c.field); }),
+              1) << c.name;
     CSize size;
-    ASSERT_EQ(tskExifGetValidImgDimension(h.get(), size), 1) << c.name;
+    ASSERT_EQ(tskExifGetValidImgDimension(h(), size), 1) << c.name;
     EXPECT_EQ(size.cx, c.expect) << c.name;
     EXPECT_EQ(size.cy, c.expect) << c.name;
     CString text;
-    ASSERT_EQ(tskExifGetDataString(h.get(), EXIFSTR_DIMENSION, text), 1) << c.name;
+    ASSERT_EQ(tskExifGetDataString(h(), EXIFSTR_DIMENSION, text), 1) << c.name;
     EXPECT_EQ(std::string(text), std::to_string(c.expect) + " x " + std::to_string(c.expect)) << c.name;
   }
   // A missing height gives 0 with the width already stored.
-  Handle h;
-  TiffBuilder t(GetParam());
-  t.exif().Long(40962, 800);
-  ASSERT_EQ(h.Open(files_.WriteTiff(t)), 1);
+  ASSERT_EQ(Open([&](TiffBuilder& t) { t.exif().Long(40962, 800); }), 1);
   CSize size;
-  EXPECT_EQ(tskExifGetValidImgDimension(h.get(), size), 0);
+  EXPECT_EQ(tskExifGetValidImgDimension(h(), size), 0);
   EXPECT_EQ(size.cx, 800);
   EXPECT_EQ(size.cy, 0);
 }

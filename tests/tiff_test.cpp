@@ -39,6 +39,18 @@ class OpenFile {
   bool ok_;
 };
 
+// An Exif JPEG whose last bytes are tiff's, so that a block that is cut
+// short, or that claims more than it holds, really ends with the file.
+Bytes JpegEndingInTiff(const Bytes& tiff) {
+  Bytes jpeg = {0xFF, 0xD8};
+  const Bytes seg = build::ExifSegment(tiff);
+  jpeg.insert(jpeg.end(), seg.begin(), seg.end());
+  return jpeg;
+}
+
+// Writes v over the bytes of b from at.
+void Put(Bytes& b, size_t at, const Bytes& v) { std::copy(v.begin(), v.end(), b.begin() + static_cast<long>(at)); }
+
 TEST(TiffHeader, ByteOrderMagicAndShortBlocks) {
   struct Case {
     const char* name;
@@ -57,12 +69,8 @@ TEST(TiffHeader, ByteOrderMagicAndShortBlocks) {
   };
   for (const Case& c : cases) {
     ExifFiles files;
-    // The header is the last thing in the file, so a short block really ends.
-    Bytes jpeg = {0xFF, 0xD8};
-    Bytes seg = build::ExifSegment(c.header);
-    jpeg.insert(jpeg.end(), seg.begin(), seg.end());
     CExifImage f;
-    ASSERT_TRUE(f.Open(files.Write(jpeg).c_str(), 1)) << c.name;
+    ASSERT_TRUE(f.Open(files.Write(JpegEndingInTiff(c.header)).c_str(), 1)) << c.name;
     ErrorCapture errors;
     CTiffStream& s = f.Reader().m_stream;
     s.Attach(&f.Jpeg().Source(), AllSegments(f.Jpeg())[0].pos + 10);
@@ -269,13 +277,12 @@ TEST(TiffDirectories, ChainOfManyDirectories) {
       TiffLayout l;
       Bytes tiff = t.Build(&l);
       const Ifd& io = t.ifd0();
-      auto put = [&](size_t at, const Bytes& v) { std::copy(v.begin(), v.end(), tiff.begin() + long(at)); };
       // IFD1 has one entry: its next offset stands after it.
       size_t next = l.ifd1 + 2 + 12;
       constexpr int kMore = 4;  // IFD2 .. IFD5
       for (int i = 0; i < kMore; ++i) {
         const uint32_t at = static_cast<uint32_t>(tiff.size());
-        put(next, io.U32(at));
+        Put(tiff, next, io.U32(at));
         Bytes dir = io.U16(1);
         for (const Bytes& part : {io.U16(1), io.U16(build::kShort), io.U32(1), io.U16(uint16_t(12 + i)), io.U16(0)})
           dir.insert(dir.end(), part.begin(), part.end());
@@ -284,7 +291,7 @@ TEST(TiffDirectories, ChainOfManyDirectories) {
         tiff.insert(tiff.end(), dir.begin(), dir.end());
         next = at + 2 + 12;
       }
-      if (damagedLast) put(next - 2 - 12, io.U16(0xFFFF));  // IFD5's entries run past the end
+      if (damagedLast) Put(tiff, next - 2 - 12, io.U16(0xFFFF));  // IFD5's entries run past the end
       OpenFile f(tiff);
       ASSERT_TRUE(f.ok());
       const size_t count = 2 + kMore - (damagedLast ? 1 : 0);
@@ -347,14 +354,12 @@ TEST(TiffDirectories, ChainThatComesBackEndsAtTheRepeatedOffset) {
     Bytes tiff = t.Build(&l);
     // IFD1's next offset points back at IFD0.
     const size_t nextAt = l.ifd1 + 2 + 12;
-    Bytes v = t.ifd0().U32(l.ifd0);
-    std::copy(v.begin(), v.end(), tiff.begin() + static_cast<long>(nextAt));
+    Put(tiff, nextAt, t.ifd0().U32(l.ifd0));
     OpenFile f(tiff);
     ASSERT_TRUE(f->LoadData());
     EXPECT_EQ(f->Reader().DirectoryCount(), 2u);
     // A directory pointing at itself.
-    v = t.ifd0().U32(l.ifd1);
-    std::copy(v.begin(), v.end(), tiff.begin() + static_cast<long>(nextAt));
+    Put(tiff, nextAt, t.ifd0().U32(l.ifd1));
     OpenFile g(tiff);
     ASSERT_TRUE(g->LoadData());
     EXPECT_EQ(g->Reader().DirectoryCount(), 2u);
@@ -376,12 +381,8 @@ TEST(TiffDirectories, SizesFromTheFileNeverAllocateBeyondIt) {
       t.ifd0().Short(1, 1).Short(2, 2);
       TiffLayout l;
       Bytes tiff = t.Build(&l);
-      Bytes n = t.ifd0().U16(c.count);
-      std::copy(n.begin(), n.end(), tiff.begin() + l.ifd0);
-      // The directory is the last thing in the file.
-      Bytes jpeg = {0xFF, 0xD8};
-      Bytes seg = build::ExifSegment(tiff);
-      jpeg.insert(jpeg.end(), seg.begin(), seg.end());
+      Put(tiff, l.ifd0, t.ifd0().U16(c.count));
+      const Bytes jpeg = JpegEndingInTiff(tiff);
       ExifFiles files;
       std::string path = files.Write(jpeg);
       Handle h;
@@ -414,7 +415,6 @@ TEST(TiffLoad, DamagedDirectoriesEndTheReadingNotTheLoad) {
     auto u16 = [&](const Bytes& b, size_t at) {
       return order == Order::kLittle ? uint16_t(b[at] | b[at + 1] << 8) : uint16_t(b[at] << 8 | b[at + 1]);
     };
-    auto put = [](Bytes& b, size_t at, const Bytes& v) { std::copy(v.begin(), v.end(), b.begin() + long(at)); };
     // Where a directory's next offset, or the value field of its entry with
     // tag, stands.
     auto nextOf = [&](const Bytes& b, uint32_t dir) { return dir + 2 + 12 * size_t(u16(b, dir)); };
@@ -431,19 +431,19 @@ TEST(TiffLoad, DamagedDirectoriesEndTheReadingNotTheLoad) {
     };
     const Case cases[] = {
         {"nothing damaged", [](Bytes&) {}, true, true, true},
-        {"IFD0's next offset past the end", [&](Bytes& b) { put(b, nextOf(b, l.ifd0), io.U32(kPastTheEnd)); },
+        {"IFD0's next offset past the end", [&](Bytes& b) { Put(b, nextOf(b, l.ifd0), io.U32(kPastTheEnd)); },
          true, true, false},
-        {"IFD1's entries past the end", [&](Bytes& b) { put(b, l.ifd1, io.U16(0xFFFF)); }, true, true, false},
-        {"IFD1's next offset past the end", [&](Bytes& b) { put(b, nextOf(b, l.ifd1), io.U32(kPastTheEnd)); },
+        {"IFD1's entries past the end", [&](Bytes& b) { Put(b, l.ifd1, io.U16(0xFFFF)); }, true, true, false},
+        {"IFD1's next offset past the end", [&](Bytes& b) { Put(b, nextOf(b, l.ifd1), io.U32(kPastTheEnd)); },
          true, true, true},
-        {"Exif pointer past the end", [&](Bytes& b) { put(b, valueOf(b, l.ifd0, 0x8769), io.U32(kPastTheEnd)); },
+        {"Exif pointer past the end", [&](Bytes& b) { Put(b, valueOf(b, l.ifd0, 0x8769), io.U32(kPastTheEnd)); },
          true, false, true},
-        {"Exif entries past the end", [&](Bytes& b) { put(b, l.exif, io.U16(0xFFFF)); }, true, false, true},
-        {"GPS pointer past the end", [&](Bytes& b) { put(b, valueOf(b, l.ifd0, 0x8825), io.U32(kPastTheEnd)); },
+        {"Exif entries past the end", [&](Bytes& b) { Put(b, l.exif, io.U16(0xFFFF)); }, true, false, true},
+        {"GPS pointer past the end", [&](Bytes& b) { Put(b, valueOf(b, l.ifd0, 0x8825), io.U32(kPastTheEnd)); },
          true, true, true},
-        {"GPS entries past the end", [&](Bytes& b) { put(b, l.gps, io.U16(0xFFFF)); }, true, true, true},
-        {"IFD0 past the end", [&](Bytes& b) { put(b, 4, io.U32(kPastTheEnd)); }, false, false, false},
-        {"IFD0's entries past the end", [&](Bytes& b) { put(b, l.ifd0, io.U16(0xFFFF)); }, false, false, false},
+        {"GPS entries past the end", [&](Bytes& b) { Put(b, l.gps, io.U16(0xFFFF)); }, true, true, true},
+        {"IFD0 past the end", [&](Bytes& b) { Put(b, 4, io.U32(kPastTheEnd)); }, false, false, false},
+        {"IFD0's entries past the end", [&](Bytes& b) { Put(b, l.ifd0, io.U16(0xFFFF)); }, false, false, false},
     };
     ExifFiles files;
     for (const Case& c : cases) {
@@ -549,29 +549,31 @@ TEST(TiffLoad, EveryFailureDuringLoadIsReportedOnce) {
     allocs = env.Count(Op::kAlloc) - 1;  // the first is the file object's
   }
   ASSERT_GT(reads, 8);
-  for (int i = 0; i < reads; ++i) {
-    for (Fault fault : {Fault::kShort, Fault::kFileError}) {
+  struct Case {
+    const char* name;
+    Op op;
+    int calls;  // of op during the load
+    Fault fault;
+    int code;
+  };
+  const Case cases[] = {
+      {"read cut short", Op::kRead, reads, Fault::kShort, ERR_FILE_IO},
+      {"read fails", Op::kRead, reads, Fault::kFileError, ERR_FILE_IO},
+      {"allocation fails", Op::kAlloc, allocs, Fault::kMemoryError, ERR_MEMORY},
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < c.calls; ++i) {
+      SCOPED_TRACE(testing::Message() << c.name << " at call " << i);
       FaultEnv env;
       ScopedEnv scoped(&env);
       CExifImage f;
       ASSERT_TRUE(f.Open(path.c_str(), 1));
-      env.FailAt(Op::kRead, env.Count(Op::kRead) + i, fault);
+      env.FailAt(c.op, env.Count(c.op) + i, c.fault);
       ErrorCapture errors;
-      EXPECT_EQ(Report(f.LoadData()), 0) << "read " << i;
-      EXPECT_EQ(errors.Count(), 1u) << "read " << i;
-      EXPECT_EQ(errors.LastCode(), ERR_FILE_IO) << "read " << i;
+      EXPECT_EQ(Report(f.LoadData()), 0);
+      EXPECT_EQ(errors.Count(), 1u);
+      EXPECT_EQ(errors.LastCode(), c.code);
     }
-  }
-  for (int i = 0; i < allocs; ++i) {
-    FaultEnv env;
-    ScopedEnv scoped(&env);
-    CExifImage f;
-    ASSERT_TRUE(f.Open(path.c_str(), 1));
-    env.FailAt(Op::kAlloc, env.Count(Op::kAlloc) + i, Fault::kMemoryError);
-    ErrorCapture errors;
-    EXPECT_EQ(Report(f.LoadData()), 0) << "allocation " << i;
-    EXPECT_EQ(errors.Count(), 1u) << "allocation " << i;
-    EXPECT_EQ(errors.LastCode(), ERR_MEMORY) << "allocation " << i;
   }
 }
 
