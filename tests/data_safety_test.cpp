@@ -86,30 +86,26 @@ TEST(DataSafety, ThumbnailSwitchRewritesOnlyOneTagField) {
       const std::string path = files.Write(original);
       auto field = [&](int entry) { return kTiffAt + layout.ifd1 + 2 + 12 * static_cast<size_t>(entry); };
 
+      const struct {
+        const char* name;
+        int enable;
+        int entry;     // the IFD1 entry rewritten, -1 for none
+        uint16_t tag;  // the tag it then holds
+      } steps[] = {{"hiding", 0, shape.hideAt, 10}, {"showing", 1, shape.showAt, 513}};
       Bytes expect = original;
-      FaultEnv env;
-      {
-        ScopedEnv scoped(&env);
-        ASSERT_EQ(tskEnableDCFThumb(path.c_str(), 0), 1);
+      for (const auto& step : steps) {
+        FaultEnv env;
+        {
+          ScopedEnv scoped(&env);
+          ASSERT_EQ(tskEnableDCFThumb(path.c_str(), step.enable), 1) << step.name;
+        }
+        if (step.entry >= 0) {
+          const Bytes tag = TagBytes(order, step.tag);
+          std::copy(tag.begin(), tag.end(), expect.begin() + static_cast<long>(field(step.entry)));
+        }
+        EXPECT_EQ(ReadFile(path), expect) << step.name;
+        EXPECT_EQ(env.Count(Op::kWrite), step.entry >= 0 ? 1 : 0) << step.name;
       }
-      if (shape.hideAt >= 0) {
-        const Bytes ten = TagBytes(order, 10);
-        std::copy(ten.begin(), ten.end(), expect.begin() + static_cast<long>(field(shape.hideAt)));
-      }
-      EXPECT_EQ(ReadFile(path), expect) << "hiding";
-      EXPECT_EQ(env.Count(Op::kWrite), shape.hideAt >= 0 ? 1 : 0);
-
-      const int writes = env.Count(Op::kWrite);
-      {
-        ScopedEnv scoped(&env);
-        ASSERT_EQ(tskEnableDCFThumb(path.c_str(), 1), 1);
-      }
-      if (shape.showAt >= 0) {
-        const Bytes ptr = TagBytes(order, 513);
-        std::copy(ptr.begin(), ptr.end(), expect.begin() + static_cast<long>(field(shape.showAt)));
-      }
-      EXPECT_EQ(ReadFile(path), expect) << "showing";
-      EXPECT_EQ(env.Count(Op::kWrite) - writes, shape.showAt >= 0 ? 1 : 0);
     }
   }
 }
@@ -124,6 +120,20 @@ void ExpectOldOrWhole(const std::string& path, const std::optional<Bytes>& old, 
   const Bytes now = ReadFile(path);
   EXPECT_TRUE(now == whole || (old && now == *old))
       << "a partial destination of " << now.size() << " bytes, whole " << whole.size() << " (status " << status << ")";
+}
+
+// The exit status of a process killed in the middle of its writes.
+constexpr int kKilled = 41;
+
+// Runs write in a child process that exits with kKilled once n bytes are
+// written; the child's exit status.
+int KilledAfter(uint64_t n, const std::function<int()>& write) {
+  return InChild([&] {
+    FaultEnv env;
+    env.ExitAfterBytesWritten(n, kKilled);
+    ScopedEnv scoped(&env);
+    return write();
+  });
 }
 
 // Points at which the writer dies: before the first byte, inside and at the
@@ -159,14 +169,10 @@ TEST(DataSafety, TransformKilledMidWriteLeavesNoPartialDestination) {
       SCOPED_TRACE(testing::Message() << (existed ? "existing" : "new") << " destination, killed after " << n << " bytes");
       std::remove(dest.c_str());
       if (existed) WriteFile(dest, oldBytes);
-      const int status = InChild([&] {
-        FaultEnv env;
-        env.ExitAfterBytesWritten(n, 41);
-        ScopedEnv scoped(&env);
-        return tskExifJpgRotate(source.c_str(), dest.c_str(), 90) == 1 ? 0 : 3;
-      });
-      ASSERT_TRUE(status == 41 || status == 0) << "status " << status;
-      (status == 41 ? killed : finished)++;
+      const int status =
+          KilledAfter(n, [&] { return tskExifJpgRotate(source.c_str(), dest.c_str(), 90) == 1 ? 0 : 3; });
+      ASSERT_TRUE(status == kKilled || status == 0) << "status " << status;
+      (status == kKilled ? killed : finished)++;
       ExpectOldOrWhole(dest, existed ? std::optional<Bytes>(oldBytes) : std::nullopt, whole, status);
       EXPECT_EQ(ReadFile(source), image) << "the source changed";
     }
@@ -202,18 +208,15 @@ TEST(DataSafety, ExtractionKilledMidCopyLeavesNoPartialOutput) {
                                         << n << " bytes");
         std::remove(out.c_str());
         if (existed) WriteFile(out, oldBytes);
-        const int status = InChild([&] {
-          FaultEnv env;
-          env.ExitAfterBytesWritten(n, 41);
-          ScopedEnv scoped(&env);
+        const int status = KilledAfter(n, [&] {
           void* h = nullptr;
           if (!tskExifGetDataBegin(image.c_str(), 1, &h)) return 3;
           const int r = k.extract(h, out.c_str());
           tskExifGetDataEnd(h);
           return r == 1 ? 0 : 4;
         });
-        ASSERT_TRUE(status == 41 || status == 0) << "status " << status;
-        killed += status == 41;
+        ASSERT_TRUE(status == kKilled || status == 0) << "status " << status;
+        killed += status == kKilled;
         ExpectOldOrWhole(out, existed ? std::optional<Bytes>(oldBytes) : std::nullopt, *k.whole, status);
       }
     }
@@ -242,15 +245,12 @@ TEST(DataSafety, ProfileWriteKilledMidWriteLeavesTheOldOrTheNewFile) {
   for (uint64_t n : KillPoints(whole.size(), {whole.size() + 1})) {
     SCOPED_TRACE(testing::Message() << "killed after " << n << " bytes");
     WriteFile(profile, old);
-    const int status = InChild([&] {
+    const int status = KilledAfter(n, [&] {
       setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-      FaultEnv env;
-      env.ExitAfterBytesWritten(n, 41);
-      ScopedEnv scoped(&env);
       tskSetE35mmConvertFactor(4.8);
       return 0;
     });
-    ASSERT_TRUE(status == 41 || status == 0) << "status " << status;
+    ASSERT_TRUE(status == kKilled || status == 0) << "status " << status;
     ExpectOldOrWhole(profile, old, whole, status);
     EXPECT_EQ(ReadFile(profile) == whole, status == 0);
   }

@@ -69,6 +69,19 @@ class Focal35mmTest : public ::testing::Test {
     tsk::build::AddCameraFields(tiff, fields);
     return Open(tiff);
   }
+  // Whether the 35 mm query on h succeeds with mm (to 4 ulps) and the
+  // detected flag, its outputs preset to values it never gives.
+  static testing::AssertionResult Gives(void* h, double wantMm, int wantDetected) {
+    double mm = -1;
+    int detected = 7;
+    const int r = tskExifGetE35mmFocalLength(h, mm, detected);
+    if (r != 1) return testing::AssertionFailure() << "the query returned " << r;
+    if (!testing::DoubleLE("mm", "want", mm, wantMm) || !testing::DoubleLE("want", "mm", wantMm, mm))
+      return testing::AssertionFailure() << "mm " << mm << ", want " << wantMm;
+    if (detected != wantDetected)
+      return testing::AssertionFailure() << "detected " << detected << ", want " << wantDetected;
+    return testing::AssertionSuccess();
+  }
   static CameraFields Fields(const char* make, const char* model, uint32_t num, uint32_t den) {
     CameraFields f;
     f.make = make;
@@ -90,16 +103,11 @@ TEST_F(Focal35mmTest, WithoutAutoDetectionTheProfileFactorIsUsed) {
   tskEnableAutoDetectConversionFactor(0);
   void* h = OpenCamera(Fields("ACME Optical", "ACME X100", 60, 10));
   ErrorCapture errors;
-  double mm = 0;
-  int detected = 7;
-  ASSERT_EQ(tskExifGetE35mmFocalLength(h, mm, detected), 1);
-  EXPECT_DOUBLE_EQ(mm, 33.0);
-  EXPECT_EQ(detected, 0);
+  EXPECT_TRUE(Gives(h, 33.0, 0));
   EXPECT_FALSE(g_cameraTable.IsLoaded());  // the table is not even read
 
   StoreFactor("1.6");
-  ASSERT_EQ(tskExifGetE35mmFocalLength(h, mm, detected), 1);
-  EXPECT_DOUBLE_EQ(mm, 1.6 * 6.0);
+  EXPECT_TRUE(Gives(h, 1.6 * 6.0, 0));
   EXPECT_EQ(errors.Count(), 0u);
 }
 
@@ -108,12 +116,7 @@ TEST_F(Focal35mmTest, CameraInTheTableGivesItsFactorInEitherByteOrder) {
   for (Order order : {Order::kLittle, Order::kBig}) {
     g_cameraTable.ResetForTesting();
     void* h = OpenCamera(Fields("ACME Optical", "ACME X100", 60, 10), order);
-    double mm = 0;
-    int detected = 0;
-    ASSERT_EQ(tskExifGetE35mmFocalLength(h, mm, detected), 1) << tsk::test::OrderName(order);
-    EXPECT_DOUBLE_EQ(mm, 480 * 0.01 * 6.0);
-    EXPECT_NEAR(mm, 28.8, 1e-9);
-    EXPECT_EQ(detected, 1);
+    EXPECT_TRUE(Gives(h, 480 * 0.01 * 6.0, 1)) << tsk::test::OrderName(order);  // 28.8 mm
     // The handle's caches keep the file's case.
     CString make;
     ASSERT_EQ(tskExifGetManufacturerName(h, make), 1);
@@ -140,60 +143,38 @@ TEST_F(Focal35mmTest, CamerasTheTableDoesNotGiveFallBackToTheProfileFactor) {
     if (c.make) tiff.ifd0().Ascii(271, c.make);
     if (c.model) tiff.ifd0().Ascii(272, c.model);
     tiff.exif().Rational(37386, 120, 10);
-    void* h = Open(tiff);
-    double mm = 0;
-    int detected = 7;
-    ASSERT_EQ(tskExifGetE35mmFocalLength(h, mm, detected), 1) << c.name;
-    EXPECT_DOUBLE_EQ(mm, 24.0) << c.name;
-    EXPECT_EQ(detected, 0) << c.name;
+    EXPECT_TRUE(Gives(Open(tiff), 24.0, 0)) << c.name;
   }
   // The one that is there, for contrast.
-  void* h = OpenCamera(Fields("Zed Imaging", "Z1 Mark II", 120, 10));
-  double mm = 0;
-  int detected = 0;
-  ASSERT_EQ(tskExifGetE35mmFocalLength(h, mm, detected), 1);
-  EXPECT_DOUBLE_EQ(mm, 153 * 0.01 * 12.0);
-  EXPECT_EQ(detected, 1);
+  EXPECT_TRUE(Gives(OpenCamera(Fields("Zed Imaging", "Z1 Mark II", 120, 10)), 153 * 0.01 * 12.0, 1));
 }
 
 TEST_F(Focal35mmTest, CameraDataFileIsReadOnceForTheProcess) {
   void* h = OpenCamera(Fields("ACME Optical", "ACME X100", 60, 10));
-  double mm = 0;
-  int detected = 0;
-  // Missing at the first query: the table is loaded empty and stays so.
-  ASSERT_EQ(tskExifGetE35mmFocalLength(h, mm, detected), 1);
-  EXPECT_EQ(detected, 0);
+  // Missing at the first query: the table is loaded empty and stays so; the
+  // profile's factor (none stored: the default) serves.
+  EXPECT_TRUE(Gives(h, 33.0, 0));
   EXPECT_TRUE(g_cameraTable.IsLoaded());
   WriteCameraData(kAcmeTable);
-  ASSERT_EQ(tskExifGetE35mmFocalLength(h, mm, detected), 1);
-  EXPECT_EQ(detected, 0);
+  EXPECT_TRUE(Gives(h, 33.0, 0));
 
   // Loaded at the first query; a later change of the file is not seen, and
   // switching auto-detection off and on again does not reload it.
   g_cameraTable.ResetForTesting();
-  ASSERT_EQ(tskExifGetE35mmFocalLength(h, mm, detected), 1);
-  EXPECT_DOUBLE_EQ(mm, 480 * 0.01 * 6.0);
+  EXPECT_TRUE(Gives(h, 480 * 0.01 * 6.0, 1));
   WriteCameraData("[FactorFor35mm]\nTotalItemNo=1\n" + CameraSection(0, "acme", "x100", 200));
   tskEnableAutoDetectConversionFactor(0);
-  ASSERT_EQ(tskExifGetE35mmFocalLength(h, mm, detected), 1);
-  EXPECT_EQ(detected, 0);
+  EXPECT_TRUE(Gives(h, 33.0, 0));
   tskEnableAutoDetectConversionFactor(1);
-  ASSERT_EQ(tskExifGetE35mmFocalLength(h, mm, detected), 1);
-  EXPECT_DOUBLE_EQ(mm, 480 * 0.01 * 6.0);
-  EXPECT_EQ(detected, 1);
+  EXPECT_TRUE(Gives(h, 480 * 0.01 * 6.0, 1));
 }
 
 TEST_F(Focal35mmTest, WrongVersionLeavesTheTableEmptyForTheProcess) {
   WriteCameraData("[FactorFor35mm]\nVersion=2\nTotalItemNo=1\n" + CameraSection(0, "acme", "x100", 480));
   void* h = OpenCamera(Fields("ACME Optical", "ACME X100", 60, 10));
-  double mm = 0;
-  int detected = 7;
-  ASSERT_EQ(tskExifGetE35mmFocalLength(h, mm, detected), 1);
-  EXPECT_EQ(detected, 0);
-  EXPECT_DOUBLE_EQ(mm, 33.0);
+  EXPECT_TRUE(Gives(h, 33.0, 0));
   WriteCameraData(kAcmeTable);
-  ASSERT_EQ(tskExifGetE35mmFocalLength(h, mm, detected), 1);
-  EXPECT_EQ(detected, 0);
+  EXPECT_TRUE(Gives(h, 33.0, 0));
 }
 
 TEST_F(Focal35mmTest, NoUsableFocalLengthFailsWithoutTouchingTheOutputs) {
@@ -233,12 +214,7 @@ TEST_F(Focal35mmTest, AutoDetectionSwitchIsStoredAsGiven) {
   tskEnableAutoDetectConversionFactor(5);
   EXPECT_EQ(g_bAutoDetectFactor.load(), 5);
   WriteCameraData(kAcmeTable);
-  void* h = OpenCamera(Fields("ACME Optical", "ACME X200", 60, 10));
-  double mm = 0;
-  int detected = 0;
-  ASSERT_EQ(tskExifGetE35mmFocalLength(h, mm, detected), 1);
-  EXPECT_DOUBLE_EQ(mm, 600 * 0.01 * 6.0);
-  EXPECT_EQ(detected, 1);
+  EXPECT_TRUE(Gives(OpenCamera(Fields("ACME Optical", "ACME X200", 60, 10)), 600 * 0.01 * 6.0, 1));
   tskEnableAutoDetectConversionFactor(0);
   EXPECT_EQ(g_bAutoDetectFactor.load(), 0);
 }

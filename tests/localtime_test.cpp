@@ -39,45 +39,49 @@ void ExpectAgreesWithMktime(int y, int mo, int d, int h, int mi, int s, int* mis
     ADD_FAILURE() << "day " << d << " " << h << ":" << mi << " got " << got << " want " << want;
 }
 
-// Every 15 minutes through two years with changes in every zone, forwards
-// and then backwards (so that later dates fall between ones answered
-// before), the fields too; and a coarse walk over the whole range.
-TEST(LocalTime, AgreesWithMktimeEverywhere) {
+// Runs walk(&mismatches) in each zone of kZones in turn, with TZ set and
+// taken and a count of mismatches for ExpectAgreesWithMktime.
+template <class Walk>
+void InEveryZone(Walk walk) {
   for (const char* zone : kZones) {
     ScopedEnvVar tz("TZ", zone);
     tzset();
     SCOPED_TRACE(zone);
     int mismatches = 0;
+    walk(&mismatches);
+  }
+  tzset();
+}
+
+// Every 15 minutes through two years with changes in every zone, forwards
+// and then backwards (so that later dates fall between ones answered
+// before), the fields too; and a coarse walk over the whole range.
+TEST(LocalTime, AgreesWithMktimeEverywhere) {
+  InEveryZone([](int* mismatches) {
     constexpr int kSteps = 2 * 366 * 24 * 4;
-    for (int step = 0; step < 2 * kSteps && mismatches < 5; ++step) {
+    for (int step = 0; step < 2 * kSteps && *mismatches < 5; ++step) {
       const int at = step < kSteps ? step : 2 * kSteps - 1 - step;
       const int y = 2023, mo = 1, d = 1 + at / 96, h = at % 96 / 4, mi = at % 4 * 15, s = 30;
-      ExpectAgreesWithMktime(y, mo, d, h, mi, s, &mismatches);
+      ExpectAgreesWithMktime(y, mo, d, h, mi, s, mismatches);
     }
     for (int64_t hours = 0; hours < 69LL * 366 * 24; hours += 7 * 24 + 13) {
       const int d = 1 + static_cast<int>(hours / 24), h = static_cast<int>(hours % 24);
       ASSERT_EQ(MakeLocalTime(1970, 1, d, h, 7, 11), Reference(1970, 1, d, h, 7, 11)) << d << " " << h;
     }
-  }
-  tzset();
+  });
 }
 
 // Dates of many periods in turn, as a folder of several cameras and trips
 // gives them: more periods than are remembered at once, in both halves of
 // the daylight-saving year, each met again after the others.
 TEST(LocalTime, AgreesWithMktimeOnDatesOfPeriodsInTurn) {
-  for (const char* zone : kZones) {
-    ScopedEnvVar tz("TZ", zone);
-    tzset();
-    SCOPED_TRACE(zone);
-    int mismatches = 0;
-    for (int step = 0; step < 4000 && mismatches < 5; ++step) {
+  InEveryZone([](int* mismatches) {
+    for (int step = 0; step < 4000 && *mismatches < 5; ++step) {
       const int period = step * 7 % 45;  // 45 periods, 17 days apart
       const int y = 2022, mo = 1, d = 1 + period * 17 + step % 3, h = step * 5 % 24, mi = step % 60, s = 7;
-      ExpectAgreesWithMktime(y, mo, d, h, mi, s, &mismatches);
+      ExpectAgreesWithMktime(y, mo, d, h, mi, s, mismatches);
     }
-  }
-  tzset();
+  });
 }
 
 TEST(LocalTime, FieldsCarryAndTheRangeHolds) {
@@ -91,15 +95,13 @@ TEST(LocalTime, FieldsCarryAndTheRangeHolds) {
       {2020, 3, 0, 25, 61, 61},  {2021, 1, 1, 0, 0, -1},     {1970, 1, 1, 0, 0, 0},    {1969, 12, 31, 23, 0, 0},
       {1901, 1, 1, 0, 0, 0},     {2038, 1, 19, 3, 14, 7},    {2038, 1, 19, 4, 14, 8},  {2040, 1, 1, 0, 0, 0},
       {2020, 1, 1, 0, 0, INT_MAX}, {2020, 1, INT_MAX, 0, 0, 0}, {2020, 3, 29, 2, 30, 0}, {2020, 10, 25, 2, 30, 0},
+      // Years 1 and on are dates, far before 1970 and after 2038 too.
+      {1900, 1, 1, 0, 0, 0},     {1, 1, 1, 0, 0, 0},         {2106, 2, 7, 6, 28, 16},  {9999, 12, 31, 23, 59, 59},
   };
   for (const Case& c : cases)
     EXPECT_EQ(MakeLocalTime(c.y, c.mo, c.d, c.h, c.mi, c.s), Reference(c.y, c.mo, c.d, c.h, c.mi, c.s))
         << c.y << "-" << c.mo << "-" << c.d << " " << c.h << ":" << c.mi << ":" << c.s;
-  // Years 1 and on are dates, far before 1970 and after 2038 too; year 0 is
-  // none.
-  for (const Case& c : {Case{1900, 1, 1, 0, 0, 0}, Case{1, 1, 1, 0, 0, 0}, Case{2106, 2, 7, 6, 28, 16},
-                        Case{9999, 12, 31, 23, 59, 59}})
-    EXPECT_EQ(MakeLocalTime(c.y, c.mo, c.d, c.h, c.mi, c.s), Reference(c.y, c.mo, c.d, c.h, c.mi, c.s)) << c.y;
+  // Year 0 is none.
   EXPECT_EQ(MakeLocalTime(0, 0, 0, 0, 0, 0), -1);
   EXPECT_EQ(MakeLocalTime(0, 1, 1, 0, 0, 0), -1);
 }

@@ -21,12 +21,22 @@ Bytes Pattern(size_t n) {
   return b;
 }
 
+// Each test's files, in a directory of its own.
+class PlatformFile : public ::testing::Test {
+ protected:
+  // Writes Pattern(n) to the file name; its path.
+  std::string PatternFile(const char* name, size_t n) {
+    const std::string path = dir_.File(name);
+    WriteFile(path, Pattern(n));
+    return path;
+  }
+  TempDir dir_;
+};
+
 // Reads share a file; a read-write, create or exclusive read open holds it
 // alone. A refused open says EWOULDBLOCK and leaves the bytes as they were.
-TEST(PlatformFile, ReadersShareAHeldFileWritersHoldItAlone) {
-  TempDir dir;
-  std::string path = dir.File("held.bin");
-  WriteFile(path, Pattern(100));
+TEST_F(PlatformFile, ReadersShareAHeldFileWritersHoldItAlone) {
+  const std::string path = PatternFile("held.bin", 100);
   const unsigned kRead = CFile::modeRead, kReadWrite = CFile::modeReadWrite,
                  kCreate = CFile::modeCreate | CFile::modeWrite,
                  kExclusive = CFile::modeRead | CFile::shareExclusive;
@@ -54,10 +64,8 @@ TEST(PlatformFile, ReadersShareAHeldFileWritersHoldItAlone) {
 
 // The same between processes: a child holds the file open for reading, then
 // for writing, while the parent tries.
-TEST(PlatformFile, LocksHoldBetweenProcesses) {
-  TempDir dir;
-  std::string path = dir.File("shared.bin");
-  WriteFile(path, Pattern(64));
+TEST_F(PlatformFile, LocksHoldBetweenProcesses) {
+  const std::string path = PatternFile("shared.bin", 64);
   for (unsigned childMode : {unsigned(CFile::modeRead), unsigned(CFile::modeReadWrite)}) {
     SCOPED_TRACE(childMode);
     int ready[2], done[2];
@@ -92,10 +100,8 @@ TEST(PlatformFile, LocksHoldBetweenProcesses) {
   EXPECT_TRUE(f.Open(path.c_str(), CFile::modeReadWrite));
 }
 
-TEST(PlatformFile, CreateTruncatesAndCreatesMissingFiles) {
-  TempDir dir;
-  std::string path = dir.File("out.bin");
-  WriteFile(path, Pattern(1000));
+TEST_F(PlatformFile, CreateTruncatesAndCreatesMissingFiles) {
+  const std::string path = PatternFile("out.bin", 1000);
   {
     CFile f;
     ASSERT_TRUE(f.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
@@ -103,18 +109,17 @@ TEST(PlatformFile, CreateTruncatesAndCreatesMissingFiles) {
     f.Close();
   }
   EXPECT_EQ(ReadFile(path), (Bytes{'a', 'b', 'c'}));
-  std::string fresh = dir.File("fresh.bin");
+  std::string fresh = dir_.File("fresh.bin");
   CFile g;
   ASSERT_TRUE(g.Open(fresh.c_str(), CFile::modeCreate | CFile::modeWrite));
   g.Close();
   EXPECT_TRUE(ReadFile(fresh).empty());
 }
 
-TEST(PlatformFile, RefusesMissingFilesDirectoriesAndFifos) {
-  TempDir dir;
-  std::string fifo = dir.File("fifo");
+TEST_F(PlatformFile, RefusesMissingFilesDirectoriesAndFifos) {
+  std::string fifo = dir_.File("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& p : {dir.File("missing"), dir.path(), fifo, std::string()}) {
+  for (const std::string& p : {dir_.File("missing"), dir_.path(), fifo, std::string()}) {
     CFile f;
     EXPECT_FALSE(f.Open(p.c_str(), CFile::modeRead)) << p;
     EXPECT_FALSE(f.IsOpen());
@@ -123,9 +128,8 @@ TEST(PlatformFile, RefusesMissingFilesDirectoriesAndFifos) {
 
 // Random small reads and seeks through the buffered file give exactly the
 // file's bytes, including reads that straddle the buffer and the end.
-TEST(PlatformFile, BufferedReadsMatchTheFile) {
-  TempDir dir;
-  std::string path = dir.File("data.bin");
+TEST_F(PlatformFile, BufferedReadsMatchTheFile) {
+  std::string path = dir_.File("data.bin");
   const Bytes data = Pattern(100000);
   WriteFile(path, data);
   CFile f;
@@ -144,10 +148,8 @@ TEST(PlatformFile, BufferedReadsMatchTheFile) {
   }
 }
 
-TEST(PlatformFile, WritesAreVisibleToLaterReads) {
-  TempDir dir;
-  std::string path = dir.File("rw.bin");
-  WriteFile(path, Pattern(5000));
+TEST_F(PlatformFile, WritesAreVisibleToLaterReads) {
+  const std::string path = PatternFile("rw.bin", 5000);
   CFile f;
   ASSERT_TRUE(f.Open(path.c_str(), CFile::modeReadWrite));
   uint8_t b[4];
@@ -168,9 +170,8 @@ TEST(PlatformFile, WritesAreVisibleToLaterReads) {
 
 // The buffer keeps the head of the file while reads elsewhere come and go:
 // every read, before and after writes to either part, gives the file's bytes.
-TEST(PlatformFile, ReadsAroundTheHeadAndFarAwayStayExact) {
-  TempDir dir;
-  std::string path = dir.File("walk.bin");
+TEST_F(PlatformFile, ReadsAroundTheHeadAndFarAwayStayExact) {
+  std::string path = dir_.File("walk.bin");
   Bytes expect = Pattern(100000);
   WriteFile(path, expect);
   CFile f;
@@ -202,9 +203,8 @@ TEST(PlatformFile, ReadsAroundTheHeadAndFarAwayStayExact) {
 
 // Files opened one after the other, or at the same time, never see each
 // other's bytes, although the read buffer of a closed file is reused.
-TEST(PlatformFile, BuffersAreNeverSharedBetweenFiles) {
-  TempDir dir;
-  std::string a = dir.File("a.bin"), b = dir.File("b.bin");
+TEST_F(PlatformFile, BuffersAreNeverSharedBetweenFiles) {
+  std::string a = dir_.File("a.bin"), b = dir_.File("b.bin");
   WriteFile(a, Bytes(20000, 0xAA));
   WriteFile(b, Bytes(300, 0xBB));
   uint8_t got[8];
@@ -230,10 +230,8 @@ TEST(PlatformFile, BuffersAreNeverSharedBetweenFiles) {
 
 // The length is the file's size, grown by the handle's own writes; a seek
 // from the end follows it.
-TEST(PlatformFile, LengthFollowsWrites) {
-  TempDir dir;
-  std::string path = dir.File("len.bin");
-  WriteFile(path, Pattern(1000));
+TEST_F(PlatformFile, LengthFollowsWrites) {
+  const std::string path = PatternFile("len.bin", 1000);
   CFile f;
   ASSERT_TRUE(f.Open(path.c_str(), CFile::modeReadWrite));
   EXPECT_EQ(f.GetLength(), 1000u);
@@ -255,10 +253,8 @@ TEST(PlatformFile, LengthFollowsWrites) {
   EXPECT_EQ(g.GetLength(), 0u);  // truncated by the create
 }
 
-TEST(PlatformFile, SeekRules) {
-  TempDir dir;
-  std::string path = dir.File("s.bin");
-  WriteFile(path, Pattern(10));
+TEST_F(PlatformFile, SeekRules) {
+  const std::string path = PatternFile("s.bin", 10);
   CFile f;
   ASSERT_TRUE(f.Open(path.c_str(), CFile::modeRead));
   EXPECT_EQ(f.Seek(4, CFile::begin), 4u);

@@ -209,6 +209,16 @@ TEST(ProfileTest, SetRefusesNamesAndValuesThatWouldBreakTheFile) {
 class ProfileFileTest : public ::testing::Test {
  protected:
   std::string Path() const { return dir_.File("p.ini"); }
+  // Whether the profile holds text and is alone in its directory: no
+  // temporary file is left beside it.
+  testing::AssertionResult HoldsAlone(const std::string& text) const {
+    const std::string now = ReadText(Path());
+    if (now != text) return testing::AssertionFailure() << "the profile holds \"" << now << "\"";
+    const std::vector<std::string> entries = DirEntries(dir_.path());
+    if (entries != std::vector<std::string>{"p.ini"})
+      return testing::AssertionFailure() << entries.size() << " entries in the directory";
+    return testing::AssertionSuccess();
+  }
   TempDir dir_;
 };
 
@@ -246,8 +256,7 @@ TEST_F(ProfileFileTest, WriteKeepsEveryOtherLineByteForByte) {
   ASSERT_TRUE(tsk::WriteProfileString("Tessark", "E35mmConvertFactor", "4.80", Path().c_str()));
   std::string expected = before;
   expected.replace(expected.find("1.60"), 4, "4.80");
-  EXPECT_EQ(ReadText(Path()), expected);
-  EXPECT_EQ(DirEntries(dir_.path()), std::vector<std::string>{"p.ini"});
+  EXPECT_TRUE(HoldsAlone(expected));
 }
 
 TEST_F(ProfileFileTest, WritingTheStoredValueAgainLeavesTheFileAlone) {
@@ -257,7 +266,7 @@ TEST_F(ProfileFileTest, WritingTheStoredValueAgainLeavesTheFileAlone) {
   ASSERT_TRUE(tsk::WriteProfileString("S", "k", "v", Path().c_str()));
   ASSERT_EQ(stat(Path().c_str(), &after), 0);
   EXPECT_EQ(before.st_ino, after.st_ino);
-  EXPECT_EQ(ReadText(Path()), "[S]\nk = v\n");
+  EXPECT_TRUE(HoldsAlone("[S]\nk = v\n"));
 }
 
 TEST_F(ProfileFileTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
@@ -293,8 +302,7 @@ TEST_F(ProfileFileTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
         EXPECT_FALSE(tsk::WriteProfileString("S", "k", "new", Path().c_str()));
       }
       EXPECT_EQ(env.Injected(), 1);
-      EXPECT_EQ(ReadText(Path()), before);
-      EXPECT_EQ(DirEntries(dir_.path()), std::vector<std::string>{"p.ini"});
+      EXPECT_TRUE(HoldsAlone(before));
     }
   }
 }
@@ -312,8 +320,7 @@ TEST_F(ProfileFileTest, FileHeldByAnotherOpenIsReadButNotWritten) {
   EXPECT_FALSE(tsk::WriteProfileString("S", "k", "new", Path().c_str(), &err));
   EXPECT_EQ(err, EBUSY);
   holder.Close();
-  EXPECT_EQ(ReadText(Path()), "[S]\nk=stored\n");
-  EXPECT_EQ(DirEntries(dir_.path()), std::vector<std::string>{"p.ini"});
+  EXPECT_TRUE(HoldsAlone("[S]\nk=stored\n"));
 }
 
 TEST_F(ProfileFileTest, OversizedFileIsNotAProfile) {
