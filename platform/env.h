@@ -157,6 +157,14 @@ class Env {
   // range carry into larger ones and *fields is normalised. Returns -1 when
   // there is no such time.
   virtual int64_t LocalSeconds(struct tm* fields) = 0;
+  // The compiled zone file the rules of LoadTimeZone come from, whole: the
+  // file $TZ names (a path, or a name in the zone database, a leading ':'
+  // dropped), else the system's zone. Returns false when the rules do not
+  // come from such a file ($TZ holds the rules themselves), when it cannot
+  // be read, is not a regular file or is larger than a zone file can be.
+  // What it gives is only ever checked against LocalFields, never trusted
+  // alone (platform/localtime.cpp).
+  virtual bool ReadZoneFile(std::string* bytes) = 0;
 
   // --- Libraries loaded on first use (platform/shared_library.h) ----------
   // Opens the shared library soname for good (it is never closed); with
@@ -238,6 +246,7 @@ class EnvWrapper : public Env {
   void LoadTimeZone() override { target_->LoadTimeZone(); }
   bool LocalFields(int64_t t, struct tm* out) override { return target_->LocalFields(t, out); }
   int64_t LocalSeconds(struct tm* fields) override { return target_->LocalSeconds(fields); }
+  bool ReadZoneFile(std::string* bytes) override { return target_->ReadZoneFile(bytes); }
   void* OpenLibrary(const std::string& soname, bool onlyIfLoaded, std::string* error) override {
     return target_->OpenLibrary(soname, onlyIfLoaded, error);
   }

@@ -19,14 +19,25 @@
 // days, and a folder mixes a few cameras or trips, so the stretches of the
 // last few periods are kept and most dates cost no zone lookup at all. A
 // zone load forgets them.
+//
+// The C library answers each localtime_r under one process-wide lock, so
+// threads reading dates spread over years would queue on it. The zone file
+// the rules were loaded from (platform/zone_file.h) says how far the
+// offset found for a date holds, a season rather than a day; where the
+// library's own answers at that stretch's first and last second agree with
+// the file, the whole stretch is kept, and a thread asks the library a few
+// times per season it meets, not per date.
 #include "platform/localtime.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/civil_days.h"
 #include "platform/env.h"
+#include "platform/zone_file.h"
 
 namespace tsk {
 namespace {
@@ -49,6 +60,10 @@ struct ThreadZone {
   int64_t lastCheck = 0;
   uint64_t lastEnv = 0;
   long lastOffset = 0;  // the offset of the last date the checks answered
+  // The zone file of the last load, and what it says (when it parsed).
+  std::string zoneBytes;
+  ZoneFileRules rules;
+  bool haveRules = false;
   // The kept stretches: the last one that answered is looked at first, a
   // new one that touches none takes the place of the oldest.
   static constexpr int kKept = 32;
@@ -61,6 +76,27 @@ thread_local ThreadZone t_zone;
 // The functions given the thread's ThreadZone are kept from being copied
 // for t_zone in particular (noclone): such a copy looks the thread's storage
 // up again at every use of it.
+// Reads the zone file of the zone just loaded, parsing it again only when
+// its bytes changed (a zone file is never empty). Without it (or short of memory for it) the checks
+// alone decide, as they always can.
+__attribute__((noclone)) void ReadRules(Env* env, ThreadZone& z) {
+  try {
+    std::string bytes;
+    if (!env->ReadZoneFile(&bytes)) {
+      z.haveRules = false;
+      z.zoneBytes.clear();
+      return;
+    }
+    // The same bytes: what was found of them stands, a refusal too.
+    if (!z.zoneBytes.empty() && bytes == z.zoneBytes) return;
+    z.zoneBytes.swap(bytes);
+    z.haveRules = ParseZoneFile(reinterpret_cast<const uint8_t*>(z.zoneBytes.data()), z.zoneBytes.size(), &z.rules);
+  } catch (const std::bad_alloc&) {
+    z.haveRules = false;
+    z.zoneBytes.clear();
+  }
+}
+
 // Brings the process's zone up to date when TZ changed, a second passed or
 // another Env took over.
 __attribute__((noclone)) void RefreshZone(Env* env, ThreadZone& z) {
@@ -77,6 +113,7 @@ __attribute__((noclone)) void RefreshZone(Env* env, ThreadZone& z) {
     if (tzSet) z.lastTz = z.tz;
     else z.lastTz.clear();
     z.lastCheck = now;
+    ReadRules(env, z);
   }
 }
 
@@ -127,12 +164,59 @@ void FieldsOf(int64_t local, const struct tm& state, struct tm* out) {
   out->tm_yday = static_cast<int>(days - DaysFromCivil(year, 1, 1));
 }
 
+// The times the arithmetic answers at all (SolveLocalTime asks mktime
+// outside them), with room for any offset: a stretch need reach no further.
+constexpr int64_t kFirstKept = -4 * 86400;
+constexpr int64_t kLastKept = int64_t(INT32_MAX) + 4 * 86400;
+
+// Widens *found (a day either side of t, with the state at of t) to the
+// whole stretch the zone file gives t. The file read is the one the zone's
+// rules were loaded from; that is checked, not assumed: the file's type
+// there must be the state at t, and the zone's state at the stretch's
+// first and last second and at points spread evenly through it must be
+// that state too. A file caught disagreeing is not asked again until its
+// bytes change. Otherwise *found stays as it is.
+void WidenByRules(Env* env, ThreadZone& z, int64_t t, const struct tm& at, SteadyStretch* found) {
+  if (!z.haveRules || !at.tm_zone) return;
+  int64_t from, to;
+  const ZoneType* type;
+  if (!SteadyStretchAt(z.rules, t, &from, &to, &type)) return;
+  if (type->offset != at.tm_gmtoff || type->dst != (at.tm_isdst > 0) || type->name != at.tm_zone) {
+    z.haveRules = false;
+    return;
+  }
+  from = std::max(from, kFirstKept);
+  to = std::min(to, kLastKept);
+  if (from > found->from || to < found->to) {  // the checks saw the state hold further than the file says
+    z.haveRules = false;
+    return;
+  }
+  // The inner points step by the golden ratio's fraction of the stretch:
+  // evenly spread, and not all at one time of year as a step near a whole
+  // number of years would put them.
+  constexpr int kPoints = 16;
+  const double span = static_cast<double>(to - 1 - from);
+  for (int i = 0; i <= kPoints + 1; ++i) {
+    const double where = i * 0.6180339887498949;
+    const int64_t probe = i == 0 ? from : i == kPoints + 1 ? to - 1
+                                        : from + static_cast<int64_t>(span * (where - static_cast<int64_t>(where)));
+    struct tm there;
+    if (!env->LocalFields(probe, &there) || !SameZoneState(there, at)) {
+      z.haveRules = false;
+      return;
+    }
+  }
+  found->from = from;
+  found->to = to;
+}
+
 // Keeps what the checks found around t (the fields at t, a day before and a
 // day after): the stretch from a day before to a day after has one state
-// when the three agree on it. Kept only where the fields at t are the
-// arithmetic ones (a zone that counts leap seconds has them differ).
-__attribute__((noclone)) void KeepStretch(ThreadZone& z, int64_t t, int64_t local, const struct tm& at, const struct tm& before,
-                 const struct tm& after) {
+// when the three agree on it, and the zone file may show it reaching
+// further. Kept only where the fields at t are the arithmetic ones (a zone
+// that counts leap seconds has them differ).
+__attribute__((noclone)) void KeepStretch(Env* env, ThreadZone& z, int64_t t, int64_t local, const struct tm& at,
+                                          const struct tm& before, const struct tm& after) {
   if (!SameZoneState(at, before) || !SameZoneState(at, after)) return;
   SteadyStretch found;
   found.zoneLoad = z.zoneLoads;
@@ -144,6 +228,7 @@ __attribute__((noclone)) void KeepStretch(ThreadZone& z, int64_t t, int64_t loca
   if (computed.tm_year != at.tm_year || computed.tm_yday != at.tm_yday || computed.tm_hour != at.tm_hour ||
       computed.tm_min != at.tm_min || computed.tm_sec != at.tm_sec || computed.tm_wday != at.tm_wday)
     return;
+  WidenByRules(env, z, t, at, &found);
   for (int i = 0; i < ThreadZone::kKept; ++i) {
     SteadyStretch& s = z.kept[i];
     if (s.zoneLoad == found.zoneLoad && SameZoneState(s.state, at) && found.from <= s.to && found.to >= s.from) {
@@ -222,7 +307,7 @@ __attribute__((noclone)) int64_t SolveLocalTime(Env* env, ThreadZone& z, int yea
     if (env->LocalFields(t, &at) && at.tm_gmtoff == offset && env->LocalFields(t - 86400, &before) &&
         before.tm_gmtoff == offset && env->LocalFields(t + 86400, &after) && after.tm_gmtoff == offset) {
       z.lastOffset = offset;
-      KeepStretch(z, t, local, at, before, after);
+      KeepStretch(env, z, t, local, at, before, after);
       if (kept) {
         kept->broken = true;
         kept->fields = at;

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <stdio.h>
+#include <sys/auxv.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/random.h>
@@ -521,6 +522,48 @@ class PosixEnv final : public Env {
   int64_t LocalSeconds(struct tm* fields) override {
     const time_t t = ::mktime(fields);
     return t == static_cast<time_t>(-1) ? -1 : static_cast<int64_t>(t);
+  }
+
+  // The file is found as the C library finds it: $TZ unset is the system's
+  // zone, an empty $TZ the database's "Universal", a relative name is looked
+  // up under $TZDIR (else the database's directory). A name that climbs out
+  // with "../", and in a program running with raised privileges any name
+  // from $TZ, is not read: the caller then simply asks LocalFields more
+  // often.
+  bool ReadZoneFile(std::string* bytes) override {
+    const char* tz = ::getenv("TZ");
+    std::string path;
+    if (!tz) {
+      path = "/etc/localtime";
+    } else {
+      if (::getauxval(AT_SECURE)) return false;
+      if (*tz == '\0') tz = "Universal";
+      if (*tz == ':') ++tz;
+      if (*tz == '\0' || std::strstr(tz, "../")) return false;
+      if (*tz != '/') {
+        const char* dir = ::getenv("TZDIR");
+        path.assign(dir && *dir ? dir : "/usr/share/zoneinfo").append("/");
+      }
+      path.append(tz);
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st;
+    constexpr off_t kLargest = 1 << 20;  // the largest zone files are below 4 KiB
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= kLargest;
+    if (ok) {
+      bytes->resize(static_cast<size_t>(st.st_size));
+      size_t got = 0;
+      while (got < bytes->size()) {
+        const ssize_t n = ::pread(fd, &(*bytes)[got], bytes->size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+      }
+      ok = got == bytes->size();
+    }
+    ::close(fd);
+    return ok;
   }
 
  private:

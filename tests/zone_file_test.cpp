@@ -1,0 +1,302 @@
+// Zone files: the stretches of one local-time type they give, on files built
+// here and on the system's own zone database beside the C library's
+// answers; and local time that keeps its answers whatever the file says,
+// while asking the C library a few times per season instead of per date.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/env.h"
+#include "platform/localtime.h"
+#include "platform/zone_file.h"
+#include "support/calendar.h"
+#include "support/fault_env.h"
+#include "support/test_util.h"
+
+namespace tsk::test {
+namespace {
+
+// A zone file in the database's format: version 2 with 64-bit times (the
+// version 1 block before it carries no transitions, as `zic -b slim`
+// writes), or version 1 alone with 32-bit times.
+struct ZoneSpec {
+  std::vector<ZoneType> types;
+  std::vector<std::pair<int64_t, uint8_t>> transitions;  // time, type
+  std::string rule;                                      // the closing rule
+  bool versionOne = false;
+  uint32_t leapSeconds = 0;
+};
+
+void Put32(std::string* out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<char>(v >> shift));
+}
+
+void PutHeader(std::string* out, char version, const ZoneSpec& z, uint32_t times, uint32_t chars) {
+  out->append("TZif");
+  out->push_back(version);
+  out->append(15, '\0');
+  const uint32_t types = static_cast<uint32_t>(z.types.size());
+  for (uint32_t n : {types, types, z.leapSeconds, times, types, chars}) Put32(out, n);
+}
+
+std::string ZoneFileBytes(const ZoneSpec& z) {
+  std::string names;
+  std::vector<uint8_t> nameAt;
+  for (const ZoneType& t : z.types) {
+    nameAt.push_back(static_cast<uint8_t>(names.size()));
+    names.append(t.name).push_back('\0');
+  }
+  auto block = [&](std::string* out, int timeSize, bool withTransitions) {
+    if (withTransitions)
+      for (const auto& [at, type] : z.transitions) {
+        if (timeSize == 8) Put32(out, static_cast<uint32_t>(uint64_t(at) >> 32));
+        Put32(out, static_cast<uint32_t>(at));
+      }
+    if (withTransitions)
+      for (const auto& tr : z.transitions) out->push_back(static_cast<char>(tr.second));
+    for (size_t i = 0; i < z.types.size(); ++i) {
+      Put32(out, static_cast<uint32_t>(z.types[i].offset));
+      out->push_back(z.types[i].dst ? 1 : 0);
+      out->push_back(static_cast<char>(nameAt[i]));
+    }
+    out->append(names);
+    for (uint32_t i = 0; i < z.leapSeconds; ++i) {
+      if (timeSize == 8) Put32(out, 0);
+      Put32(out, 78796800 + i);
+      Put32(out, i + 1);
+    }
+    out->append(2 * z.types.size(), '\0');  // standard/wall and UT/local indicators
+  };
+  const uint32_t times = static_cast<uint32_t>(z.transitions.size());
+  const uint32_t chars = static_cast<uint32_t>(names.size());
+  std::string out;
+  if (z.versionOne) {
+    PutHeader(&out, '\0', z, times, chars);
+    block(&out, 4, true);
+    return out;
+  }
+  PutHeader(&out, '2', z, 0, chars);
+  block(&out, 4, false);
+  PutHeader(&out, '2', z, times, chars);
+  block(&out, 8, true);
+  out.append("\n").append(z.rule).append("\n");
+  return out;
+}
+
+bool Parse(const std::string& bytes, ZoneFileRules* rules) {
+  return ParseZoneFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), rules);
+}
+
+const ZoneType kCet{3600, false, "CET"}, kCest{7200, true, "CEST"}, kLmt{561, false, "LMT"},
+    kMsk{10800, false, "MSK"};
+
+// Winter, summer, winter, then a new standard time; the closing rule either
+// keeps that for good or goes on changing.
+ZoneSpec Seasons(const std::string& rule) {
+  return ZoneSpec{{kLmt, kCet, kCest, kMsk}, {{-1000, 1}, {1000, 2}, {2000, 1}, {3000, 3}}, rule};
+}
+
+TEST(ZoneFile, StretchesOfOneType) {
+  struct Case {
+    const char* what;
+    ZoneSpec spec;
+    int64_t t;
+    bool known;
+    int64_t from, to;
+    ZoneType type;
+  };
+  const Case cases[] = {
+      {"before the first transition", Seasons("MSK-3"), -5000, true, INT64_MIN, -1000, kLmt},
+      {"at a transition", Seasons("MSK-3"), 1000, true, 1000, 2000, kCest},
+      {"a second before it", Seasons("MSK-3"), 999, true, -1000, 1000, kCet},
+      {"past the last, a steady rule", Seasons("MSK-3"), 1 << 30, true, 3000, INT64_MAX, kMsk},
+      {"past the last, a changing rule", Seasons("CET-1CEST,M3.5.0,M10.5.0/3"), 3000, false, 0, 0, {}},
+      {"before it, a changing rule", Seasons("CET-1CEST,M3.5.0,M10.5.0/3"), 2500, true, 2000, 3000, kCet},
+      {"a rule that is not the last type", Seasons("CET-1"), 3000, false, 0, 0, {}},
+      {"an empty rule keeps the last type", Seasons(""), 5000, true, 3000, INT64_MAX, kMsk},
+      {"a version 1 file", [] { ZoneSpec z = Seasons(""); z.versionOne = true; return z; }(), 2500, true, 2000,
+       3000, kCet},
+      {"no transitions, a fixed zone", ZoneSpec{{{19800, false, "+0530"}}, {}, "<+0530>-5:30"}, 123, true,
+       INT64_MIN, INT64_MAX, ZoneType{19800, false, "+0530"}},
+      {"no transitions, a changing rule", ZoneSpec{{kCet, kCest}, {}, "CET-1CEST,M3.5.0,M10.5.0/3"}, 0, false, 0, 0,
+       {}},
+      // Transitions that change nothing a clock shows are joined over.
+      {"same type again joined", ZoneSpec{{kCet, kCest, kCet}, {{100, 1}, {200, 0}, {300, 2}, {400, 1}}, "CET-1"},
+       250, true, 200, 400, kCet},
+      // Before the first transition the first type that is not summer time.
+      {"first non-summer type before all", ZoneSpec{{kCest, kCet}, {{100, 0}}, "CEST-2"}, 50, true, INT64_MIN, 100,
+       kCet},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ZoneFileRules rules;
+    ASSERT_TRUE(Parse(ZoneFileBytes(c.spec), &rules));
+    int64_t from = 0, to = 0;
+    const ZoneType* type = nullptr;
+    ASSERT_EQ(SteadyStretchAt(rules, c.t, &from, &to, &type), c.known);
+    if (!c.known) continue;
+    EXPECT_EQ(from, c.from);
+    EXPECT_EQ(to, c.to);
+    EXPECT_TRUE(*type == c.type) << type->name;
+  }
+}
+
+TEST(ZoneFile, MalformedFilesAreRefusedAtEveryCut) {
+  const ZoneSpec spec = Seasons("MSK-3");
+  const std::string good = ZoneFileBytes(spec);
+  ZoneFileRules rules;
+  ASSERT_TRUE(Parse(good, &rules));
+  // Cut anywhere short of the closing newline, the file is refused.
+  for (size_t n = 0; n + 1 < good.size(); ++n) ASSERT_FALSE(Parse(good.substr(0, n), &rules)) << n;
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  auto with = [&](auto change) {
+    ZoneSpec z = spec;
+    change(z);
+    return ZoneFileBytes(z);
+  };
+  std::string badMagic = good;
+  badMagic[0] = 'X';
+  std::string hugeCount = good;
+  // The second header's transition count, far past the bytes there are.
+  const size_t second = good.find("TZif", 4);
+  hugeCount[second + 32] = 0x00, hugeCount[second + 33] = 0x0f;
+  std::string nameUnterminated = good;
+  // The last name's end: before the rule's newline and two indicator bytes a type.
+  nameUnterminated[good.rfind('\n', good.size() - 2) - 2 * spec.types.size() - 1] = 'X';
+  const Case cases[] = {
+      {"not a zone file", badMagic},
+      {"counts past the end", hugeCount},
+      {"a type index past the types", with([](ZoneSpec& z) { z.transitions[1].second = 7; })},
+      {"times out of order", with([](ZoneSpec& z) { std::swap(z.transitions[1], z.transitions[2]); })},
+      {"equal times", with([](ZoneSpec& z) { z.transitions[2].first = z.transitions[1].first; })},
+      {"leap seconds counted", with([](ZoneSpec& z) { z.leapSeconds = 2; })},
+      {"an offset of more than a day", with([](ZoneSpec& z) { z.types[1].offset = 90000 + 3600 * 2; })},
+      {"no types", with([](ZoneSpec& z) { z.types.clear(), z.transitions.clear(); })},
+      {"no closing newline", good.substr(0, good.size() - 1)},
+      {"last name without its end", nameUnterminated},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(Parse(c.bytes, &rules)) << c.what;
+}
+
+// The system's zone database read here gives, at every time sampled from
+// 1901 to 2037 and at each end of each stretch, the type the C library
+// gives there under that zone.
+TEST(ZoneFile, SystemZonesAgreeWithTheCLibrary) {
+  const char* const zones[] = {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Asia/Kolkata",
+                               "America/Sao_Paulo", "Pacific/Chatham", "Africa/Casablanca", "UTC",
+                               "Pacific/Apia", "America/St_Johns"};
+  int checked = 0;
+  for (const char* zone : zones) {
+    SCOPED_TRACE(zone);
+    ScopedEnvVar tz("TZ", zone);
+    tzset();
+    std::string bytes;
+    if (!Env::Default()->ReadZoneFile(&bytes)) continue;  // not in this system's database
+    ZoneFileRules rules;
+    ASSERT_TRUE(Parse(bytes, &rules));
+    int mismatches = 0;
+    auto agrees = [&](int64_t t, const ZoneType& type) {
+      const time_t tt = static_cast<time_t>(t);
+      struct tm tm;
+      ASSERT_NE(localtime_r(&tt, &tm), nullptr);
+      if ((tm.tm_gmtoff != type.offset || (tm.tm_isdst > 0) != type.dst || type.name != tm.tm_zone) &&
+          ++mismatches <= 3)
+        ADD_FAILURE() << "at " << t << ": " << tm.tm_zone << " " << tm.tm_gmtoff << ", file " << type.name << " "
+                      << type.offset;
+    };
+    for (int64_t t = int64_t(INT32_MIN); t < int64_t(INT32_MAX); t += 5 * 86400 + 3607) {
+      int64_t from, to;
+      const ZoneType* type;
+      if (!SteadyStretchAt(rules, t, &from, &to, &type)) continue;
+      agrees(t, *type);
+      if (from != INT64_MIN) agrees(from, *type);
+      if (to != INT64_MAX) agrees(to - 1, *type);
+      ++checked;
+    }
+  }
+  tzset();
+  EXPECT_GT(checked, 0) << "no zone of the table in this system's database";
+}
+
+// Counts the C library's answers, and serves a zone file of the test's own
+// choosing in place of the real one when given one.
+class ZoneEnv : public EnvWrapper {
+ public:
+  ZoneEnv() : EnvWrapper(Env::Default()) {}
+  bool LocalFields(int64_t t, struct tm* out) override {
+    ++localFields;
+    return EnvWrapper::LocalFields(t, out);
+  }
+  bool ReadZoneFile(std::string* bytes) override {
+    if (!replace) return EnvWrapper::ReadZoneFile(bytes);
+    if (file.empty()) return false;
+    *bytes = file;
+    return true;
+  }
+  int localFields = 0;
+  bool replace = false;
+  std::string file;  // with replace: empty for none
+};
+
+// Dates of ten years in a folder's order (a few at a time from each of
+// many trips), in a zone with daylight saving: every answer and its fields
+// are mktime's, and the C library is asked a few times per season met.
+TEST(ZoneFile, LocalTimeAsksTheLibraryPerSeasonNotPerDate) {
+  ScopedEnvVar tz("TZ", "Europe/Berlin");
+  tzset();
+  ZoneEnv env;
+  ScopedEnv installed(&env);
+  int mismatches = 0;
+  for (int i = 0; i < 3000 && mismatches < 5; ++i) {
+    const int trip = i / 3 * 7919 % 3650;  // 1,000 trips over ten years, in no order
+    struct tm want = CalendarFields(2014, 1, 1 + trip, 9 + i % 3, 17, 5);
+    const time_t wantT = mktime(&want);
+    struct tm fields = {};
+    const int64_t got = MakeLocalTime(2014, 1, 1 + trip, 9 + i % 3, 17, 5, &fields);
+    if ((got != wantT || fields.tm_gmtoff != want.tm_gmtoff || fields.tm_isdst != want.tm_isdst ||
+         fields.tm_mday != want.tm_mday) &&
+        ++mismatches <= 5)
+      ADD_FAILURE() << "trip " << trip << ": " << got << " want " << wantT;
+  }
+  // Twenty seasons, each learnt at most a few times (once a second the
+  // zone is loaded again and what was learnt forgotten); a date that needs
+  // the library costs it three answers or more.
+  EXPECT_LT(env.localFields, 3000) << "the library was asked about every date";
+  tzset();
+}
+
+// A zone file that is not the zone's (it says the offset never changes)
+// and one that cannot be read change no answer: the C library's answers
+// at the stretch's ends refuse the first, the day checks stand alone for
+// the second.
+TEST(ZoneFile, AWrongOrMissingFileChangesNoAnswer) {
+  ScopedEnvVar tz("TZ", "Europe/Berlin");
+  tzset();
+  const std::string wrong = ZoneFileBytes(ZoneSpec{{kCet}, {}, "CET-1"});
+  for (const std::string& file : {wrong, std::string()}) {
+    SCOPED_TRACE(file.empty() ? "no file" : "a steady zone's file");
+    ZoneEnv env;
+    env.replace = true;
+    env.file = file;
+    ScopedEnv installed(&env);
+    int mismatches = 0;
+    for (int day = 0; day < 2 * 366 && mismatches < 5; ++day) {
+      struct tm want = CalendarFields(2023, 1, 1 + day, 12, 0, 0);
+      const time_t wantT = mktime(&want);
+      if (MakeLocalTime(2023, 1, 1 + day, 12, 0, 0) != wantT && ++mismatches <= 5)
+        ADD_FAILURE() << "day " << day;
+    }
+  }
+  tzset();
+}
+
+}  // namespace
+}  // namespace tsk::test
