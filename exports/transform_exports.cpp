@@ -2,27 +2,28 @@
 #include "base/errors.h"
 #include "exif/tag_reader.h"
 #include "exports/handle.h"
+#include "exports/transform_report.h"
 #include "tessark/extra.h"
 #include "tessark/tessark.h"
 #include "transform/flip_rotate.h"
 
 int tskExifJpgFlip(const char* source, const char* destination, int vertical) {
-  return tsk::FlipJpeg(source, destination, vertical);
+  return tsk::ReportTransform(tsk::FlipJpeg(source, destination, vertical));
 }
 
 int tskExifJpgRotate(const char* source, const char* destination, unsigned int degrees) {
-  return tsk::RotateJpeg(source, destination, degrees);
+  return tsk::ReportTransform(tsk::RotateJpeg(source, destination, degrees));
 }
 
 int tskExifJpgTransform(const char* source, const char* destination, const TSK_TRANSFORM* how) {
   if (!how) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
-  return tsk::TransformJpeg(source, destination, *how);
+  return tsk::ReportTransform(tsk::TransformJpeg(source, destination, *how));
 }
 
 int tskExifJpgApplyOrientation(const char* source, const char* destination) {
   TSK_TRANSFORM how = {};
   how.operation = TSK_XFORM_AUTO;
-  return tsk::TransformJpeg(source, destination, how);
+  return tsk::ReportTransform(tsk::TransformJpeg(source, destination, how));
 }
 
 int tskExifGetOrientation(void* handle, unsigned int* orientation) {

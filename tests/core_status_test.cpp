@@ -4,18 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "base/errors.h"
 #include "base/status.h"
+#include "base/string_table.h"
 #include "builder/container_builder.h"
 #include "builder/jpeg_builder.h"
 #include "builder/tiff_builder.h"
+#include "exports/transform_report.h"
 #include "support/exif_fixture.h"
 #include "support/fault_env.h"
+#include "support/test_util.h"
+#include "tessark/extra.h"
 #include "tiff/exif_image.h"
+#include "transform/flip_rotate.h"
 
 namespace tsk::test {
 namespace {
@@ -146,6 +152,113 @@ TEST(CoreStatus, TheCoreReturnsWhatTheExportReports) {
       EXPECT_EQ(NeskGetLastOsError(), c.osError);
     }
     image.reset();
+  }
+}
+
+// The transforms return what went wrong, with the service's facts, and
+// report nothing; the export's report of that result is the one report, and
+// it is exactly the report the export makes of the same call.
+TEST(CoreStatus, TheTransformsReturnWhatTheExportReports) {
+  char notJpegText[260];
+  ASSERT_GT(LoadString(g_hInstance, IDS_NOT_JPEG, notJpegText, sizeof notJpegText), 0);
+  const Bytes good = build::EncodeTestImage(64, 48);
+  ExifFiles files;
+  const std::string jpegPath = files.Write(good);
+  const std::string textPath = files.Write({'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'e', 'g'});
+  const std::string cutPath = files.Write(Bytes(good.begin(), good.begin() + good.size() / 2));
+  // 4:2:0, so blocks of 16x16: a flip left to right has no whole block to
+  // move.
+  const std::string narrowPath = files.Write(build::EncodeTestImage(8, 32));
+  const std::string out = files.dir().File("out.jpg");
+  TSK_TRANSFORM unknown = {};
+  unknown.operation = TSK_XFORM_AUTO + 1;
+
+  struct Case {
+    const char* name;
+    std::function<TransformStatus()> core;
+    std::function<int()> exported;  // the export of the same call
+    int expected;                   // kOk or the code reported
+    const char* message = "";       // the report's text
+    int osError = 0;
+    bool readsFail = false;  // every read of the source fails (EIO)
+    bool writes = false;     // whether the destination is written
+  };
+  const Case cases[] = {
+      {"a rotation by 90 degrees", [&] { return RotateJpeg(jpegPath.c_str(), out.c_str(), 90); },
+       [&] { return tskExifJpgRotate(jpegPath.c_str(), out.c_str(), 90); }, kOk, "", 0, false, true},
+      {"a rotation by 360 degrees", [&] { return RotateJpeg(jpegPath.c_str(), out.c_str(), 360); },
+       [&] { return tskExifJpgRotate(jpegPath.c_str(), out.c_str(), 360); }, kOk},
+      {"a bad angle", [&] { return RotateJpeg(jpegPath.c_str(), out.c_str(), 45); },
+       [&] { return tskExifJpgRotate(jpegPath.c_str(), out.c_str(), 45); }, ERR_BAD_ANGLE},
+      {"an empty destination", [&] { return FlipJpeg(jpegPath.c_str(), "", 0); },
+       [&] { return tskExifJpgFlip(jpegPath.c_str(), "", 0); }, TSK_ERR_BAD_ARGUMENT},
+      {"an unknown operation", [&] { return TransformJpeg(jpegPath.c_str(), out.c_str(), unknown); },
+       [&] { return tskExifJpgTransform(jpegPath.c_str(), out.c_str(), &unknown); }, TSK_ERR_BAD_ARGUMENT},
+      {"a source that is not a JPEG", [&] { return FlipJpeg(textPath.c_str(), out.c_str(), 1); },
+       [&] { return tskExifJpgFlip(textPath.c_str(), out.c_str(), 1); }, ERR_NOT_JPEG, notJpegText},
+      {"a source cut short", [&] { return FlipJpeg(cutPath.c_str(), out.c_str(), 0); },
+       [&] { return tskExifJpgFlip(cutPath.c_str(), out.c_str(), 0); }, ERR_FILE_IO, "truncated JPEG data"},
+      {"a source that cannot be read", [&] { return RotateJpeg(jpegPath.c_str(), out.c_str(), 180); },
+       [&] { return tskExifJpgRotate(jpegPath.c_str(), out.c_str(), 180); }, ERR_FILE_IO,
+       "source not read: Input/output error", EIO, true},
+      {"a bad angle on a source that cannot be read",
+       [&] { return RotateJpeg(jpegPath.c_str(), out.c_str(), 45); },
+       [&] { return tskExifJpgRotate(jpegPath.c_str(), out.c_str(), 45); }, ERR_FILE_IO,
+       "source not read: Input/output error", EIO, true},
+      {"a flip of an image narrower than a block", [&] { return FlipJpeg(narrowPath.c_str(), out.c_str(), 0); },
+       [&] { return tskExifJpgFlip(narrowPath.c_str(), out.c_str(), 0); }, TSK_ERR_NOT_EXACT,
+       "not exact: the image is 8x32, less than one block of 16x16 in a direction this operation trims, so its "
+       "edge cannot be moved"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct Seen {
+      unsigned count;
+      int code;
+      std::string message;
+      int osError;
+    };
+    // Runs one call with the case's faults and a fresh destination, and
+    // takes the reports it made.
+    auto run = [&](const std::function<int()>& call, int* result) {
+      std::remove(out.c_str());
+      FaultEnv env;
+      if (c.readsFail) env.FailAll(Op::kRead, Fault::kFileError);
+      ScopedEnv scoped(&env);
+      ErrorCapture errors;
+      *result = call();
+      EXPECT_EQ(FileExists(out), c.writes);
+      if (c.readsFail) {
+        EXPECT_GE(env.Injected(), 1) << "the fault was not reached";
+      }
+      return Seen{errors.Count(), errors.LastCode(), errors.LastMessage(), NeskGetLastOsError()};
+    };
+    TransformStatus s;
+    int result = -1;
+    const Seen core = run([&] { s = c.core(); return 0; }, &result);
+    EXPECT_EQ(core.count, 0u) << "the core made a report";
+    EXPECT_EQ(s.ok(), c.expected == kOk);
+
+    const Seen reported = [&] {
+      ErrorCapture errors;
+      result = ReportTransform(s);
+      return Seen{errors.Count(), errors.LastCode(), errors.LastMessage(), NeskGetLastOsError()};
+    }();
+    EXPECT_EQ(result, c.expected == kOk ? 1 : 0);
+    EXPECT_EQ(reported.count, c.expected == kOk ? 0u : 1u);
+    if (c.expected != kOk) {
+      EXPECT_EQ(reported.code, c.expected);
+      EXPECT_EQ(reported.message, c.message);
+      EXPECT_EQ(reported.osError, c.osError);
+    }
+
+    int exportedResult = -1;
+    const Seen exported = run(c.exported, &exportedResult);
+    EXPECT_EQ(exportedResult, result);
+    EXPECT_EQ(exported.count, reported.count);
+    EXPECT_EQ(exported.code, reported.code);
+    EXPECT_EQ(exported.message, reported.message);
+    EXPECT_EQ(exported.osError, reported.osError);
   }
 }
 

@@ -17,7 +17,7 @@ static_assert(int(TSK_COPY_ALL) == ORTHIK_COPY_ALL && int(TSK_COPY_EXIF) == ORTH
 
 bool BadPath(const char* path) { return !path || !*path; }
 
-BOOL Run(const char* source, const char* destination, int operation) {
+TransformStatus Run(const char* source, const char* destination, int operation) {
   ORTHIK_REQUEST rq = {};
   rq.operation = operation;
   rq.flags = ORTHIK_HIDE_THUMBNAIL;
@@ -26,27 +26,27 @@ BOOL Run(const char* source, const char* destination, int operation) {
 
 }  // namespace
 
-BOOL FlipJpeg(const char* source, const char* destination, int vertical) {
-  if (BadPath(source) || BadPath(destination)) return ReportError(TSK_ERR_BAD_ARGUMENT);
+TransformStatus FlipJpeg(const char* source, const char* destination, int vertical) {
+  if (BadPath(source) || BadPath(destination)) return TransformStatus::Refused(TSK_ERR_BAD_ARGUMENT);
   return Run(source, destination, vertical ? ORTHIK_OP_VFLIP : ORTHIK_OP_HFLIP);
 }
 
-BOOL RotateJpeg(const char* source, const char* destination, unsigned degrees) {
-  if (BadPath(source) || BadPath(destination)) return ReportError(TSK_ERR_BAD_ARGUMENT);
+TransformStatus RotateJpeg(const char* source, const char* destination, unsigned degrees) {
+  if (BadPath(source) || BadPath(destination)) return TransformStatus::Refused(TSK_ERR_BAD_ARGUMENT);
   if (degrees != 90 && degrees != 180 && degrees != 270) {
-    if (!CheckSource(source)) return 0;
-    if (degrees % 360 == 0) return 1;  // nothing to turn: the destination is not written
-    return ReportError(ERR_BAD_ANGLE);
+    if (TransformStatus s = CheckSource(source); !s) return s;
+    if (degrees % 360 == 0) return TransformStatus::Ok();  // nothing to turn: the destination is not written
+    return TransformStatus::Refused(ERR_BAD_ANGLE);
   }
   return Run(source, destination,
              degrees == 90 ? ORTHIK_OP_ROTATE90 : degrees == 180 ? ORTHIK_OP_ROTATE180 : ORTHIK_OP_ROTATE270);
 }
 
-BOOL TransformJpeg(const char* source, const char* destination, const TSK_TRANSFORM& how) {
-  if (BadPath(source) || BadPath(destination)) return ReportError(TSK_ERR_BAD_ARGUMENT);
+TransformStatus TransformJpeg(const char* source, const char* destination, const TSK_TRANSFORM& how) {
+  if (BadPath(source) || BadPath(destination)) return TransformStatus::Refused(TSK_ERR_BAD_ARGUMENT);
   if (how.operation < TSK_XFORM_HFLIP || how.operation > TSK_XFORM_AUTO || (how.flags & ~TSK_XFORM_PERFECT) ||
       how.copy < TSK_COPY_ALL || how.copy > TSK_COPY_NONE)
-    return ReportError(TSK_ERR_BAD_ARGUMENT);
+    return TransformStatus::Refused(TSK_ERR_BAD_ARGUMENT);
   ORTHIK_REQUEST rq = {};
   rq.operation = how.operation;
   rq.copy = how.copy;
