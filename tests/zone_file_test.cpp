@@ -3,6 +3,7 @@
 // answers; and local time that keeps its answers whatever the file says,
 // while asking the C library a few times per season instead of per date.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <cstring>
@@ -224,6 +225,53 @@ TEST(ZoneFile, SystemZonesAgreeWithTheCLibrary) {
   }
   tzset();
   EXPECT_GT(checked, 0) << "no zone of the table in this system's database";
+}
+
+// The zone file is found where the C library looks for it, and only a
+// regular file of the database (or named by path) is read.
+TEST(ZoneFile, FoundAsTheCLibraryFindsIt) {
+  TempDir dir;
+  const std::string bytes = ZoneFileBytes(Seasons("MSK-3"));
+  mkdir(dir.File("Area").c_str(), 0755);
+  WriteText(dir.File("Area/City"), bytes);
+  WriteText(dir.File("Universal"), bytes);
+  mkfifo(dir.File("Fifo").c_str(), 0644);
+  std::string system;
+  const bool haveSystem = [&] {
+    ScopedEnvVar tz("TZ", nullptr);
+    return Env::Default()->ReadZoneFile(&system);
+  }();
+  struct Case {
+    const char* what;
+    const char* tz;  // null: unset
+    bool found;      // the built file
+  };
+  const std::string absolute = dir.File("Area/City"), absoluteColon = ":" + absolute;
+  const Case cases[] = {
+      {"a name under TZDIR", "Area/City", true},
+      {"the name after a colon", ":Area/City", true},
+      {"a path", absolute.c_str(), true},
+      {"a path after a colon", absoluteColon.c_str(), true},
+      {"an empty TZ is Universal", "", true},
+      {"a colon alone names no file", ":", false},
+      {"a name climbing out", "Area/../Area/City", false},
+      {"a directory", "Area", false},
+      {"a FIFO (not waited on)", "Fifo", false},
+      {"rules, not a file", "CET-1CEST,M3.5.0,M10.5.0/3", false},
+  };
+  ScopedEnvVar tzdir("TZDIR", dir.path());
+  for (const Case& c : cases) {
+    ScopedEnvVar tz("TZ", c.tz);
+    std::string got = "untouched";
+    const bool read = Env::Default()->ReadZoneFile(&got);
+    EXPECT_EQ(read, c.found) << c.what;
+    if (c.found) EXPECT_TRUE(got == bytes) << c.what;
+  }
+  // Unset, the system's zone (and TZDIR does not matter for it).
+  ScopedEnvVar tz("TZ", nullptr);
+  std::string got;
+  EXPECT_EQ(Env::Default()->ReadZoneFile(&got), haveSystem);
+  if (haveSystem) EXPECT_TRUE(got == system);
 }
 
 // Counts the C library's answers, and serves a zone file of the test's own
