@@ -6,8 +6,7 @@ namespace tsk {
 
 Status Status::Error(int code) { return OsError(code, HandledOsError()); }
 
-int Report(const Status& s) {
-  if (s.ok()) return 1;
+int ReportFailure(const Status& s) {
   if (s.replace()) return ReportReplaceError(s.osError());
   if (s.notJpeg()) return ReportNotJpeg();
   if (s.reports()) return ReportWith(s.message(), s.code(), s.osError());

@@ -59,9 +59,13 @@ class Status {
 };
 static_assert(sizeof(Status) <= 16, "a Status is returned in registers");
 
+// The report of a failure (s not ok), if it makes one; returns 0.
+[[gnu::cold]] int ReportFailure(const Status& s);
+
 // Makes the report s stands for, if any. Returns 1 for success, 0 for a
-// failure: an export writes `return Report(Step(...));`.
-int Report(const Status& s);
+// failure: an export writes `return Report(Step(...));`. Success is one
+// test in line, so that a query that succeeds costs no call for it.
+inline int Report(const Status& s) { return s.ok() ? 1 : ReportFailure(s); }
 
 }  // namespace tsk
 
