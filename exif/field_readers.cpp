@@ -11,16 +11,11 @@
 namespace tsk {
 namespace {
 
-// Reports a failed fetch; kept out of the readers' way, so that the fetch
-// below stays small enough to be inlined into them.
-[[gnu::cold, gnu::noinline]] bool FetchFailed(const Status& s) { return Report(s) != 0; }
-
-// The fetched value of entry when it lies out of line; null (with ok set)
-// when it is in line, ok cleared when the fetch failed.
-[[gnu::always_inline]] inline bool FetchIfOutOfLine(CExifImage& file, CTagValue& value) {
-  if (!value.IsOutOfLine()) return true;
-  if (Status s = value.Fetch(file.Reader().m_stream); !s) return FetchFailed(s);
-  return true;
+// Fetches value when it lies out of line (Data() stays null for a value in
+// line): the fetch's failure, else success.
+[[gnu::always_inline]] inline Status FetchIfOutOfLine(CExifImage& file, CTagValue& value) {
+  if (!value.IsOutOfLine()) return Status::Ok();
+  return value.Fetch(file.Reader().m_stream);
 }
 
 const char* Text(const uint8_t* p) { return reinterpret_cast<const char*>(p); }
@@ -51,22 +46,23 @@ bool DigitsOfDate(const uint8_t* d, const uint8_t* end, int* year, int* month, i
 
 // The value is "YYYY:MM:DD HH:MM:SS" plus a terminator, 20 bytes. The fields
 // are cut at their fixed positions, the last separator standing at byte 16;
-// a value too short to hold them all gives 0. Some cameras leave out the
+// a value too short to hold them all fails quietly. Some cameras leave out the
 // terminator (19 bytes): the seconds then end with the fetched bytes.
-BOOL ReadDateTaken(CExifImage& file, CTime& out) { return ReadDateTaken(file, out, nullptr); }
+Status ReadDateTaken(CExifImage& file, CTime& out) { return ReadDateTaken(file, out, nullptr); }
 
-BOOL ReadDateTaken(CExifImage& file, CTime& out, struct tm* fields) {
+Status ReadDateTaken(CExifImage& file, CTime& out, struct tm* fields) {
   CExifImage::TakenDate& taken = file.m_taken;
   if (taken.valid) {
     out = CTime(taken.time);
     if (fields) *fields = BreakKeptFields(&taken.fields);
-    return 1;
+    return Status::Ok();
   }
-  const TIFF_ENTRY* e = file.Reader().FindExif(kTagDateTimeOriginal);
-  if (!e) return 0;
+  Status failure;
+  const TIFF_ENTRY* e = file.Reader().FindExif(kTagDateTimeOriginal, &failure);
+  if (!e) return failure;
   CTagValue value(e);
-  if (!FetchIfOutOfLine(file, value)) return 0;
-  if (!value.Data() || value.Size() < 17) return 0;
+  if (Status s = FetchIfOutOfLine(file, value); !s) return s;
+  if (!value.Data() || value.Size() < 17) return Status::Quiet();
   const uint8_t* d = value.Data();
   const uint8_t* end = d + value.Size();
   int year, month, day, hour, minute, second;
@@ -83,94 +79,99 @@ BOOL ReadDateTaken(CExifImage& file, CTime& out, struct tm* fields) {
   KeptFields local;
   const int64_t t = MakeLocalTime(year, month, day, hour, minute, second, &local);
   out = CTime(t);
-  if (t == -1) return 0;
+  if (t == -1) return Status::Quiet();
   taken.time = t;
   taken.fields = local;
   taken.valid = true;
   if (fields) *fields = BreakKeptFields(&taken.fields);
-  return 1;
+  return Status::Ok();
 }
 
 // A value of 4 bytes or fewer stands in the entry itself and is read from
-// there ("LGE", "HTC", "N78").
-BOOL ReadMakeOrModel(CExifImage& file, CString& out, BOOL make) {
+// there ("LGE", "HTC", "N78"). IFD1 is searched when IFD0 has no entry; a
+// failure of IFD0's read ends the search.
+Status ReadMakeOrModel(CExifImage& file, CString& out, BOOL make) {
   const uint16_t tag = make ? kTagMake : kTagModel;
   CExifReader& r = file.Reader();
-  const TIFF_ENTRY* e = r.Find(tag, 0);
-  if (!e) e = r.Find(tag, 1);
-  if (!e) return 0;
+  Status failure;
+  const TIFF_ENTRY* e = r.Find(tag, 0, &failure);
+  if (!e && !failure.reports()) e = r.Find(tag, 1, &failure);
+  if (!e) return failure;
   CTagValue value(e);
   const char* text;
   size_t size;
   char inLine[4];
   if (value.IsOutOfLine()) {
-    if (Status s = value.Fetch(r.m_stream); !s) return FetchFailed(s);
+    if (Status s = value.Fetch(r.m_stream); !s) return s;
     text = reinterpret_cast<const char*>(value.Data());
     size = value.Size();
   } else {
     size = static_cast<size_t>(value.ValueSize());
-    if (size && !ReadValueBytes(file, *e, 0, static_cast<uint32_t>(size), reinterpret_cast<uint8_t*>(inLine)))
-      return 0;
+    if (size)
+      if (Status s = ReadValueBytes(file, *e, 0, static_cast<uint32_t>(size), reinterpret_cast<uint8_t*>(inLine)); !s)
+        return s;
     text = inLine;
   }
   out = CString(text, strnlen(text, size));
-  return 1;
+  return Status::Ok();
 }
 
-BOOL ReadCachedMakeOrModel(CExifImage& file, CString& out, BOOL make) {
+Status ReadCachedMakeOrModel(CExifImage& file, CString& out, BOOL make) {
   CString& cache = make ? file.m_make : file.m_model;
   if (!cache.IsEmpty()) {
     out = cache;
-    return 1;
+    return Status::Ok();
   }
-  if (!ReadMakeOrModel(file, out, make)) return 0;
+  if (Status s = ReadMakeOrModel(file, out, make); !s) return s;
   cache = out;
-  return 1;
+  return Status::Ok();
 }
 
 namespace {
 
 // The first value of an integer-typed entry (BYTE, SHORT, LONG, their
 // signed forms, UNDEFINED), read as its type in the file's byte order: the
-// padding of an in-line value never counts. Gives 0 for a value of no
-// element; *integer is cleared for a type that holds no integer, whose
+// padding of an in-line value never counts. A quiet failure for a value of
+// no element; *integer is cleared for a type that holds no integer, whose
 // value field is then taken as read.
-BOOL FirstInteger(CExifImage& file, const TIFF_ENTRY& e, int64_t& value, bool* integer) {
+Status FirstInteger(CExifImage& file, const TIFF_ENTRY& e, int64_t& value, bool* integer) {
   *integer = false;
   switch (e.type) {
     case 1: case 3: case 4: case 6: case 7: case 8: case 9: break;
-    default: value = e.value; return 1;
+    default: value = e.value; return Status::Ok();
   }
   TagNumber n;
-  if (!ReadTagNumber(file, e, 0, n)) return 0;
+  if (Status s = ReadTagNumber(file, e, 0, n); !s) return s;
   *integer = true;
   value = n.integer;
-  return 1;
+  return Status::Ok();
 }
 
 }  // namespace
 
 // Bit 0 of the Flash value tells whether the flash fired (16, "off", and
 // 24, "auto, did not fire", have it clear).
-BOOL ReadFlashOn(CExifImage& file, int& on) {
-  const TIFF_ENTRY* e = file.Reader().FindExif(kTagFlash);
-  if (!e) return 0;
+Status ReadFlashOn(CExifImage& file, int& on) {
+  Status failure;
+  const TIFF_ENTRY* e = file.Reader().FindExif(kTagFlash, &failure);
+  if (!e) return failure;
   int64_t v;
   bool integer;
-  if (!FirstInteger(file, *e, v, &integer)) return 0;
+  if (Status s = FirstInteger(file, *e, v, &integer); !s) return s;
   on = integer ? (v & 1) != 0 : v != 0;
-  return 1;
+  return Status::Ok();
 }
 
 // The entry's type is not tested: any value of at least 8 bytes is taken as
-// the pair. A value of fewer bytes holds no whole pair and gives 0.
-BOOL ReadRational(CExifImage& file, uint16_t tag, uint32_t& numerator, uint32_t& denominator, uint16_t* type) {
-  const TIFF_ENTRY* e = file.Reader().FindExif(tag);
-  if (!e) return 0;
+// the pair. A value of fewer bytes holds no whole pair: a quiet failure.
+Status ReadRational(CExifImage& file, uint16_t tag, uint32_t& numerator, uint32_t& denominator, uint16_t* type) {
+  Status failure;
+  const TIFF_ENTRY* e = file.Reader().FindExif(tag, &failure);
+  if (!e) return failure;
   if (type) *type = e->type;
   CTagValue value(e);
-  if (!FetchIfOutOfLine(file, value)) return 0;
-  if (!value.Data() || value.Size() < 8) return 0;
+  if (Status s = FetchIfOutOfLine(file, value); !s) return s;
+  if (!value.Data() || value.Size() < 8) return Status::Quiet();
   uint32_t n, d;
   std::memcpy(&n, value.Data(), 4);
   std::memcpy(&d, value.Data() + 4, 4);
@@ -180,19 +181,22 @@ BOOL ReadRational(CExifImage& file, uint16_t tag, uint32_t& numerator, uint32_t&
   }
   numerator = n;
   denominator = d;
-  return 1;
+  return Status::Ok();
 }
 
-BOOL ReadDimensions(CExifImage& file, CSize& out) {
+Status ReadDimensions(CExifImage& file, CSize& out) {
   int64_t v;
   bool integer;
-  const TIFF_ENTRY* x = file.Reader().FindExif(kTagPixelXDimension);
-  if (!x || !FirstInteger(file, *x, v, &integer)) return 0;
+  Status failure;
+  const TIFF_ENTRY* x = file.Reader().FindExif(kTagPixelXDimension, &failure);
+  if (!x) return failure;
+  if (Status s = FirstInteger(file, *x, v, &integer); !s) return s;
   out.cx = static_cast<int>(v);
-  const TIFF_ENTRY* y = file.Reader().FindExif(kTagPixelYDimension);
-  if (!y || !FirstInteger(file, *y, v, &integer)) return 0;
+  const TIFF_ENTRY* y = file.Reader().FindExif(kTagPixelYDimension, &failure);
+  if (!y) return failure;
+  if (Status s = FirstInteger(file, *y, v, &integer); !s) return s;
   out.cy = static_cast<int>(v);
-  return 1;
+  return Status::Ok();
 }
 
 }  // namespace tsk

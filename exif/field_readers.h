@@ -1,12 +1,15 @@
-// Typed readers of single Exif tags on a loaded handle. None reports an
-// error of its own: a missing tag gives 0; file and memory failures inside
-// have been reported by the stream and the directory reader.
+// Typed readers of single Exif tags on a loaded handle. Each returns its
+// status and reports nothing: a quiet failure for a tag that is not there
+// or a value that does not hold the field; the failure of a directory's
+// read on demand or of the value's fetch from the file (ERR_FILE_IO,
+// ERR_MEMORY), for the export to report.
 #ifndef TSK_EXIF_FIELD_READERS_H
 #define TSK_EXIF_FIELD_READERS_H
 
 #include <cstdint>
 #include <ctime>
 
+#include "base/status.h"
 #include "tiff/exif_image.h"
 #include "tessark/types.h"
 
@@ -27,27 +30,28 @@ enum ExifTag : uint16_t {
   kTagPixelYDimension = 40963,
 };
 
-// DateTimeOriginal as local time; stores CTime(-1) and gives 0 when the
-// date cannot be represented.
-BOOL ReadDateTaken(CExifImage& file, CTime& out);
+// DateTimeOriginal as local time; stores CTime(-1) and fails quietly when
+// the date cannot be represented.
+Status ReadDateTaken(CExifImage& file, CTime& out);
 // The same, and *fields (when not null) = the local calendar fields of the
 // date on success.
 // A date read once since the last load is not converted again.
-BOOL ReadDateTaken(CExifImage& file, CTime& out, struct tm* fields);
+Status ReadDateTaken(CExifImage& file, CTime& out, struct tm* fields);
 // Make (make nonzero) or Model from IFD0, else IFD1, read from the file.
-BOOL ReadMakeOrModel(CExifImage& file, CString& out, BOOL make);
+Status ReadMakeOrModel(CExifImage& file, CString& out, BOOL make);
 // The same through the handle's cache: the first non-empty value read stays.
-BOOL ReadCachedMakeOrModel(CExifImage& file, CString& out, BOOL make);
+Status ReadCachedMakeOrModel(CExifImage& file, CString& out, BOOL make);
 // on = 1 when the flash fired: bit 0 of the Flash value, read as its type.
-BOOL ReadFlashOn(CExifImage& file, int& on);
+Status ReadFlashOn(CExifImage& file, int& on);
 // The first two 32-bit numbers of an Exif-directory tag's value, in host
 // order. Signed rationals are the same bits: cast to int32_t. *type, when
 // given, gets the entry's stored type.
-BOOL ReadRational(CExifImage& file, uint16_t tag, uint32_t& numerator, uint32_t& denominator,
-                  uint16_t* type = nullptr);
+Status ReadRational(CExifImage& file, uint16_t tag, uint32_t& numerator, uint32_t& denominator,
+                    uint16_t* type = nullptr);
 // PixelXDimension into out.cx, then PixelYDimension into out.cy, each the
-// first value read as its type (a SHORT is 16 bits, a LONG 32).
-BOOL ReadDimensions(CExifImage& file, CSize& out);
+// first value read as its type (a SHORT is 16 bits, a LONG 32). out.cx is
+// set when PixelXDimension is read, whatever becomes of PixelYDimension.
+Status ReadDimensions(CExifImage& file, CSize& out);
 
 }  // namespace tsk
 

@@ -10,6 +10,7 @@
 
 #include "base/errors.h"
 #include "base/module.h"
+#include "base/status.h"
 #include "base/string_table.h"
 #include "exif/field_readers.h"
 #include "exports/handle.h"
@@ -74,6 +75,11 @@ void FormatNumber(CString& out, const char* format, double value) {
   out.Format(format, value);
 }
 
+// Whether a reader succeeded. Its failure is reported here, also when the
+// text goes on without the field (the flash counted as off, the other field
+// of a pair taken instead): every failure on the way makes its report.
+bool Succeeded(const tsk::Status& s) { return tsk::Report(s) != 0; }
+
 double Quotient(uint32_t numerator, uint32_t denominator) {
   return static_cast<double>(numerator) / static_cast<double>(denominator);
 }
@@ -89,7 +95,7 @@ double ShutterSpeedApex(uint32_t numerator, uint32_t denominator) { return Signe
 BOOL DateOrTimeText(CExifImage& file, unsigned id, CString& out) {
   CTime taken;
   struct tm fields = {};
-  if (!tsk::ReadDateTaken(file, taken, &fields)) return 0;
+  if (!Succeeded(tsk::ReadDateTaken(file, taken, &fields))) return 0;
   // A formatter failure gives an empty text.
   out = CString(id == EXIFSTR_DATE ? tsk::FormatLongDate(fields) : tsk::FormatShortTime(fields));
   return 1;
@@ -97,14 +103,14 @@ BOOL DateOrTimeText(CExifImage& file, unsigned id, CString& out) {
 
 BOOL FlashText(CExifImage& file, CString& out) {
   int on = 0;
-  if (!tsk::ReadFlashOn(file, on)) on = 0;  // no Flash tag counts as off
+  if (!Succeeded(tsk::ReadFlashOn(file, on))) on = 0;  // no Flash tag counts as off
   out = LoadText(on ? IDS_YES : IDS_NO);
   return 1;
 }
 
 BOOL ShutterSpeedText(CExifImage& file, CString& out) {
   uint32_t num, den;
-  if (!tsk::ReadRational(file, tsk::kTagShutterSpeedValue, num, den) || den == 0) return 0;
+  if (!Succeeded(tsk::ReadRational(file, tsk::kTagShutterSpeedValue, num, den)) || den == 0) return 0;
   FormatNumber(out, "%.1f ", ShutterSpeedApex(num, den));
   return 1;
 }
@@ -113,23 +119,24 @@ BOOL ShutterSpeedText(CExifImage& file, CString& out) {
 // is not tested: zero shows the quotient as inf or nan.
 BOOL RationalText(CExifImage& file, uint16_t tag, unsigned formatId, CString& out) {
   uint32_t num, den;
-  if (!tsk::ReadRational(file, tag, num, den)) return 0;
+  if (!Succeeded(tsk::ReadRational(file, tag, num, den))) return 0;
   FormatNumber(out, LoadText(formatId), Quotient(num, den));
   return 1;
 }
 
 BOOL Focal35mmText(CExifImage& file, CString& out) {
-  double millimetres = 0;
-  int detected = 0;
-  if (!tsk::Focal35mm(file, millimetres, detected)) return 0;
-  FormatNumber(out, LoadText(IDS_FOCAL_35MM), millimetres);
-  if (!detected) out += "*";  // the user-wide factor, not the camera's own
+  tsk::Focal35mmLength length;
+  if (!Succeeded(tsk::Focal35mm(file, &length))) return 0;
+  Succeeded(length.camera);  // the length stands with the failures passed over
+  Succeeded(length.factor);
+  FormatNumber(out, LoadText(IDS_FOCAL_35MM), length.millimetres);
+  if (!length.detected) out += "*";  // the user-wide factor, not the camera's own
   return 1;
 }
 
 BOOL DimensionText(CExifImage& file, CString& out) {
   CSize size;
-  if (!tsk::ReadDimensions(file, size)) return 0;
+  if (!Succeeded(tsk::ReadDimensions(file, size))) return 0;
   // std::to_string of an integer is std::to_chars: no locale, no printf.
   out = CString(std::to_string(size.cx) + " x " + std::to_string(size.cy));
   return 1;
@@ -138,11 +145,11 @@ BOOL DimensionText(CExifImage& file, CString& out) {
 BOOL ExposureTimeText(CExifImage& file, CString& out) {
   uint32_t num, den;
   double seconds;
-  if (tsk::ReadRational(file, tsk::kTagExposureTime, num, den)) {
+  if (Succeeded(tsk::ReadRational(file, tsk::kTagExposureTime, num, den))) {
     if (den == 0) return 0;
     seconds = SignedQuotient(num, den);
   } else {
-    if (!tsk::ReadRational(file, tsk::kTagShutterSpeedValue, num, den)) return 0;
+    if (!Succeeded(tsk::ReadRational(file, tsk::kTagShutterSpeedValue, num, den))) return 0;
     seconds = std::exp2(-ShutterSpeedApex(num, den));  // APEX time value to seconds
   }
   if (seconds < 0.5 || std::isnan(seconds))
@@ -156,11 +163,11 @@ BOOL ExposureTimeText(CExifImage& file, CString& out) {
 BOOL FNumberText(CExifImage& file, CString& out) {
   uint32_t num, den;
   double f;
-  if (tsk::ReadRational(file, tsk::kTagFNumber, num, den)) {
+  if (Succeeded(tsk::ReadRational(file, tsk::kTagFNumber, num, den))) {
     if (den == 0) return 0;
     f = Quotient(num, den);
   } else {
-    if (!tsk::ReadRational(file, tsk::kTagApertureValue, num, den)) return 0;
+    if (!Succeeded(tsk::ReadRational(file, tsk::kTagApertureValue, num, den))) return 0;
     f = std::exp2(0.5 * Quotient(num, den));  // APEX aperture value to f-number
   }
   FormatNumber(out, "f/%.1f", f);
@@ -170,7 +177,7 @@ BOOL FNumberText(CExifImage& file, CString& out) {
 // A file without an exposure bias gives 1 and leaves out as it was.
 BOOL ExposureBiasText(CExifImage& file, CString& out) {
   uint32_t num, den;
-  if (!tsk::ReadRational(file, tsk::kTagExposureBiasValue, num, den)) return 1;
+  if (!Succeeded(tsk::ReadRational(file, tsk::kTagExposureBiasValue, num, den))) return 1;
   if (den == 0) return 0;
   // Adding +0.0 turns the -0.0 of 0/-1 into 0.0, shown as "+0.0 EV".
   double bias = SignedQuotient(num, den) + 0.0;

@@ -20,9 +20,17 @@ void tskSetE35mmConvertFactor(double factor) { tsk::Report(tsk::StoreConvertFact
 
 void tskEnableAutoDetectConversionFactor(int on) { tsk::SetAutoDetectFactor(on); }
 
+// The failures passed over on the way are reported; the length stands.
 int tskExifGetE35mmFocalLength(void* handle, double& millimetres, int& detected) {
   CExifImage* image = tsk::ImageOf(handle);
-  return image ? tsk::Focal35mm(*image, millimetres, detected) : 0;
+  if (!image) return 0;
+  tsk::Focal35mmLength length;
+  if (!tsk::Report(tsk::Focal35mm(*image, &length))) return 0;
+  tsk::Report(length.camera);
+  tsk::Report(length.factor);
+  millimetres = length.millimetres;
+  detected = length.detected;
+  return 1;
 }
 
 extern "C" int tskSetCameraDataFallback(const char* path) {

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "base/errors.h"
+#include "base/status.h"
 #include "exif/field_readers.h"
 #include "exports/handle.h"
 #include "tessark/extra.h"
@@ -10,12 +11,12 @@
 
 namespace {
 
-// Runs read on the object behind handle; 0 for a handle that is not open
-// (reported by the conversion).
+// Runs read on the object behind handle and reports its status; 0 for a
+// handle that is not open (reported by the conversion).
 template <class Read>
 int WithImage(void* handle, Read read) {
   CExifImage* image = tsk::ImageOf(handle);
-  return image ? read(*image) : 0;
+  return image ? tsk::Report(read(*image)) : 0;
 }
 
 int UnsignedRational(void* handle, uint16_t tag, unsigned int& num, unsigned int& den) {
@@ -38,7 +39,7 @@ int tskExifGetPictureTakenFields(void* handle, struct tm* fields) {
   if (!fields) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
   CTime taken;
   struct tm local = {};
-  if (!tsk::ReadDateTaken(*image, taken, &local)) return 0;
+  if (!tsk::Report(tsk::ReadDateTaken(*image, taken, &local))) return 0;
   // A time the zone could not break into fields leaves them clear (day 0).
   if (local.tm_mday == 0) return 0;
   *fields = local;

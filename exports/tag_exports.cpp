@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/errors.h"
+#include "base/status.h"
 #include "exif/tag_reader.h"
 #include "exports/handle.h"
 #include "tessark/extra.h"
@@ -10,7 +11,8 @@
 namespace {
 
 // The entry asked for, after the arguments every call shares are checked:
-// null with a report for a bad argument, null without one when absent.
+// null with a report for a bad argument or a failed read of its directory,
+// null without one when absent.
 const TIFF_ENTRY* Entry(void* handle, int directory, unsigned int tag, CExifImage*& file) {
   if (!handle || directory < tsk::kDirIfd0 || directory > tsk::kDirInterop) {
     tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
@@ -19,7 +21,10 @@ const TIFF_ENTRY* Entry(void* handle, int directory, unsigned int tag, CExifImag
   if (tag > 0xFFFF) return nullptr;
   file = tsk::ImageOf(handle);
   if (!file) return nullptr;
-  return tsk::FindTag(*file, directory, static_cast<uint16_t>(tag));
+  tsk::Status failure;
+  const TIFF_ENTRY* e = tsk::FindTag(*file, directory, static_cast<uint16_t>(tag), &failure);
+  if (!e) tsk::Report(failure);
+  return e;
 }
 
 int BadArgument() { return tsk::ReportError(TSK_ERR_BAD_ARGUMENT); }
@@ -53,7 +58,7 @@ int tskExifGetTagInteger(void* handle, int directory, unsigned int tag, unsigned
   CExifImage* file = nullptr;
   const TIFF_ENTRY* e = Entry(handle, directory, tag, file);
   tsk::TagNumber n;
-  if (!e || !tsk::ReadTagNumber(*file, *e, index, n) || n.kind != tsk::TagNumber::kInteger) return 0;
+  if (!e || !tsk::Report(tsk::ReadTagNumber(*file, *e, index, n)) || n.kind != tsk::TagNumber::kInteger) return 0;
   *value = n.integer;
   return 1;
 }
@@ -64,7 +69,7 @@ int tskExifGetTagRational(void* handle, int directory, unsigned int tag, unsigne
   CExifImage* file = nullptr;
   const TIFF_ENTRY* e = Entry(handle, directory, tag, file);
   tsk::TagNumber n;
-  if (!e || !tsk::ReadTagNumber(*file, *e, index, n) || n.kind != tsk::TagNumber::kRational) return 0;
+  if (!e || !tsk::Report(tsk::ReadTagNumber(*file, *e, index, n)) || n.kind != tsk::TagNumber::kRational) return 0;
   *numerator = n.numerator;
   *denominator = n.denominator;
   return 1;
@@ -75,7 +80,7 @@ int tskExifGetTagNumber(void* handle, int directory, unsigned int tag, unsigned 
   CExifImage* file = nullptr;
   const TIFF_ENTRY* e = Entry(handle, directory, tag, file);
   tsk::TagNumber n;
-  if (!e || !tsk::ReadTagNumber(*file, *e, index, n)) return 0;
+  if (!e || !tsk::Report(tsk::ReadTagNumber(*file, *e, index, n))) return 0;
   switch (n.kind) {
     case tsk::TagNumber::kInteger: *value = static_cast<double>(n.integer); return 1;
     case tsk::TagNumber::kReal: *value = n.real; return 1;
@@ -92,7 +97,7 @@ int tskExifGetTagText(void* handle, int directory, unsigned int tag, char* buffe
   CExifImage* file = nullptr;
   const TIFF_ENTRY* e = Entry(handle, directory, tag, file);
   std::string text;
-  if (!e || !tsk::ReadTagText(*file, *e, text)) return 0;
+  if (!e || !tsk::Report(tsk::ReadTagText(*file, *e, text))) return 0;
   return CopyOut(text, buffer, size, length, true);
 }
 
@@ -101,7 +106,7 @@ int tskExifGetTagBytes(void* handle, int directory, unsigned int tag, void* buff
   CExifImage* file = nullptr;
   const TIFF_ENTRY* e = Entry(handle, directory, tag, file);
   std::string bytes;
-  if (!e || !tsk::ReadTagBytes(*file, *e, bytes)) return 0;
+  if (!e || !tsk::Report(tsk::ReadTagBytes(*file, *e, bytes))) return 0;
   return CopyOut(bytes, buffer, size, length, false);
 }
 

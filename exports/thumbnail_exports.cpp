@@ -7,7 +7,7 @@
 
 int tskExifHasDCFThumb(void* handle) {
   CExifImage* image = tsk::ImageOf(handle);
-  return image ? image->HasThumbnail() : 0;
+  return image ? tsk::Report(image->HasThumbnail()) : 0;
 }
 
 int tskExifGetDCFThumb(void* handle, const char* path) {

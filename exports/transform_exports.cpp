@@ -1,5 +1,6 @@
 // The exports of the lossless transforms and the Orientation tag.
 #include "base/errors.h"
+#include "base/status.h"
 #include "exif/tag_reader.h"
 #include "exports/handle.h"
 #include "exports/transform_report.h"
@@ -30,9 +31,11 @@ int tskExifGetOrientation(void* handle, unsigned int* orientation) {
   CExifImage* file = tsk::ImageOf(handle);
   if (!file) return 0;
   if (!orientation) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
-  const TIFF_ENTRY* e = tsk::FindTag(*file, tsk::kDirIfd0, 274);
+  tsk::Status failure;
+  const TIFF_ENTRY* e = tsk::FindTag(*file, tsk::kDirIfd0, 274, &failure);
+  if (!e) return tsk::Report(failure);
   tsk::TagNumber n;
-  if (!e || !tsk::ReadTagNumber(*file, *e, 0, n) || n.kind != tsk::TagNumber::kInteger) return 0;
+  if (!tsk::Report(tsk::ReadTagNumber(*file, *e, 0, n)) || n.kind != tsk::TagNumber::kInteger) return 0;
   if (n.integer < 1 || n.integer > 8) return 0;
   *orientation = static_cast<unsigned>(n.integer);
   return 1;

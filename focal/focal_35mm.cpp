@@ -49,42 +49,48 @@ void SetAutoDetectFactor(int on) { g_bAutoDetectFactor = on; }
 
 void SetCameraDataFallback(const char* path) { Fallback() = path ? path : ""; }
 
-BOOL Focal35mm(CExifImage& image, double& millimetres, int& detected) {
+Status Focal35mm(CExifImage& image, Focal35mmLength* length) {
   try {
     uint32_t num = 0, den = 0;
-    if (!ReadRational(image, kTagFocalLength, num, den)) return 0;
+    if (Status s = ReadRational(image, kTagFocalLength, num, den); !s) return s;
     // A zero denominator holds no focal length; dividing by it would hand
     // out an infinite or undefined length as a success.
-    if (den == 0) return 0;
+    if (den == 0) return Status::Quiet();
     const double lens = static_cast<double>(num) / static_cast<double>(den);
 
+    Focal35mmLength made;
     if (g_bAutoDetectFactor) {
       // Read at most once per process, even when the load failed.
       g_cameraTable.LoadOnce(LoadCameraTable);
       CString make, model;
-      if (ReadCachedMakeOrModel(image, make, 1) && ReadCachedMakeOrModel(image, model, 0)) {
+      made.camera = ReadCachedMakeOrModel(image, make, 1);
+      if (made.camera) made.camera = ReadCachedMakeOrModel(image, model, 0);
+      if (made.camera) {
         make.MakeLower();
         model.MakeLower();
         CAMERA_INFO record;
         if (g_cameraTable.Lookup(make, model, record) >= 0) {
-          millimetres = record.conversionFactor * 0.01 * lens;
-          detected = 1;
-          return 1;
+          made.millimetres = record.conversionFactor * 0.01 * lens;
+          made.detected = 1;
+          *length = made;
+          return Status::Ok();
         }
       }
+      // A make or model that is simply not there is no failure to pass on.
+      if (!made.camera.reports()) made.camera = Status::Ok();
     }
     // The user-wide factor's failure on the way (a profile name that is too
-    // long, memory) is reported; the factor found stands, and so does the
+    // long, memory) is passed on; the factor found stands, and so does the
     // length made with it.
     double factor = 0;
-    Report(CurrentConvertFactor(&factor));
-    detected = 0;
-    millimetres = factor * lens;
-    return 1;
+    made.factor = CurrentConvertFactor(&factor);
+    made.millimetres = factor * lens;
+    *length = made;
+    return Status::Ok();
   } catch (const std::bad_alloc&) {
-    return ReportError(ERR_MEMORY);
+    return Status::Error(ERR_MEMORY);
   } catch (const CMemoryException&) {
-    return ReportError(ERR_MEMORY);
+    return Status::Error(ERR_MEMORY);
   }
 }
 

@@ -59,14 +59,15 @@ class CExifImage {
   // nonzero, 10 otherwise (tiff/thumbnail.cpp). A file without IFD1, or one
   // already in the requested state, is left as it is and succeeds.
   tsk::Status SwitchThumbnail(BOOL enable);
-  // 1 when IFD1 points to a thumbnail of a length other than 0; in a
+  // Success when IFD1 points to a thumbnail of a length other than 0; in a
   // container other than JPEG, also only when the thumbnail lies inside the
-  // TIFF block and begins with a JPEG start-of-image marker.
-  BOOL HasThumbnail();
+  // TIFF block and begins with a JPEG start-of-image marker. Otherwise a
+  // quiet failure, or the failure of IFD1's read on demand (Find).
+  tsk::Status HasThumbnail();
   // Copies the thumbnail's bytes to path (see tsk::CopyToFile). An IFD1 that
-  // lacks the offset or the length tag is ERR_FILE_IO, unless its read
-  // failed and was reported already; no IFD1, or a length of 0, is a quiet
-  // failure that writes nothing.
+  // lacks the offset or the length tag is ERR_FILE_IO; IFD1's read on
+  // demand failing is that read's failure, once (a quiet failure after);
+  // no IFD1, or a length of 0, is a quiet failure that writes nothing.
   tsk::Status WriteThumbnail(const char* path);
   // The thumbnail's bytes into a caller's buffer: *copied receives its
   // length, at most size bytes are copied (see tsk::CopyToMemory). Absence

@@ -43,29 +43,35 @@ tsk::Status CExifImage::SwitchThumbnail(BOOL enable) {
 }
 
 // A length tag of 0 says there is no thumbnail, whatever the offset.
-BOOL CExifImage::HasThumbnail() {
-  if (m_reader.DirectoryCount() < 2) return 0;
-  const TIFF_ENTRY* offset = m_reader.Find(kTagThumbnailOffset, 1);
-  if (!offset) return 0;
+tsk::Status CExifImage::HasThumbnail() {
+  if (m_reader.DirectoryCount() < 2) return tsk::Status::Quiet();
+  tsk::Status failure;
+  const TIFF_ENTRY* offset = m_reader.Find(kTagThumbnailOffset, 1, &failure);
+  if (!offset) return failure;
   const TIFF_ENTRY* length = m_reader.Find(kTagThumbnailLength, 1);
-  if (length && length->value == 0) return 0;
-  if (m_container == tsk::Container::kJpeg) return 1;
+  if (length && length->value == 0) return tsk::Status::Quiet();
+  if (m_container == tsk::Container::kJpeg) return tsk::Status::Ok();
   // Other containers: only JPEG data inside the block count (a HEIF file's
   // own thumbnails are items of its own, never pointed to from IFD1).
   tsk::ByteSource& block = m_block.Source();
   uint64_t size = 0;
   uint8_t soi[2];
-  if (!length || !block.Length(&size) || offset->value > size || length->value > size - offset->value) return 0;
-  return block.ReadAt(offset->value, soi, 2) == tsk::ReadStatus::kOk && soi[0] == 0xFF && soi[1] == 0xD8;
+  if (!length || !block.Length(&size) || offset->value > size || length->value > size - offset->value)
+    return tsk::Status::Quiet();
+  const bool jpeg = block.ReadAt(offset->value, soi, 2) == tsk::ReadStatus::kOk && soi[0] == 0xFF && soi[1] == 0xD8;
+  return jpeg ? tsk::Status::Ok() : tsk::Status::Quiet();
 }
 
 // The thumbnail's offset and length entries. A missing one is a fault of
-// the file, ERR_FILE_IO, unless IFD1's read failed and was reported
-// already; no IFD1, or a length of 0, is a quiet failure.
+// the file, ERR_FILE_IO; IFD1's read failing now is that failure, and a
+// read that failed before is a quiet failure (its failure was passed up
+// then); no IFD1, or a length of 0, is a quiet failure.
 tsk::Status CExifImage::ThumbnailEntries(const TIFF_ENTRY*& offset, const TIFF_ENTRY*& length) {
   CExifReader& r = m_reader;
   if (r.DirectoryCount() < 2) return tsk::Status::Quiet();
-  offset = r.Find(kTagThumbnailOffset, 1);
+  tsk::Status failure;
+  offset = r.Find(kTagThumbnailOffset, 1, &failure);
+  if (!offset && failure.reports()) return failure;
   length = r.Find(kTagThumbnailLength, 1);
   if (!offset || !length) return r.Directory(1)->IsRead() ? tsk::Status::Error(ERR_FILE_IO) : tsk::Status::Quiet();
   if (length->value == 0) return tsk::Status::Quiet();  // no thumbnail: nothing to copy

@@ -112,20 +112,13 @@ int CTiffReader::ReadUnlessDamaged(CTiffIfd& dir, tsk::Status* failure) {
   return -1;
 }
 
-const TIFF_ENTRY* CTiffReader::Find(uint16_t tag, size_t index) {
-  if (index >= m_ifds.size()) return nullptr;
-  CTiffIfd& ifd = m_ifds[index];
-  if (!ifd.IsRead() && !ReadOnDemand(ifd)) return nullptr;
-  return ifd.Lookup(tag);
-}
-
-bool CTiffReader::ReadOnDemand(CTiffIfd& ifd) {
-  if (ifd.HasFailed()) return false;
-  if (tsk::Status s = ReadDirectory(ifd); !s) {
-    if (s.reports()) tsk::Report(s);
-    return false;
+const TIFF_ENTRY* CTiffReader::FindOnDemand(CTiffIfd& ifd, uint16_t tag, tsk::Status* failure) {
+  const tsk::Status s = ifd.HasFailed() ? tsk::Status::Quiet() : ReadDirectory(ifd);
+  if (!s) {
+    if (failure) *failure = s;
+    return nullptr;
   }
-  return true;
+  return Found(ifd.Lookup(tag), failure);
 }
 
 tsk::Status CExifReader::Load() {
@@ -161,39 +154,28 @@ tsk::Status CExifReader::LoadExifDirectory() { return LoadSubDirectory(kTagExifP
 
 tsk::Status CExifReader::LoadGpsDirectory() { return LoadSubDirectory(kTagGpsPointer, m_gps); }
 
-const TIFF_ENTRY* CExifReader::FindExif(uint16_t tag) {
-  if (!m_exif.IsRead()) {
-    if (m_exif.HasFailed()) return nullptr;
-    if (tsk::Status s = LoadExifDirectory(); !s) {
-      if (s.reports()) tsk::Report(s);
-      return nullptr;
-    }
+const TIFF_ENTRY* CExifReader::FindOnDemand(SubDirectory which, uint16_t tag, tsk::Status* failure) {
+  CTiffIfd& dir = which == SubDirectory::kExif ? m_exif : m_gps;
+  const uint16_t pointerTag = which == SubDirectory::kExif ? kTagExifPointer : kTagGpsPointer;
+  const tsk::Status s = dir.HasFailed() ? tsk::Status::Quiet() : LoadSubDirectory(pointerTag, dir);
+  if (!s) {
+    if (failure) *failure = s;
+    return nullptr;
   }
-  return m_exif.Lookup(tag);
+  return Found(dir.Lookup(tag), failure);
 }
 
-const TIFF_ENTRY* CExifReader::FindGps(uint16_t tag) {
-  if (!m_gps.IsRead()) {
-    if (m_gps.HasFailed()) return nullptr;
-    if (tsk::Status s = LoadGpsDirectory(); !s) {
-      if (s.reports()) tsk::Report(s);
-      return nullptr;
-    }
-  }
-  return m_gps.Lookup(tag);
-}
-
-const TIFF_ENTRY* CExifReader::FindInterop(uint16_t tag) {
+const TIFF_ENTRY* CExifReader::FindInterop(uint16_t tag, tsk::Status* failure) {
   if (!m_interop.IsRead()) {
-    if (m_interop.HasFailed()) return nullptr;
-    const TIFF_ENTRY* e = FindExif(kTagInteropPointer);
+    if (m_interop.HasFailed()) return NotFound(failure);
+    const TIFF_ENTRY* e = FindExif(kTagInteropPointer, failure);
     if (!e) return nullptr;
     m_interop.m_offset = e->value;
     m_interop.m_bLittleEndian = m_stream.IsLittleEndian();
     if (tsk::Status s = ReadSubDirectory(m_interop); !s) {
-      if (s.reports()) tsk::Report(s);
+      if (failure) *failure = s;
       return nullptr;
     }
   }
-  return m_interop.Lookup(tag);
+  return Found(m_interop.Lookup(tag), failure);
 }

@@ -51,10 +51,21 @@ class CTiffReader {
   // chain).
   tsk::Status SeekToDirectory(size_t index);
   // The entry with tag in main-chain directory index (read on demand), or
-  // null. A directory read on demand here, for a query, that fails makes
-  // its report here, once: the directory is not read again until the next
-  // load.
-  const TIFF_ENTRY* Find(uint16_t tag, size_t index);
+  // null with *failure (when given) saying why: the failure of a read on
+  // demand here, for a query, that fails now; a quiet failure when the
+  // directory has no such entry, does not exist, or failed before (it is
+  // not read again until the next load, so a failure is passed up once).
+  // *failure is left as it was when an entry is found. Reports nothing; a
+  // caller that passes no failure (a look into a loaded reader) drops it.
+  // In line, so that a lookup in a directory already read costs the
+  // lookup; a directory's read on demand stands out of line.
+  const TIFF_ENTRY* Find(uint16_t tag, size_t index, tsk::Status* failure = nullptr) {
+    if (index >= m_ifds.size()) return NotFound(failure);
+    CTiffIfd& ifd = m_ifds[index];
+    if (!ifd.IsRead()) [[unlikely]]
+      return FindOnDemand(ifd, tag, failure);
+    return Found(ifd.Lookup(tag), failure);
+  }
   // Copies length bytes at TIFF offset to a new file at path (thumbnails).
   tsk::Status WriteRange(uint32_t offset, uint32_t length, const char* path);
   // The same run read into a caller's buffer (see tsk::CopyToMemory).
@@ -72,10 +83,18 @@ class CTiffReader {
   // a derived reader resets its own directories before.
   CEntryArena m_arena;
 
-  // Find's read of a directory not read yet: false when it failed now or
-  // before (reported once, the first time). Out of line, so that Find's
-  // lookup of a directory already read stays short.
-  [[gnu::cold, gnu::noinline]] bool ReadOnDemand(CTiffIfd& ifd);
+  // What a lookup found: entry, or null with a quiet failure.
+  static const TIFF_ENTRY* NotFound(tsk::Status* failure) {
+    if (failure) *failure = tsk::Status::Quiet();
+    return nullptr;
+  }
+  static const TIFF_ENTRY* Found(const TIFF_ENTRY* entry, tsk::Status* failure) {
+    return entry ? entry : NotFound(failure);
+  }
+  // Find in a directory not read yet: reads it first, unless its read
+  // failed before (a quiet failure); a read failing now puts its status
+  // into *failure, when given.
+  [[gnu::cold, gnu::noinline]] const TIFF_ENTRY* FindOnDemand(CTiffIfd& ifd, uint16_t tag, tsk::Status* failure);
   // Reads dir into the arena; the failure of the read, if any.
   tsk::Status ReadDirectory(CTiffIfd& dir);
   // Reads dir with damage tolerated: 1 when read, 0 when its data are not
@@ -94,21 +113,36 @@ class CExifReader : public CTiffReader {
   // there is no pointer or the directory's data are not in the file.
   tsk::Status LoadExifDirectory();
   tsk::Status LoadGpsDirectory();
-  // The entry with tag in the Exif directory (read on demand), or null.
-  const TIFF_ENTRY* FindExif(uint16_t tag);
+  // The entry with tag in the Exif directory (read on demand), or null with
+  // *failure saying why, as Find's; in line as Find.
+  const TIFF_ENTRY* FindExif(uint16_t tag, tsk::Status* failure = nullptr) {
+    if (!m_exif.IsRead()) [[unlikely]]
+      return FindOnDemand(SubDirectory::kExif, tag, failure);
+    return Found(m_exif.Lookup(tag), failure);
+  }
   // The entry with tag in the GPS directory, or in the Interoperability
   // directory the Exif directory points to; each is read on first use and a
-  // failed read is not tried again until the next load. A failure of a
-  // read on demand makes its report here, as Find's.
-  const TIFF_ENTRY* FindGps(uint16_t tag);
-  const TIFF_ENTRY* FindInterop(uint16_t tag);
+  // failed read is not tried again until the next load. Null with *failure
+  // saying why, as Find's: a directory without a pointer to it, or whose
+  // data are not in the file, is a quiet failure.
+  const TIFF_ENTRY* FindGps(uint16_t tag, tsk::Status* failure = nullptr) {
+    if (!m_gps.IsRead()) [[unlikely]]
+      return FindOnDemand(SubDirectory::kGps, tag, failure);
+    return Found(m_gps.Lookup(tag), failure);
+  }
+  const TIFF_ENTRY* FindInterop(uint16_t tag, tsk::Status* failure = nullptr);
 
   CTiffIfd m_exif;
   CTiffIfd m_gps;
   CTiffIfd m_interop;
 
  private:
+  enum class SubDirectory { kExif, kGps };
   tsk::Status LoadSubDirectory(uint16_t pointerTag, CTiffIfd& dir);
+  // FindExif or FindGps in its directory not read yet, as
+  // CTiffReader::FindOnDemand.
+  [[gnu::cold, gnu::noinline]] const TIFF_ENTRY* FindOnDemand(SubDirectory which, uint16_t tag,
+                                                              tsk::Status* failure);
   // ReadUnlessDamaged for a sub-directory, noting damage in the directory.
   tsk::Status ReadSubDirectory(CTiffIfd& dir);
 };
