@@ -1,6 +1,7 @@
-// The parsing core reports nothing: what an open, a load or a thumbnail
-// switch found is the status it returns, and that status makes exactly the
-// report the export makes with it.
+// The parsing core reports nothing: what an open, a load, a thumbnail
+// switch, a field or tag read or the 35 mm value found is the status it
+// returns, and that status makes exactly the report the export makes with
+// it.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -15,7 +16,11 @@
 #include "builder/container_builder.h"
 #include "builder/jpeg_builder.h"
 #include "builder/tiff_builder.h"
+#include "exif/field_readers.h"
+#include "exif/tag_reader.h"
 #include "exports/transform_report.h"
+#include "focal/convert_factor.h"
+#include "focal/focal_35mm.h"
 #include "support/exif_fixture.h"
 #include "support/fault_env.h"
 #include "support/test_util.h"
@@ -34,6 +39,7 @@ constexpr int kQuiet = 0;  // a failure without a report
 TEST(CoreStatus, TheCoreReturnsWhatTheExportReports) {
   build::TiffBuilder tiff;
   build::AddCameraFields(tiff, build::CameraFields());
+  tiff.interop().Ascii(1, "R98");
   tiff.Thumbnail(Bytes(64, 0xAB));
   const Bytes block = tiff.Build();
   const Bytes jpeg = build::ExifJpeg(block);
@@ -63,6 +69,55 @@ TEST(CoreStatus, TheCoreReturnsWhatTheExportReports) {
     if (Status s = onStack.Open(jpegPath.c_str(), 1); !s) return s;
     faults->FailAt(op, faults->Count(op), fault);
     return onStack.LoadData();
+  };
+  // Opens and loads jpegPath, lets forget make the image read a directory
+  // again, then runs read with the next operation of kind op failing: a
+  // query's read from the file after the load.
+  auto readFailing = [&](Op op, Fault fault, const std::function<Status(CExifImage&)>& read,
+                         const std::function<void(CExifImage&)>& forget = nullptr) {
+    CExifImage onStack;
+    if (Status s = onStack.Open(jpegPath.c_str(), 1); !s) return s;
+    if (Status s = onStack.LoadData(); !s) return s;
+    if (forget) forget(onStack);
+    faults->FailAt(op, faults->Count(op), fault);
+    return read(onStack);
+  };
+  auto rational = [](CExifImage& image, uint16_t tag) {
+    uint32_t n = 0, d = 0;
+    return ReadRational(image, tag, n, d);
+  };
+  // The Exif directory, and IFD1 where it stands, as if not read yet.
+  auto forgetExif = [](CExifImage& image) { image.Reader().m_exif.Reset(); };
+  auto forgetIfd1 = [](CExifImage& image) {
+    CTiffIfd& ifd1 = *image.Reader().Directory(1);
+    const uint32_t offset = ifd1.m_offset;
+    const BOOL little = ifd1.m_bLittleEndian;
+    ifd1.Reset();
+    ifd1.m_offset = offset;
+    ifd1.m_bLittleEndian = little;
+  };
+  auto tagBytes = [](CExifImage& image, int directory, uint16_t tag) {
+    Status failure;
+    const TIFF_ENTRY* e = FindTag(image, directory, tag, &failure);
+    if (!e) return failure;
+    std::string bytes;
+    return ReadTagBytes(image, *e, bytes);
+  };
+  // The 35 mm value with a profile name longer than any the factor reads
+  // without failing: the length is made with the factor read all the same,
+  // and the factor's failure comes with it.
+  const std::string longConfig = "/" + std::string(kMaxProfileName, 'c');
+  auto focalWithLongProfileName = [&]() {
+    ScopedEnvVar config("XDG_CONFIG_HOME", longConfig);
+    CExifImage onStack;
+    if (Status s = onStack.Open(jpegPath.c_str(), 1); !s) return s;
+    if (Status s = onStack.LoadData(); !s) return s;
+    Focal35mmLength length;
+    if (Status s = Focal35mm(onStack, &length); !s) return s;
+    EXPECT_EQ(length.millimetres, kDefaultConvertFactor * 6.0);  // FocalLength 60/10
+    EXPECT_EQ(length.detected, 0);
+    EXPECT_TRUE(length.camera.ok());
+    return length.factor;
   };
 
   std::unique_ptr<CExifImage> image;
@@ -119,6 +174,75 @@ TEST(CoreStatus, TheCoreReturnsWhatTheExportReports) {
        [&] { return OpenAnyImageMemory(pngFarIfd0.data(), pngFarIfd0.size(), 1, &image); }, ERR_FILE_IO},
       {"a load of a block that is not TIFF",
        [&] { return OpenAnyImageMemory(pngNotTiff.data(), pngNotTiff.size(), 1, &image); }, kQuiet},
+      {"a field whose fetch is short",
+       [&] {
+         return readFailing(Op::kRead, Fault::kShort, [&](CExifImage& i) { return rational(i, kTagFocalLength); });
+       },
+       ERR_FILE_IO, Op::kRead, -3},
+      {"a date whose fetch fails",
+       [&] {
+         return readFailing(Op::kRead, Fault::kFileError, [](CExifImage& i) {
+           CTime taken;
+           return ReadDateTaken(i, taken);
+         });
+       },
+       ERR_FILE_IO, Op::kRead, -3},
+      {"memory for a make's value",
+       [&] {
+         return readFailing(Op::kAlloc, Fault::kMemoryError, [](CExifImage& i) {
+           CString make;
+           return ReadCachedMakeOrModel(i, make, 1);
+         });
+       },
+       ERR_MEMORY, Op::kAlloc, -3},
+      {"a field the file does not hold",
+       [&] {
+         return readFailing(
+             Op::kRead, Fault::kShort, [&](CExifImage& i) { return rational(i, kTagPixelXDimension + 1); });
+       },
+       kQuiet},
+      {"the Exif directory read on demand for a field, short",
+       [&] {
+         return readFailing(
+             Op::kRead, Fault::kShort, [&](CExifImage& i) { return rational(i, kTagExposureTime); }, forgetExif);
+       },
+       ERR_FILE_IO, Op::kRead, -3},
+      {"memory for the Exif directory read on demand for a field",
+       [&] {
+         return readFailing(
+             Op::kAlloc, Fault::kMemoryError, [&](CExifImage& i) { return rational(i, kTagExposureTime); },
+             forgetExif);
+       },
+       ERR_MEMORY, Op::kAlloc, -3},
+      {"IFD1 read on demand for the thumbnail test, short",
+       [&] {
+         return readFailing(
+             Op::kRead, Fault::kShort, [](CExifImage& i) { return i.HasThumbnail(); }, forgetIfd1);
+       },
+       ERR_FILE_IO, Op::kRead, -3},
+      {"the Interoperability directory read for a tag, short",
+       [&] {
+         return readFailing(Op::kRead, Fault::kShort, [&](CExifImage& i) { return tagBytes(i, kDirInterop, 1); });
+       },
+       ERR_FILE_IO, Op::kRead, -3},
+      {"memory for a tag's bytes",
+       [&] {
+         return readFailing(
+             Op::kAlloc, Fault::kMemoryError, [&](CExifImage& i) { return tagBytes(i, kDirIfd0, 271); });
+       },
+       ERR_MEMORY, Op::kAlloc, -3},
+      {"a tag's number whose read is short",
+       [&] {
+         return readFailing(Op::kRead, Fault::kShort, [](CExifImage& i) {
+           Status failure;
+           const TIFF_ENTRY* e = FindTag(i, kDirExif, kTagExposureTime, &failure);
+           if (!e) return failure;
+           TagNumber n;
+           return ReadTagNumber(i, *e, 0, n);
+         });
+       },
+       ERR_FILE_IO, Op::kRead, -3},
+      {"the 35 mm value when the factor's profile name is too long", focalWithLongProfileName, ERR_PATH_TOO_LONG},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
