@@ -161,6 +161,12 @@ int Run(const char* source, const char* destination, const ORTHIK_REQUEST& rq, O
       FillSourceFacts(oc, r);
       if (oc.status != Status::kOk) {
         r->status = StatusCode(oc.status);
+        // Refused as not exact: the size that trimming would have given,
+        // for the caller to say what the refusal saved.
+        if (oc.status == Status::kNotExact) {
+          r->width = oc.width;
+          r->height = oc.height;
+        }
         return 0;
       }
       r->width = oc.width;

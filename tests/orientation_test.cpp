@@ -181,10 +181,11 @@ TEST(TransformOptions, PerfectRefusesToDropPartialMcus) {
   struct {
     int w, h, op;
     bool exact;
+    const char* trimmed;  // refused: the size trimming would have made
   } cases[] = {
-      {64, 48, TSK_XFORM_ROTATE90, true},  {67, 48, TSK_XFORM_ROTATE90, true},
-      {64, 45, TSK_XFORM_ROTATE90, false}, {67, 48, TSK_XFORM_HFLIP, false},
-      {67, 45, TSK_XFORM_TRANSPOSE, true}, {67, 48, TSK_XFORM_TRANSVERSE, false},
+      {64, 48, TSK_XFORM_ROTATE90, true, ""},        {67, 48, TSK_XFORM_ROTATE90, true, ""},
+      {64, 45, TSK_XFORM_ROTATE90, false, "32x64"},  {67, 48, TSK_XFORM_HFLIP, false, "64x48"},
+      {67, 45, TSK_XFORM_TRANSPOSE, true, ""},       {67, 48, TSK_XFORM_TRANSVERSE, false, "48x64"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " op " + std::to_string(c.op));
@@ -196,6 +197,9 @@ TEST(TransformOptions, PerfectRefusesToDropPartialMcus) {
     if (!c.exact) {
       EXPECT_EQ(errors.LastCode(), TSK_ERR_NOT_EXACT);
       EXPECT_NE(std::string(errors.Last().message).find("blocks of 16x16"), std::string::npos) << errors.Last().message;
+      EXPECT_NE(std::string(errors.Last().message).find(std::string("trimming would make it ") + c.trimmed),
+                std::string::npos)
+          << errors.Last().message;
     }
     std::remove(dst.c_str());
   }

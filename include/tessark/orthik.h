@@ -135,8 +135,8 @@ typedef struct ORTHIK_REQUEST {
 typedef struct ORTHIK_RESULT {
   int status;       // ORTHIK_OK or ORTHIK_ERR_*
   int osError;      // errno value for ORTHIK_ERR_READ, when known
-  int width;        // of the image written (0 when none)
-  int height;
+  int width;        // of the image written (0 when none; for
+  int height;       // ORTHIK_ERR_NOT_EXACT, what trimming would have made)
   int mcuWidth;     // of the source, once its header was read
   int mcuHeight;
   int sourceWidth;
