@@ -14,6 +14,8 @@
 //                   operation, for the faults target
 //   <out>/outputs/  destination kinds, writers and fault schedules for the
 //                   outputs target
+//   <out>/zone/     compiled zone files built here and, where the system has
+//                   them, a few of its own zone database
 //   <out>/heif/, png/, webp/, tifffile/
 //                   the camera sample's TIFF block in each container's
 //                   layouts, for the container targets
@@ -25,6 +27,7 @@
 #include <vector>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "builder/container_builder.h"
@@ -33,6 +36,7 @@
 #include "builder/sample.h"
 #include "builder/tiff_builder.h"
 #include "builder/wave.h"
+#include "builder/zone_file_builder.h"
 
 namespace {
 
@@ -415,6 +419,29 @@ void Containers() {
   }
 }
 
+// Zone files: steady, seasonal with either closing rule, version 1 alone,
+// and copies of the system's files for real shapes (fat and slim ones).
+void Zones() {
+  const ZoneKind cet{3600, false, "CET"}, cest{7200, true, "CEST"}, lmt{561, false, "LMT"};
+  auto put = [](const std::string& name, const std::string& text) { Put("zone", name, Bytes(text.begin(), text.end())); };
+  put("steady", ZoneFileBytes(ZoneSpec{{cet}, {}, "CET-1"}));
+  ZoneSpec seasons{{lmt, cet, cest}, {{-2422051200, 1}, {986086800, 2}, {1004230800, 1}}, "CET-1CEST,M3.5.0,M10.5.0/3"};
+  put("seasons", ZoneFileBytes(seasons));
+  seasons.rule = "CET-1";
+  put("seasons-steady-rule", ZoneFileBytes(seasons));
+  seasons.versionOne = true;
+  put("version-one", ZoneFileBytes(seasons));
+  for (const char* name : {"UTC", "Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Africa/Casablanca"}) {
+    std::ifstream f(std::string("/usr/share/zoneinfo/") + name, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (f.good() || f.eof()) {
+      std::string file = name;
+      for (char& c : file) if (c == '/') c = '-';
+      if (!text.empty()) put("system-" + file, text);
+    }
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <output directory>\n", argv[0]);
@@ -429,6 +456,7 @@ int main(int argc, char** argv) {
     Faults();
     Outputs();
     Containers();
+    Zones();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
     return 1;

@@ -8,7 +8,7 @@
 #   FUZZ_SECONDS  seconds per target (default 30: about 5 minutes in all)
 #   FUZZ_JOBS     parallel fuzzing processes per target (default 1)
 #   FUZZ_TARGETS  which targets (default "handle tiff profile transform faults
-#                 outputs heif png webp tifffile")
+#                 outputs heif png webp tifffile zone")
 #   BUILD_FUZZ    build directory (default build-fuzz)
 #   JOBS          parallel compile jobs (default: the processors)
 #   FUZZ_TMPDIR   where the targets keep their scratch files (default
@@ -29,7 +29,7 @@ build=${BUILD_FUZZ:-build-fuzz}
 seconds=${FUZZ_SECONDS:-30}
 jobs=${FUZZ_JOBS:-1}
 if [[ ${CI:-} == true ]]; then seed=${FUZZ_SEED:-1}; else seed=${FUZZ_SEED:-0}; fi
-targets=${FUZZ_TARGETS:-handle tiff profile transform faults outputs heif png webp tifffile}
+targets=${FUZZ_TARGETS:-handle tiff profile transform faults outputs heif png webp tifffile zone}
 
 # clang links the sanitizer runtime into executables only; the project's
 # shared libraries take the shared runtime, found through the rpath.
@@ -64,6 +64,7 @@ for t in $targets; do
     profile) kind=profile dict=fuzz/ini.dict max_len=8192 ;;
     faults) kind=faults dict=fuzz/jpeg.dict max_len=65536 ;;
     outputs) kind=outputs dict=fuzz/ini.dict max_len=4096 ;;
+    zone) kind=zone dict=fuzz/zone.dict max_len=8192 ;;
     heif | png | webp | tifffile) kind=$t dict=fuzz/container.dict max_len=65536 ;;
     *) kind=jpeg dict=fuzz/jpeg.dict max_len=65536 ;;
   esac

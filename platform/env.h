@@ -162,8 +162,10 @@ class Env {
   // dropped), else the system's zone. Returns false when the rules do not
   // come from such a file ($TZ holds the rules themselves), when it cannot
   // be read, is not a regular file or is larger than a zone file can be.
-  // What it gives is only ever checked against LocalFields, never trusted
-  // alone (platform/localtime.cpp).
+  // It must be the file the rules were loaded from: local time answers
+  // dates from it where LocalFields bears it out at the points it checks
+  // (platform/localtime.cpp), so a file that is another zone's can change
+  // an answer to what that file says of the date.
   virtual bool ReadZoneFile(std::string* bytes) = 0;
 
   // --- Libraries loaded on first use (platform/shared_library.h) ----------

@@ -170,12 +170,13 @@ constexpr int64_t kFirstKept = -4 * 86400;
 constexpr int64_t kLastKept = int64_t(INT32_MAX) + 4 * 86400;
 
 // Widens *found (a day either side of t, with the state at of t) to the
-// whole stretch the zone file gives t. The file read is the one the zone's
-// rules were loaded from; that is checked, not assumed: the file's type
-// there must be the state at t, and the zone's state at the stretch's
-// first and last second and at points spread evenly through it must be
-// that state too. A file caught disagreeing is not asked again until its
-// bytes change. Otherwise *found stays as it is.
+// whole stretch the zone file gives t. The file is the one the zone's
+// rules were loaded from (Env::ReadZoneFile); one that plainly is not is
+// caught before it is believed: the file's type there must be the state at
+// t, and the zone's state at the stretch's first and last second and at
+// points spread evenly through it must be that state too. A file caught
+// disagreeing is not asked again until its bytes change. Otherwise *found
+// stays as it is.
 void WidenByRules(Env* env, ThreadZone& z, int64_t t, const struct tm& at, SteadyStretch* found) {
   if (!z.haveRules || !at.tm_zone) return;
   int64_t from, to;

@@ -13,6 +13,7 @@
 
 #include "platform/env.h"
 #include "platform/localtime.h"
+#include "builder/zone_file_builder.h"
 #include "platform/zone_file.h"
 #include "support/calendar.h"
 #include "support/fault_env.h"
@@ -21,79 +22,20 @@
 namespace tsk::test {
 namespace {
 
-// A zone file in the database's format: version 2 with 64-bit times (the
-// version 1 block before it carries no transitions, as `zic -b slim`
-// writes), or version 1 alone with 32-bit times.
-struct ZoneSpec {
-  std::vector<ZoneType> types;
-  std::vector<std::pair<int64_t, uint8_t>> transitions;  // time, type
-  std::string rule;                                      // the closing rule
-  bool versionOne = false;
-  uint32_t leapSeconds = 0;
-};
-
-void Put32(std::string* out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<char>(v >> shift));
-}
-
-void PutHeader(std::string* out, char version, const ZoneSpec& z, uint32_t times, uint32_t chars) {
-  out->append("TZif");
-  out->push_back(version);
-  out->append(15, '\0');
-  const uint32_t types = static_cast<uint32_t>(z.types.size());
-  for (uint32_t n : {types, types, z.leapSeconds, times, types, chars}) Put32(out, n);
-}
-
-std::string ZoneFileBytes(const ZoneSpec& z) {
-  std::string names;
-  std::vector<uint8_t> nameAt;
-  for (const ZoneType& t : z.types) {
-    nameAt.push_back(static_cast<uint8_t>(names.size()));
-    names.append(t.name).push_back('\0');
-  }
-  auto block = [&](std::string* out, int timeSize, bool withTransitions) {
-    if (withTransitions)
-      for (const auto& [at, type] : z.transitions) {
-        if (timeSize == 8) Put32(out, static_cast<uint32_t>(uint64_t(at) >> 32));
-        Put32(out, static_cast<uint32_t>(at));
-      }
-    if (withTransitions)
-      for (const auto& tr : z.transitions) out->push_back(static_cast<char>(tr.second));
-    for (size_t i = 0; i < z.types.size(); ++i) {
-      Put32(out, static_cast<uint32_t>(z.types[i].offset));
-      out->push_back(z.types[i].dst ? 1 : 0);
-      out->push_back(static_cast<char>(nameAt[i]));
-    }
-    out->append(names);
-    for (uint32_t i = 0; i < z.leapSeconds; ++i) {
-      if (timeSize == 8) Put32(out, 0);
-      Put32(out, 78796800 + i);
-      Put32(out, i + 1);
-    }
-    out->append(2 * z.types.size(), '\0');  // standard/wall and UT/local indicators
-  };
-  const uint32_t times = static_cast<uint32_t>(z.transitions.size());
-  const uint32_t chars = static_cast<uint32_t>(names.size());
-  std::string out;
-  if (z.versionOne) {
-    PutHeader(&out, '\0', z, times, chars);
-    block(&out, 4, true);
-    return out;
-  }
-  PutHeader(&out, '2', z, 0, chars);
-  block(&out, 4, false);
-  PutHeader(&out, '2', z, times, chars);
-  block(&out, 8, true);
-  out.append("\n").append(z.rule).append("\n");
-  return out;
-}
+using build::ZoneFileBytes;
+using build::ZoneKind;
+using build::ZoneSpec;
 
 bool Parse(const std::string& bytes, ZoneFileRules* rules) {
   return ParseZoneFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), rules);
 }
 
-const ZoneType kCet{3600, false, "CET"}, kCest{7200, true, "CEST"}, kLmt{561, false, "LMT"},
+const ZoneKind kCet{3600, false, "CET"}, kCest{7200, true, "CEST"}, kLmt{561, false, "LMT"},
     kMsk{10800, false, "MSK"};
+
+bool Same(const ZoneType& got, const ZoneKind& want) {
+  return got.offset == want.offset && got.dst == want.dst && got.name == want.name;
+}
 
 // Winter, summer, winter, then a new standard time; the closing rule either
 // keeps that for good or goes on changing.
@@ -108,7 +50,7 @@ TEST(ZoneFile, StretchesOfOneType) {
     int64_t t;
     bool known;
     int64_t from, to;
-    ZoneType type;
+    ZoneKind type;
   };
   const Case cases[] = {
       {"before the first transition", Seasons("MSK-3"), -5000, true, INT64_MIN, -1000, kLmt},
@@ -122,7 +64,7 @@ TEST(ZoneFile, StretchesOfOneType) {
       {"a version 1 file", [] { ZoneSpec z = Seasons(""); z.versionOne = true; return z; }(), 2500, true, 2000,
        3000, kCet},
       {"no transitions, a fixed zone", ZoneSpec{{{19800, false, "+0530"}}, {}, "<+0530>-5:30"}, 123, true,
-       INT64_MIN, INT64_MAX, ZoneType{19800, false, "+0530"}},
+       INT64_MIN, INT64_MAX, ZoneKind{19800, false, "+0530"}},
       {"no transitions, a changing rule", ZoneSpec{{kCet, kCest}, {}, "CET-1CEST,M3.5.0,M10.5.0/3"}, 0, false, 0, 0,
        {}},
       // Transitions that change nothing a clock shows are joined over.
@@ -142,7 +84,7 @@ TEST(ZoneFile, StretchesOfOneType) {
     if (!c.known) continue;
     EXPECT_EQ(from, c.from);
     EXPECT_EQ(to, c.to);
-    EXPECT_TRUE(*type == c.type) << type->name;
+    EXPECT_TRUE(Same(*type, c.type)) << type->name;
   }
 }
 
@@ -171,7 +113,7 @@ TEST(ZoneFile, MalformedFilesAreRefusedAtEveryCut) {
   hugeCount[second + 32] = 0x00, hugeCount[second + 33] = 0x0f;
   std::string nameUnterminated = good;
   // The last name's end: before the rule's newline and two indicator bytes a type.
-  nameUnterminated[good.rfind('\n', good.size() - 2) - 2 * spec.types.size() - 1] = 'X';
+  nameUnterminated[good.rfind('\n', good.size() - 2) - 2 * spec.kinds.size() - 1] = 'X';
   const Case cases[] = {
       {"not a zone file", badMagic},
       {"counts past the end", hugeCount},
@@ -179,8 +121,8 @@ TEST(ZoneFile, MalformedFilesAreRefusedAtEveryCut) {
       {"times out of order", with([](ZoneSpec& z) { std::swap(z.transitions[1], z.transitions[2]); })},
       {"equal times", with([](ZoneSpec& z) { z.transitions[2].first = z.transitions[1].first; })},
       {"leap seconds counted", with([](ZoneSpec& z) { z.leapSeconds = 2; })},
-      {"an offset of more than a day", with([](ZoneSpec& z) { z.types[1].offset = 90000 + 3600 * 2; })},
-      {"no types", with([](ZoneSpec& z) { z.types.clear(), z.transitions.clear(); })},
+      {"an offset of more than a day", with([](ZoneSpec& z) { z.kinds[1].offset = 90000 + 3600 * 2; })},
+      {"no types", with([](ZoneSpec& z) { z.kinds.clear(), z.transitions.clear(); })},
       {"no closing newline", good.substr(0, good.size() - 1)},
       {"last name without its end", nameUnterminated},
   };
@@ -321,10 +263,10 @@ TEST(ZoneFile, LocalTimeAsksTheLibraryPerSeasonNotPerDate) {
   tzset();
 }
 
-// A zone file that is not the zone's (it says the offset never changes)
-// and one that cannot be read change no answer: the C library's answers
-// at the stretch's ends refuse the first, the day checks stand alone for
-// the second.
+// A zone file that plainly is not the zone's (it says the offset never
+// changes) and one that cannot be read change no answer: the C library's
+// answers through the stretch refuse the first, the day checks stand alone
+// for the second.
 TEST(ZoneFile, AWrongOrMissingFileChangesNoAnswer) {
   ScopedEnvVar tz("TZ", "Europe/Berlin");
   tzset();
