@@ -24,24 +24,9 @@ unsigned DefaultJobs() {
 
 namespace {
 
-// Items walked before any worker starts: a walk that ends within them is
-// worked on this thread alone.
-constexpr size_t kFirstItems = 32;
-// Items of the window per worker, and at most in all. The window is what a
-// worker that is held up (preempted on a busy machine) lets the others run
-// ahead of it before they wait for its result: it is wide enough for the
-// others to go on through a few of the scheduler's time slices.
-constexpr size_t kWindowPerJob = 256;
-constexpr size_t kMaxWindow = 16384;
 // A walk that waits for room waits until this share of the window is free,
 // so that it is woken once per many items rather than once per item.
 constexpr size_t kRoomShare = 8;
-// Looks a worker takes at its slot before it sleeps there (some tens of
-// microseconds of pause instructions). The walk yields
-// an item in about a microsecond, so a worker that is only a few items ahead
-// of it finds its item without a sleep, and the walk does not pay a wake-up
-// per item.
-constexpr int kSpins = 1000;
 
 // Counters written by one side and read by the other, each on a line of its
 // own so that a worker's claim does not slow the walk's publishing.
@@ -60,18 +45,21 @@ struct alignas(64) Slot {
   // in its slot once lap is t / window + 1.
   std::atomic<uint32_t> lap{0};
   std::atomic<bool> done{false};
-  // The worker whose ticket the slot is to hold marks the lap it waits for
-  // in sleeper and sleeps on bell; whoever fills the slot (or ends the walk)
-  // rings it only when a mark is there, so a worker that found its item
-  // awake costs no system call. A worker takes back only its own mark: the
-  // worker of the slot's last lap may still be on its way out when the one
-  // of the next lap marks it.
-  std::atomic<uint32_t> sleeper{0};
+  // A worker that sleeps at the slot counts itself in sleepers for as long
+  // as it may sleep on bell; whoever fills the slot (or ends the walk)
+  // rings it only when the count is not 0, so a worker that found its item
+  // awake costs no system call. A count rather than one mark, since more
+  // than one worker can wait at a slot, each for its own lap: the worker
+  // of the slot's last lap on its way out when the one of the next lap
+  // comes, or, with a window narrower than the jobs, workers of several
+  // laps ahead of the walk. Each takes back only itself, and a ring wakes
+  // them all to look again.
+  std::atomic<uint32_t> sleepers{0};
   std::atomic<uint32_t> bell{0};
 };
 
 void Ring(Slot& s) {
-  if (s.sleeper.load() != 0 && s.sleeper.exchange(0) != 0) {
+  if (s.sleepers.load() != 0) {
     s.bell.fetch_add(1);
     s.bell.notify_all();
   }
@@ -95,10 +83,16 @@ void Keep(FileResult& kept, FileResult&& r) {
 }  // namespace
 
 void RunOrdered(FileWalk& walk, unsigned jobs, const std::function<FileResult(const WalkItem&)>& work,
-                const std::function<void(const FileResult&)>& emit) {
+                const std::function<void(const FileResult&)>& emit, const RunLimits& limits) {
+  RunOrdered([&walk](WalkItem& item) { return walk.Next(item); }, jobs, work, emit, limits);
+}
+
+void RunOrdered(const std::function<bool(WalkItem&)>& nextItem, unsigned jobs,
+                const std::function<FileResult(const WalkItem&)>& work,
+                const std::function<void(const FileResult&)>& emit, const RunLimits& limits) {
   WalkItem item;
   if (jobs <= 1) {
-    while (walk.Next(item)) emit(work(item));
+    while (nextItem(item)) emit(work(item));
     return;
   }
   // Every item has a ticket, its place in walk order. The walk (this
@@ -110,20 +104,22 @@ void RunOrdered(FileWalk& walk, unsigned jobs, const std::function<FileResult(co
   // at a time. Nothing is locked: a held-up worker holds up only the
   // emission of its one item, and the walk, the workers and the emitter
   // meet on counters. A worker waits at its own slot, so the walk wakes
-  // exactly the worker it has an item for, and only when that one sleeps;
-  // the walk waiting for room sleeps until a share of the window is free.
+  // only the worker it has an item for (and any other of a later lap
+  // waiting there), and only when one sleeps; the walk waiting for room
+  // sleeps until a share of the window is free.
   std::vector<WalkItem> first;
-  first.reserve(kFirstItems);
-  while (first.size() < kFirstItems && walk.Next(item)) {
+  first.reserve(limits.firstItems);
+  while (first.size() < limits.firstItems && nextItem(item)) {
     first.push_back(std::move(item));
     item = WalkItem{};
   }
-  if (first.size() < kFirstItems) {
+  if (first.size() < limits.firstItems) {
     for (const WalkItem& i : first) emit(work(i));
     return;
   }
 
-  const size_t window = std::min(std::max<size_t>(size_t(jobs) * kWindowPerJob, kFirstItems), kMaxWindow);
+  const size_t window = std::max<size_t>(std::min(size_t(jobs) * limits.windowPerJob, limits.maxWindow), 1);
+  const int spins = limits.spins;
   const uint64_t roomChunk = std::max<uint64_t>(window / kRoomShare, 1);
   std::unique_ptr<Slot[]> slots(new Slot[window]);
   Counter walked, claimed, emitted;
@@ -165,21 +161,18 @@ void RunOrdered(FileWalk& walk, unsigned jobs, const std::function<FileResult(co
       const uint64_t t = claimed.value.fetch_add(1, std::memory_order_relaxed);
       Slot& s = slots[t % window];
       const uint32_t lap = static_cast<uint32_t>(t / window + 1);
-      bool marked = false;
-      for (int spins = 0; s.lap.load(std::memory_order_acquire) != lap; ++spins) {
+      for (int looks = 0; s.lap.load(std::memory_order_acquire) != lap; ++looks) {
         if (ended.load() && t >= walked.value.load()) return;  // the walk ended before ticket t
-        if (spins < kSpins) {
+        if (looks < spins) {
           Pause();
           continue;
         }
+        // Counted before the last look: the walk fills the slot (or ends)
+        // before it reads the count, or this look sees the item (or the end).
         const uint32_t rung = s.bell.load();
-        s.sleeper.store(lap);
-        marked = true;
+        s.sleepers.fetch_add(1);
         if (s.lap.load() != lap && !ended.load()) s.bell.wait(rung);
-      }
-      if (marked) {
-        uint32_t mine = lap;  // left when the item came before a ring
-        s.sleeper.compare_exchange_strong(mine, 0);
+        s.sleepers.fetch_sub(1);
       }
       Keep(s.result, work(s.item));
       s.done.store(true);
@@ -216,7 +209,7 @@ void RunOrdered(FileWalk& walk, unsigned jobs, const std::function<FileResult(co
   };
   for (WalkItem& i : first) publish(std::move(i));
   first.clear();
-  while (walk.Next(item)) {
+  while (nextItem(item)) {
     publish(std::move(item));
     item = WalkItem{};
   }

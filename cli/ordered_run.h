@@ -5,6 +5,7 @@
 #define TESSARK_CLI_ORDERED_RUN_H
 
 #include <any>
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -22,19 +23,46 @@ struct FileResult {
   std::any record;       // what else the command keeps of the file (a report's record)
 };
 
+// How far a run with several jobs reaches ahead of its output. The host
+// runs with the defaults; a smaller window only makes the walk, the workers
+// and the output meet more often, never changes what is emitted.
+struct RunLimits {
+  // Items walked before any worker starts: a walk that ends within them is
+  // worked on the calling thread alone.
+  size_t firstItems = 32;
+  // Items of the window per job, and at most in all (at least 1). The window
+  // is what a held-up worker lets the others run ahead of it before they
+  // wait for its result: by default wide enough for them to go on through a
+  // few of the scheduler's time slices while one is preempted.
+  size_t windowPerJob = 256;
+  size_t maxWindow = 16384;
+  // Looks a worker takes at its slot before it sleeps there. The default is
+  // some tens of microseconds of pause instructions: the walk yields an item
+  // in about a microsecond, so a worker a few items ahead of it finds its
+  // item without a sleep, and the walk does not pay a wake-up per item.
+  int spins = 1000;
+};
+
 // Calls work on each item the walk yields, on `jobs` threads (1: on this
 // thread, no others), and emit with each result in walk order. With one
 // job both run on this thread; with more, this thread walks and the
 // workers (started while walked items wait unclaimed, so a walk that ends
-// within its first 32 items runs on this thread alone) call emit, one call
-// at a time (each call happens before the next, whichever thread makes
-// it), so emit needs no lock of its own. Workers take one item at a time
-// and share no lock; at most a window of a few hundred items per worker
-// (16,384 in all) is walked ahead of the output, so memory does not grow
-// with the number of files. work must be safe to call from several
-// threads at once.
+// within its first limits.firstItems items runs on this thread alone) call
+// emit, one call at a time (each call happens before the next, whichever
+// thread makes it), so emit needs no lock of its own. Workers take one
+// item at a time and share no lock; at most a window of a few hundred items
+// per worker (16,384 in all) is walked ahead of the output, so memory does
+// not grow with the number of files. work must be safe to call from
+// several threads at once.
 void RunOrdered(FileWalk& walk, unsigned jobs, const std::function<FileResult(const WalkItem&)>& work,
-                const std::function<void(const FileResult&)>& emit);
+                const std::function<void(const FileResult&)>& emit, const RunLimits& limits = {});
+
+// The same over any source of items: next fills its argument with the next
+// item and returns true, or returns false at the end (as FileWalk::Next);
+// it is called on this thread only.
+void RunOrdered(const std::function<bool(WalkItem&)>& next, unsigned jobs,
+                const std::function<FileResult(const WalkItem&)>& work,
+                const std::function<void(const FileResult&)>& emit, const RunLimits& limits = {});
 
 // The number of workers -j gets by default: the processors this process may
 // run on.
