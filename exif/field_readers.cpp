@@ -46,8 +46,8 @@ bool DigitsOfDate(const uint8_t* d, const uint8_t* end, int* year, int* month, i
 
 // The value is "YYYY:MM:DD HH:MM:SS" plus a terminator, 20 bytes. The fields
 // are cut at their fixed positions, the last separator standing at byte 16;
-// a value too short to hold them all fails quietly. Some cameras leave out the
-// terminator (19 bytes): the seconds then end with the fetched bytes.
+// a value too short to hold them all fails quietly. Some cameras leave out
+// the terminator (19 bytes): the seconds then end with the fetched bytes.
 Status ReadDateTaken(CExifImage& file, CTime& out) { return ReadDateTaken(file, out, nullptr); }
 
 Status ReadDateTaken(CExifImage& file, CTime& out, struct tm* fields) {
