@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -182,6 +183,23 @@ void RunOrdered(const std::function<bool(WalkItem&)>& nextItem, unsigned jobs,
 
   std::vector<std::thread> threads;
   threads.reserve(jobs);
+  // Starts one more worker; false when the system gives no more threads
+  // (a limit on processes or memory): the run goes on with those it has.
+  auto start = [&] {
+    try {
+      threads.emplace_back(worker);
+      return true;
+    } catch (const std::system_error&) {
+      return false;
+    }
+  };
+  // The first worker starts before any item is published, so that a run
+  // that gets no thread at all works every item on this thread instead.
+  if (!start()) {
+    for (const WalkItem& i : first) emit(work(i));
+    while (nextItem(item)) emit(work(item));
+    return;
+  }
   uint64_t next = 0;  // the ticket the walk fills next
   // Publishes one walked item: into its slot once the item a window before
   // it is out, then visible to the workers; starts a worker while items
@@ -204,7 +222,7 @@ void RunOrdered(const std::function<bool(WalkItem&)>& nextItem, unsigned jobs,
     Ring(s);
     if (threads.size() < jobs &&
         int64_t(next - claimed.value.load(std::memory_order_relaxed)) > int64_t(threads.size())) {
-      threads.emplace_back(worker);
+      if (!start()) jobs = static_cast<unsigned>(threads.size());
     }
   };
   for (WalkItem& i : first) publish(std::move(i));

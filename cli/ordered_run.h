@@ -52,7 +52,9 @@ struct RunLimits {
 // thread makes it), so emit needs no lock of its own. Workers take one
 // item at a time and share no lock; at most a window of a few hundred items
 // per worker (16,384 in all) is walked ahead of the output, so memory does
-// not grow with the number of files. work must be safe to call from
+// not grow with the number of files. When the system gives fewer threads
+// than jobs (a limit on processes or memory), the run goes on with the
+// workers it got, or on this thread alone. work must be safe to call from
 // several threads at once.
 void RunOrdered(FileWalk& walk, unsigned jobs, const std::function<FileResult(const WalkItem&)>& work,
                 const std::function<void(const FileResult&)>& emit, const RunLimits& limits = {});

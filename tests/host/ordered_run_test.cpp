@@ -1,7 +1,9 @@
 #include "ordered_run.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,9 +14,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -244,5 +248,60 @@ std::string CaseName(const ::testing::TestParamInfo<size_t>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, OrderedRun, ::testing::Range<size_t>(0, AllCases().size()), CaseName);
+
+// Runs 8 jobs over 500 items with room in the address space for `stacks`
+// more thread stacks and little else, so that the system refuses the
+// threads past those: 0 when every item was emitted once in order and no
+// more than `stacks` workers ran (all on this thread for none), else 1.
+int RunWithRoomFor(size_t stacks) {
+  pthread_attr_t attr;
+  size_t stack = 0;
+  if (pthread_getattr_default_np(&attr) != 0 || pthread_attr_getstacksize(&attr, &stack) != 0) return 2;
+  size_t pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  const size_t used = pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  ScratchDir dir;
+  std::vector<std::string> inputs;
+  for (int i = 0; i < 500; ++i) inputs.push_back(dir.path() + "/item-" + std::to_string(i));
+  std::mutex m;
+  std::set<std::thread::id> workers;
+  size_t emitted = 0;
+  bool inOrder = true;
+  const std::thread::id caller = std::this_thread::get_id();
+  // Less than one more stack besides the room for the others.
+  const rlimit limit{used + stacks * (stack + (1 << 20)) + stack / 2, RLIM_INFINITY};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+  FileWalk walk(inputs, {});
+  tessark_cli::RunOrdered(
+      walk, 8,
+      [&](const WalkItem& item) {
+        if (std::this_thread::get_id() != caller) {
+          std::lock_guard<std::mutex> lock(m);
+          workers.insert(std::this_thread::get_id());
+        }
+        FileResult r;
+        r.out = item.path;
+        return r;
+      },
+      [&](const FileResult& r) { inOrder = inOrder && r.out == inputs[emitted++]; }, RunLimits{.windowPerJob = 4});
+  return inOrder && emitted == inputs.size() && workers.size() <= stacks ? 0 : 1;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A run the system gives fewer threads than its jobs, or none at all, still
+// works and emits every item in order, with the workers it got or on the
+// calling thread alone.
+TEST(OrderedRunThreads, FewerThreadsThanJobs) {
+  if (kSanitized) GTEST_SKIP() << "a sanitizer's own reservations do not fit in a small address space";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (size_t stacks : {0u, 2u}) {
+    EXPECT_EXIT(_exit(RunWithRoomFor(stacks)), ::testing::ExitedWithCode(0), "") << "room for " << stacks << " threads";
+  }
+}
 
 }  // namespace
