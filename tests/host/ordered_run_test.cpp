@@ -105,8 +105,8 @@ std::vector<Case> AllCases() {
   return cases;
 }
 
-// One run: items named 0 to count - 1 in order, each worked to a result
-// that names it, and what emit saw.
+// One run of a case: the walk yields count items (named by their place in
+// it), and the work and the walk each spend their time at a pace.
 struct Walk {
   size_t count;
   Pace work;
