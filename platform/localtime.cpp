@@ -76,9 +76,10 @@ thread_local ThreadZone t_zone;
 // The functions given the thread's ThreadZone are kept from being copied
 // for t_zone in particular (noclone): such a copy looks the thread's storage
 // up again at every use of it.
+
 // Reads the zone file of the zone just loaded, parsing it again only when
-// its bytes changed (a zone file is never empty). Without it (or short of memory for it) the checks
-// alone decide, as they always can.
+// its bytes changed (a zone file is never empty). Without it, or short of
+// memory for it, the checks alone decide, as they always can.
 __attribute__((noclone)) void ReadRules(Env* env, ThreadZone& z) {
   try {
     std::string bytes;
