@@ -546,24 +546,19 @@ class PosixEnv final : public Env {
       }
       path.append(tz);
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return false;
-    struct stat st;
-    constexpr off_t kLargest = 1 << 20;  // the largest zone files are below 4 KiB
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= kLargest;
-    if (ok) {
-      bytes->resize(static_cast<size_t>(st.st_size));
-      size_t got = 0;
-      while (got < bytes->size()) {
-        const ssize_t n = ::pread(fd, &(*bytes)[got], bytes->size() - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-      }
-      ok = got == bytes->size();
+    // Open gives a regular file only, without waiting on a FIFO.
+    int err = 0;
+    std::unique_ptr<FileHandle> file = Open(path.c_str(), kOpenReadUnlocked, &err);
+    if (!file) return false;
+    constexpr uint64_t kLargest = 1 << 20;  // the largest zone files are below 4 KiB
+    const uint64_t size = file->Length();
+    if (size == 0 || size > kLargest) return false;
+    try {
+      bytes->resize(static_cast<size_t>(size));
+      return file->Read(&(*bytes)[0], bytes->size()) == bytes->size();
+    } catch (const CException&) {  // a failed read, or no memory for its buffer
+      return false;
     }
-    ::close(fd);
-    return ok;
   }
 
  private:
