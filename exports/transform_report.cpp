@@ -1,9 +1,12 @@
 #include "exports/transform_report.h"
 
+#include <errno.h>
+
 #include <cstring>
 #include <string>
 
 #include "base/errors.h"
+#include "platform/atomic_file.h"
 #include "platform/turbojpeg.h"
 #include "tessark/extra.h"
 
@@ -14,7 +17,10 @@ constexpr unsigned long long kMiB = 1ull << 20;
 
 std::string Size(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
 
-std::string OsText(int osError) { return osError ? std::strerror(osError) : "unreadable"; }
+std::string OsText(int osError) {
+  if (osError == EWOULDBLOCK) return "busy: held by another open";
+  return osError ? std::strerror(osError) : "unreadable";
+}
 
 // When TurboJPEG cannot be loaded, reports TSK_ERR_NO_CODEC with the
 // loader's reason and returns true; otherwise reports nothing.
@@ -52,7 +58,11 @@ int ReportService(const ORTHIK_RESULT& r) {
     case ORTHIK_ERR_READ: return ReportWith(("source not read: " + OsText(r.osError)).c_str(), ERR_FILE_IO, r.osError);
     // A read that found no more data, as the Exif reader reports one.
     case ORTHIK_ERR_TRUNCATED: return ReportWith("truncated JPEG data", ERR_FILE_IO, 0);
-    case ORTHIK_ERR_WRITE: return ReportError("destination not written", ERR_FILE_IO);
+    // The replacement routine's reason: the OS's, or one of its own refusals.
+    case ORTHIK_ERR_WRITE: {
+      const std::string text = "destination not written: " + ReplaceErrorText(r.osError ? r.osError : EIO);
+      return ReportWith(text.c_str(), ERR_FILE_IO, r.osError < kErrNotRegularFile ? r.osError : 0);
+    }
     case ORTHIK_ERR_NO_CODEC:
       if (ReportedNoCodec()) return 0;
       return ReportError("the JPEG codec could not be loaded", TSK_ERR_NO_CODEC);

@@ -17,12 +17,13 @@ constexpr size_t kChunk = size_t(1) << 24;
 
 }  // namespace
 
-bool ReadWholeFile(const char* path, FileBytes* out, int* osError) {
+bool ReadWholeFile(const char* path, FileBytes* out, int* osError, CFile* hold) {
   int ignored = 0;
   int& err = osError ? *osError : ignored;
   err = 0;
-  CFile file;
-  if (!file.Open(path, CFile::modeRead, &err)) return false;
+  CFile own;
+  CFile& file = hold ? *hold : own;
+  if (!file.Open(path, hold ? CFile::modeRead | CFile::shareExclusive : CFile::modeRead, &err)) return false;
   try {
     const uint64_t length = file.GetLength();
     if (length > kMaxSourceBytes) err = EFBIG;
@@ -39,9 +40,8 @@ bool ReadWholeFile(const char* path, FileBytes* out, int* osError) {
       got += n;
     }
     if (got != size) return false;
-    // The source is closed before anything is written, so a destination
-    // that is the source itself can be renamed over.
-    file.Close();
+    // Unless held, the source is closed before anything is written.
+    if (!hold) file.Close();
     out->data = std::move(data);
     out->size = size;
     return true;
@@ -56,11 +56,12 @@ bool ReadWholeFile(const char* path, FileBytes* out, int* osError) {
   }
 }
 
-bool ReplaceFile(const char* destination, const Output& output) {
-  if (!destination) return false;
+int ReplaceFile(const char* destination, const Output& output, CFile* held) {
+  if (!destination) return EINVAL;
   int err = 0;
-  std::unique_ptr<tsk::FileReplacement> r = tsk::FileReplacement::Begin(destination, &err);
-  if (!r) return false;
+  std::unique_ptr<tsk::FileReplacement> r =
+      tsk::FileReplacement::Begin(destination, &err, held ? held->Handle() : nullptr);
+  if (!r) return err ? err : EIO;
   try {
     for (const Output::Piece& p : output.pieces())
       for (size_t done = 0; done < p.size;) {
@@ -68,10 +69,12 @@ bool ReplaceFile(const char* destination, const Output& output) {
         r->out().Write(p.data + done, n);
         done += n;
       }
+  } catch (const CFileException& e) {
+    return e.GetOsError() ? e.GetOsError() : EIO;  // the temporary file goes with r
   } catch (const CException&) {
-    return false;  // the temporary file goes with r
+    return EIO;
   }
-  return r->Commit() == 0;
+  return r->Commit();
 }
 
 }  // namespace orthik

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "orthik/lossless.h"
+#include "platform/cfile.h"
 #include "platform/page_buffer.h"
 
 namespace orthik {
@@ -20,13 +21,15 @@ struct FileBytes {
   size_t size = 0;
 };
 
-// Reads the whole file at path (exclusive open, closed again before
-// returning). False when it cannot be opened or read, is empty, is larger
+// Reads the whole file at path (shared open, closed again before
+// returning; with hold, an exclusive open left open in *hold, for a file
+// that is read, changed and replaced: no other writer of this library can
+// come between the read and the replacement). False when it cannot be opened or read, is empty, is larger
 // than kMaxSourceBytes, or changes length while being read; *osError (when
 // not null) then tells why: the errno value of a failed open or read,
 // ENOMEM when the buffer could not be had, EFBIG for a file too large, 0 for
-// an empty or changing file.
-bool ReadWholeFile(const char* path, FileBytes* out, int* osError = nullptr);
+// an empty or changing file, EWOULDBLOCK for a file another open holds.
+bool ReadWholeFile(const char* path, FileBytes* out, int* osError = nullptr, CFile* hold = nullptr);
 
 // Replaces destination with the bytes of output, written piece by piece
 // (never gathered into one buffer), through the platform's one replacement
@@ -34,8 +37,10 @@ bool ReadWholeFile(const char* path, FileBytes* out, int* osError = nullptr);
 // replaced, keeping its mode; a destination that is no regular file, is
 // write-protected or held by another open is refused. On any failure
 // destination is left as it was, nothing is left beside it, and the result
-// is false.
-bool ReplaceFile(const char* destination, const Output& output);
+// is an error: the replacement routine's reason (an errno value or one of
+// its own, see tsk::ReplaceErrorText). 0 on success. held is the caller's
+// exclusive open of destination from ReadWholeFile, kept until this returns.
+int ReplaceFile(const char* destination, const Output& output, CFile* held = nullptr);
 
 }  // namespace orthik
 

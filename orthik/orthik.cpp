@@ -60,8 +60,8 @@ bool SameFile(const char* a, const char* b) {
 
 // Reads source whole; on failure sets r's status (and osError) and gives
 // false.
-bool ReadSource(const char* source, orthik::FileBytes* in, ORTHIK_RESULT* r) {
-  if (orthik::ReadWholeFile(source, in, &r->osError)) return true;
+bool ReadSource(const char* source, orthik::FileBytes* in, ORTHIK_RESULT* r, CFile* hold = nullptr) {
+  if (orthik::ReadWholeFile(source, in, &r->osError, hold)) return true;
   r->status = r->osError == ENOMEM ? ORTHIK_ERR_NO_MEMORY : ORTHIK_ERR_READ;
   return false;
 }
@@ -130,8 +130,14 @@ int Run(const char* source, const char* destination, const ORTHIK_REQUEST& rq, O
 
   orthik::Outcome oc;
   try {
+    // A file turned in place is held exclusively from before its read to
+    // its replacement, the lock the thumbnail switch takes: a second writer
+    // of it is refused as busy instead of losing this one's update, or this
+    // one its.
+    CFile held;
+    const bool inPlace = SameFile(source, destination);
     orthik::FileBytes in;
-    if (!ReadSource(source, &in, r)) return 0;
+    if (!ReadSource(source, &in, r, inPlace ? &held : nullptr)) return 0;
     // The result points into the source's bytes, which therefore stay
     // until it is written.
     orthik::Output out;
@@ -173,8 +179,9 @@ int Run(const char* source, const char* destination, const ORTHIK_REQUEST& rq, O
       r->height = oc.height;
       r->thumbnail = oc.thumbnailTransformed ? 2 : oc.thumbnailHidden ? 1 : 0;
     }
-    if (!orthik::ReplaceFile(destination, out)) {
+    if (const int err = orthik::ReplaceFile(destination, out, inPlace ? &held : nullptr)) {
       r->status = ORTHIK_ERR_WRITE;
+      r->osError = err;
       return 0;
     }
     r->written = 1;

@@ -15,7 +15,6 @@ namespace {
 constexpr size_t kNameKept = 160;
 constexpr int kNameAttempts = 100;
 constexpr int kMaxLinks = 40;  // as the kernel's own limit on a path's links
-constexpr int64_t kStaleSeconds = 3600;
 constexpr size_t kWriteChunk = size_t(1) << 24;
 constexpr const char* kTag = ".tsk-";
 
@@ -47,29 +46,13 @@ std::string RandomSuffix() {
 
 bool IsAlnum(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
 
-bool EndsWithTagged(const std::string& n, const char* tag) {
-  const size_t t = std::strlen(tag);
-  if (n.size() < 1 + t + 6 || n[0] != '.') return false;
-  const size_t at = n.size() - 6 - t;
-  if (n.compare(at, t, tag) != 0) return false;
-  return std::all_of(n.end() - 6, n.end(), IsAlnum);
-}
-
-// ".NAME.tmp-<digits>-<digits>", as older profile writes named theirs.
-bool IsOldProfileTemp(const std::string& n) {
-  const size_t at = n.rfind(".tmp-");
-  if (n.empty() || n[0] != '.' || at == std::string::npos || at == 0) return false;
-  const std::string rest = n.substr(at + 5);
-  const size_t dash = rest.find('-');
-  auto digits = [](const std::string& s) {
-    return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
-  };
-  return dash != std::string::npos && digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
-}
-
+// ".NAME.tsk-XXXXXX": the shape of every temporary name this file makes.
 bool IsOurTemporaryName(const std::string& n) {
-  return EndsWithTagged(n, kTag) || EndsWithTagged(n, ".orthik-") || EndsWithTagged(n, ".part-") ||
-         IsOldProfileTemp(n);
+  const size_t t = std::strlen(kTag);
+  if (n.size() < 2 + t + 6 || n[0] != '.') return false;
+  const size_t at = n.size() - 6 - t;
+  if (n.compare(at, t, kTag) != 0) return false;
+  return std::all_of(n.end() - 6, n.end(), IsAlnum);
 }
 
 // The temporary name for name in dir: the first one of a writer (suffix
@@ -80,25 +63,44 @@ std::string TempName(const std::string& dir, std::string name, bool first = fals
   return dir + "." + name + kTag + (first ? std::string("000000") : RandomSuffix());
 }
 
-// True when no open holds path's lock: every writer holds its temporary
-// file locked from its creation until it is renamed, so the file's writer is
-// gone.
-bool Abandoned(Env* env, const std::string& path) {
-  int err = 0;
-  std::unique_ptr<FileHandle> probe = env->Open(path.c_str(), kOpenReadExclusive, &err);
-  if (!probe) return false;
-  CloseQuietly(probe);
-  return true;
-}
-
-// Removes path when it is a temporary file of the caller's whose writer is
-// gone; for the names of older versions (which did not always hold their
-// file) only when it is also more than kStaleSeconds old.
+// Removes path when it is provably a temporary file that a writer of ours
+// left when it was killed: a name of our shape, a regular file of the
+// caller's, no open holding its lock (every writer holds its temporary file
+// locked from its creation until it is renamed), and our marker with its
+// own name, which only a writer of ours puts there. The file stays locked
+// from the check to the removal, so no writer can take it meanwhile. A
+// name's shape alone never suffices: the user may have such files.
 void RemoveIfStale(Env* env, const std::string& path, const std::string& name) {
+  if (!IsOurTemporaryName(name)) return;
   FileStatus st;
   if (env->Lstat(path, &st) != 0 || !S_ISREG(st.mode) || st.uid != env->EffectiveUid()) return;
-  if (!EndsWithTagged(name, kTag) && env->WallSeconds() - st.mtimeSec < kStaleSeconds) return;
-  if (Abandoned(env, path)) env->Remove(path);
+  int err = 0;
+  std::unique_ptr<FileHandle> probe = env->Open(path.c_str(), kOpenReadExclusive, &err);
+  if (!probe) return;
+  std::string mark;
+  if (probe->GetAttribute(kTemporaryMarker, &mark) == 0 && mark == name) env->Remove(path);
+  CloseQuietly(probe);
+}
+
+// Carries every extended attribute of from (the access list included, which
+// the system keeps as one) over to to. 0, or kErrAttributesNotKept when one
+// cannot be read or set; a file system that keeps none has none to carry.
+int CopyAttributes(FileHandle& from, FileHandle& to) {
+  std::vector<std::string> names;
+  const int err = from.ListAttributes(&names);
+  if (err == ENOTSUP) return 0;
+  if (err) return kErrAttributesNotKept;
+  for (const std::string& name : names) {
+    if (name == kTemporaryMarker) continue;
+    std::string value, present;
+    const int gerr = from.GetAttribute(name, &value);
+    if (gerr == ENODATA) continue;  // removed meanwhile
+    if (gerr) return kErrAttributesNotKept;
+    // One the system gave the new file already (a security label) stays.
+    if (to.GetAttribute(name, &present) == 0 && present == value) continue;
+    if (to.SetAttribute(name, value) != 0) return kErrAttributesNotKept;
+  }
+  return 0;
 }
 
 // The file path leads to, its links followed. *exists tells whether it is
@@ -147,12 +149,14 @@ std::string ReplaceErrorText(int error) {
     case kErrUnsafeLink: return "a symbolic link to a missing file, or one in a shared directory that is not to be followed";
     case EBUSY: return "in use by another open";
     case EISDIR: return "is a directory";
+    case kErrHardLinked: return "the file has other hard links, which a replacement would part from it";
+    case kErrAttributesNotKept: return "its extended attributes or access list could not be carried over";
     case EACCES: return "permission denied (the file or its directory is write-protected)";
     default: return std::strerror(error);
   }
 }
 
-std::unique_ptr<FileReplacement> FileReplacement::Begin(const std::string& path, int* error) {
+std::unique_ptr<FileReplacement> FileReplacement::Begin(const std::string& path, int* error, FileHandle* held) {
   *error = 0;
   Env* env = Env::Current();
   std::unique_ptr<FileReplacement> r(new (std::nothrow) FileReplacement());
@@ -178,14 +182,25 @@ std::unique_ptr<FileReplacement> FileReplacement::Begin(const std::string& path,
         *error = EACCES;
         return nullptr;
       }
+      // A file of several names is one file: a new one in its place would
+      // leave the other names with the old contents.
+      if (st.links > 1) {
+        *error = kErrHardLinked;
+        return nullptr;
+      }
       // Opening for writing (nothing is written through it) asks the file
       // system whether the file could be written in place, and holds it.
+      // The caller's own exclusive open of it refuses the lock only.
+      FileStatus hs;
+      const bool ownHeld =
+          held && held->GetStatus(&hs) == 0 && hs.device == st.device && hs.inode == st.inode;
       int err = 0;
       r->old_ = env->Open(r->target_.c_str(), kOpenReadWrite, &err);
-      if (!r->old_) {
+      if (!r->old_ && !(ownHeld && err == EWOULDBLOCK)) {
         *error = err == EWOULDBLOCK ? EBUSY : (err ? err : EIO);
         return nullptr;
       }
+      r->attributes_ = r->old_ ? r->old_.get() : held;
     }
 
     int err = 0;
@@ -202,6 +217,7 @@ std::unique_ptr<FileReplacement> FileReplacement::Begin(const std::string& path,
         r->out_ = env->Open(temp.c_str(), kOpenCreateNew, &err);
         if (r->out_) {
           r->tempPath_ = temp;
+          r->Mark();
         } else if (err != EEXIST) {
           break;
         }
@@ -219,6 +235,7 @@ std::unique_ptr<FileReplacement> FileReplacement::Begin(const std::string& path,
     if (r->existed_) {
       (void)r->out_->SetOwner(st.uid, st.gid);  // where the process may
       err = r->out_->SetMode(st.mode & 01777);
+      if (!err) err = CopyAttributes(*r->attributes_, *r->out_);
     }
     if (err) {
       *error = err;
@@ -290,6 +307,7 @@ int FileReplacement::Place() {
     int err = EEXIST;
     for (int attempt = 0; attempt < kNameAttempts && err == EEXIST; ++attempt) {
       tempPath_ = attempt == 0 ? first : TempName(dir_, base);
+      Mark();
       err = out_->LinkAs(tempPath_);
     }
     if (err) {
@@ -313,9 +331,17 @@ int FileReplacement::Place() {
   }
   if (err == 0) {
     tempPath_.clear();
+    // In place: the marker goes, so that the file carries only its own
+    // attributes.
+    if (marked_) (void)out_->RemoveAttribute(kTemporaryMarker);
     CloseQuietly(out_);
   }
   return err;
+}
+
+void FileReplacement::Mark() {
+  const std::string name = tempPath_.substr(dir_.size());
+  marked_ = out_->SetAttribute(kTemporaryMarker, name) == 0;
 }
 
 int ReplaceFileContents(const std::string& path, const void* data, size_t size) {

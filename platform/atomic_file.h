@@ -8,13 +8,17 @@
 // it was, or complete; never a part.
 //
 // The temporary file is made without a name (O_TMPFILE) where the file
-// system allows it and /proc is mounted (it is named through /proc), so a killed writer leaves nothing behind. Elsewhere it is
-// named ".<name>.tsk-XXXXXX", with the permission bits the destination will
-// have, held locked by its writer until renamed; such a file of the
-// caller's that no writer holds (its writer was killed) is removed by the
-// next named write into that directory, as are the older
-// ".<name>.orthik-XXXXXX", ".<name>.part-XXXXXX" and ".<name>.tmp-<pid>-<n>"
-// files once they are more than an hour old.
+// system allows it and /proc is mounted (it is named through /proc), so a
+// killed writer leaves nothing behind. Elsewhere it is named
+// ".<name>.tsk-XXXXXX" (XXXXXX random), with the permission bits the
+// destination will have, held locked by its writer until renamed, and
+// marked with the extended attribute kTemporaryMarker, whose value is its
+// own name. A file is removed as one that a killed writer left only when it
+// is provably ours: a name of that shape, a regular file of the caller's
+// that no open holds locked, bearing the marker with its own name. The next
+// named write into the directory removes such files; a name's shape alone
+// never does, and where the file system keeps no extended attributes a
+// killed writer's file stays for the user to remove.
 //
 // What may be replaced:
 //   - a path that names nothing yet: a new file is created there (0666 less
@@ -23,8 +27,12 @@
 //   - an existing regular file that the caller could write in place (its
 //     mode, ACLs and mount allow it, and it has at least one write bit: a
 //     file made read-only, 0444, is refused even for root) and that no other
-//     open of this library holds. The new file gets its permission bits, and
-//     its owner and group where the process may set them.
+//     open of this library holds. The new file gets its permission bits, its
+//     owner and group where the process may set them, and every extended
+//     attribute the process can read (the POSIX access list included); one
+//     it cannot set refuses the replacement (kErrAttributesNotKept). A file
+//     with other hard links is refused (kErrHardLinked): a new file in its
+//     place would part its names.
 //   - a symbolic link is followed, link by link, and the file it leads to is
 //     replaced as above: the link itself stays. A link to nothing, and a link
 //     in a sticky world-writable directory (such as /tmp) owned by neither
@@ -32,7 +40,8 @@
 //     as the kernel refuses to follow them for opens.
 // Everything else is refused and left untouched: a directory (EISDIR), a
 // FIFO, device or socket (kErrNotRegularFile), a file that cannot be
-// written (EACCES, EROFS, ETXTBSY, ...), one held by another open (EBUSY).
+// written (EACCES, EROFS, ETXTBSY, ...), one held by another open (EBUSY),
+// one whose attributes or links a replacement would not keep.
 // Nothing removes a file it did not create.
 //
 // Every OS call goes through the current Env. Not thread-compatible across
@@ -53,6 +62,12 @@ namespace tsk {
 // Results beyond errno values (errno values are below 4096).
 constexpr int kErrNotRegularFile = 0x10001;  // a FIFO, device or socket
 constexpr int kErrUnsafeLink = 0x10002;      // a link to nothing, or one not to be followed
+constexpr int kErrHardLinked = 0x10003;      // a file with more than one name
+constexpr int kErrAttributesNotKept = 0x10004;  // an attribute that could not be carried over
+
+// The extended attribute that marks a named temporary file as one of a
+// writer of this library; its value is the file's own name.
+inline constexpr const char* kTemporaryMarker = "user.tessark.temporary";
 
 // A short text for an error from this file's functions (strerror for errno
 // values), such as "not a regular file (FIFO, device or socket)".
@@ -64,7 +79,13 @@ class FileReplacement {
   // above), holds an existing destination exclusively and creates the
   // temporary file. Returns null and sets *error when path may not be
   // replaced or the temporary file cannot be made; nothing has changed then.
-  static std::unique_ptr<FileReplacement> Begin(const std::string& path, int* error);
+  //
+  // held, when given, is the caller's exclusive open of the file path names
+  // (the source of a read-modify-write, locked from before its read): it
+  // stands for the destination's own open, which that lock would refuse, and
+  // the caller keeps it open until Commit has returned, so that no other
+  // writer comes between the read and the rename.
+  static std::unique_ptr<FileReplacement> Begin(const std::string& path, int* error, FileHandle* held = nullptr);
 
   // Throws away the temporary file unless Commit succeeded; releases the
   // destination.
@@ -91,12 +112,16 @@ class FileReplacement {
   FileReplacement() = default;
   int Place();
   void Discard();
+  // Marks the temporary file tempPath_ as ours (kTemporaryMarker).
+  void Mark();
 
   std::string target_;      // resolved destination
   std::string dir_;         // its directory, "" or ending in '/'
   std::string tempPath_;    // named temporary file, "" when unnamed
   bool existed_ = false;
   bool committed_ = false;
+  bool marked_ = false;
+  FileHandle* attributes_ = nullptr;  // the old file, whose attributes are carried over
   std::unique_ptr<FileHandle> out_;
   std::unique_ptr<FileHandle> old_;
 };

@@ -34,6 +34,8 @@ class CFile {
   // holds the errno value.
   bool Open(const char* path, unsigned flags, int* osError = nullptr);
   bool IsOpen() const { return file_ != nullptr; }
+  // The open file itself (null when closed), for the replacement routine.
+  tsk::FileHandle* Handle() const { return file_.get(); }
 
   // Returns the number of bytes read: fewer than n only at the end of file.
   // Throws CFileException when the read fails.

@@ -21,6 +21,21 @@
 
 namespace tsk {
 
+// What Stat and Lstat tell about a file.
+struct FileStatus {
+  unsigned mode = 0;  // type and permission bits (st_mode)
+  uint32_t uid = 0;
+  uint32_t gid = 0;
+  uint64_t size = 0;
+  int64_t mtimeSec = 0;
+  int64_t mtimeNsec = 0;
+  int64_t ctimeSec = 0;  // the inode's last change
+  int64_t ctimeNsec = 0;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t links = 1;  // names of the file (st_nlink)
+};
+
 // An open file. Reads, writes and seeks work at the handle's own position.
 // Failures throw CFileException; a read at or past the end returns fewer
 // bytes than asked (0 at the end) without throwing.
@@ -56,21 +71,18 @@ class FileHandle {
   // Gives a file from Env::OpenUnnamed the name path, which must not exist
   // yet (EEXIST otherwise).
   virtual int LinkAs(const std::string& path);
+  // The status of the open file itself (as Env::Stat gives for a path).
+  virtual int GetStatus(FileStatus* out);
+  // Extended attributes of the open file, with their namespace
+  // ("user.xdg.tags", "system.posix_acl_access"): the names the system lists
+  // to the process, one value, setting one (created or replaced), removing
+  // one. ENOTSUP (the default) where the file system keeps none.
+  virtual int ListAttributes(std::vector<std::string>* names);
+  virtual int GetAttribute(const std::string& name, std::string* value);
+  virtual int SetAttribute(const std::string& name, const std::string& value);
+  virtual int RemoveAttribute(const std::string& name);
 };
 
-// What Stat and Lstat tell about a file.
-struct FileStatus {
-  unsigned mode = 0;  // type and permission bits (st_mode)
-  uint32_t uid = 0;
-  uint32_t gid = 0;
-  uint64_t size = 0;
-  int64_t mtimeSec = 0;
-  int64_t mtimeNsec = 0;
-  int64_t ctimeSec = 0;  // the inode's last change
-  int64_t ctimeNsec = 0;
-  uint64_t device = 0;
-  uint64_t inode = 0;
-};
 
 // How a file is opened. Every open but kOpenReadUnlocked takes a whole-file
 // lock, held until it is closed: kOpenRead a shared one, every other mode an

@@ -26,6 +26,7 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -204,6 +205,37 @@ class PosixFile final : public FileHandle {
     return ::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
   }
 
+  int GetStatus(FileStatus* out) override;
+
+  int ListAttributes(std::vector<std::string>* names) override {
+    if (fd_ < 0) return EBADF;
+    std::string buf;
+    if (const int err = Sized(&buf, [&](char* p, size_t n) { return ::flistxattr(fd_, p, n); })) return err;
+    names->clear();
+    for (size_t at = 0; at < buf.size();) {
+      const size_t end = buf.find('\0', at);
+      const size_t stop = end == std::string::npos ? buf.size() : end;
+      if (stop > at) names->push_back(buf.substr(at, stop - at));
+      at = stop + 1;
+    }
+    return 0;
+  }
+
+  int GetAttribute(const std::string& name, std::string* value) override {
+    if (fd_ < 0) return EBADF;
+    return Sized(value, [&](char* p, size_t n) { return ::fgetxattr(fd_, name.c_str(), p, n); });
+  }
+
+  int SetAttribute(const std::string& name, const std::string& value) override {
+    if (fd_ < 0) return EBADF;
+    return ::fsetxattr(fd_, name.c_str(), value.data(), value.size(), 0) == 0 ? 0 : errno;
+  }
+
+  int RemoveAttribute(const std::string& name) override {
+    if (fd_ < 0) return EBADF;
+    return ::fremovexattr(fd_, name.c_str()) == 0 ? 0 : errno;
+  }
+
   void Close() override {
     CheckOpen();
     int fd = fd_;
@@ -221,6 +253,25 @@ class PosixFile final : public FileHandle {
     unsigned char* data = nullptr;
   };
   enum { kHead = 0, kSide = 1 };
+
+  // Fills *out by call(buffer, size), which returns the bytes it gave or -1
+  // (ERANGE when the value grew since its size was asked).
+  template <class Call>
+  static int Sized(std::string* out, Call call) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      const ssize_t need = call(nullptr, 0);
+      if (need < 0) return errno == ENOTSUP ? ENOTSUP : errno;
+      out->assign(static_cast<size_t>(need), '\0');
+      if (need == 0) return 0;
+      const ssize_t got = call(out->data(), out->size());
+      if (got >= 0) {
+        out->resize(static_cast<size_t>(got));
+        return 0;
+      }
+      if (errno != ERANGE) return errno;
+    }
+    return ERANGE;
+  }
 
   // Small fixed sizes compile to single moves instead of a library call.
   static void Copy(void* dst, const unsigned char* src, size_t n) {
@@ -573,8 +624,19 @@ class PosixEnv final : public Env {
     out->ctimeNsec = st.st_ctim.tv_nsec;
     out->device = static_cast<uint64_t>(st.st_dev);
     out->inode = static_cast<uint64_t>(st.st_ino);
+    out->links = static_cast<uint64_t>(st.st_nlink);
   }
+
+  friend class PosixFile;
 };
+
+int PosixFile::GetStatus(FileStatus* out) {
+  if (fd_ < 0) return EBADF;
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return errno;
+  PosixEnv::Fill(st, out);
+  return 0;
+}
 
 Env* g_current = nullptr;
 std::atomic<uint64_t> g_generation{1};
@@ -657,6 +719,11 @@ void Env::UnmapMemory(void* p, size_t bytes) {
 int FileHandle::SetMode(unsigned) { return ENOTSUP; }
 int FileHandle::SetOwner(uint32_t, uint32_t) { return ENOTSUP; }
 int FileHandle::LinkAs(const std::string&) { return ENOTSUP; }
+int FileHandle::GetStatus(FileStatus*) { return ENOTSUP; }
+int FileHandle::ListAttributes(std::vector<std::string>*) { return ENOTSUP; }
+int FileHandle::GetAttribute(const std::string&, std::string*) { return ENOTSUP; }
+int FileHandle::SetAttribute(const std::string&, const std::string&) { return ENOTSUP; }
+int FileHandle::RemoveAttribute(const std::string&) { return ENOTSUP; }
 
 Env* Env::Default() { return &g_posixEnv; }
 

@@ -787,14 +787,17 @@ std::vector<Case> Cases() {
   // whole. Any failure is reported with its reason and leaves no
   // destination; a short read still gets the whole source, and the
   // destination is opened only to see that no other open holds it, so that
-  // open failing otherwise leaves the choice to the rename.
+  // open failing otherwise leaves the choice to the rename. The first two
+  // stats ask whether source and destination are one file (to be held from
+  // the read to the rename); one that fails counts as two files.
   auto transform = [](const std::string& name, std::function<int(const char*, const char*)> run) {
     Case c;
     c.name = name;
     c.act = [run](Run& r) { return run(r.world.image().c_str(), r.world.destination().c_str()); };
     c.expect = [](const Site& s, const Phases&) {
       const bool shortRead = s.op == Op::kRead && s.fault == Fault::kShort;
-      if (shortRead || AfterOutputPlaced(s)) return kSucceedsSilently;
+      const bool sameFileCheck = s.op == Op::kStat && s.n < 2;
+      if (shortRead || sameFileCheck || AfterOutputPlaced(s)) return kSucceedsSilently;
       return kFailsReported;
     };
     c.check = [](Run& r, int result, const Site* site) {

@@ -133,6 +133,18 @@ const std::vector<Kind>& Kinds() {
          *dst = *t = d + "/" + kName;
          return ::mkdir(dst->c_str(), 0755) == 0;
        }},
+      {"file in a missing folder", false, false, "No such file or directory",
+       [](const std::string& d, Mount&, std::string* dst, std::string* t) {
+         *dst = *t = d + "/missing/" + kName;
+         *t = d + "/" + kName;  // its folder: nothing may appear there
+         return true;
+       }},
+      {"file with a second hard link", false, false, "hard links",
+       [](const std::string& d, Mount&, std::string* dst, std::string* t) {
+         *dst = *t = d + "/" + kName;
+         WriteFile(*dst, kOld);
+         return ::link(dst->c_str(), (d + "/other-name").c_str()) == 0;
+       }},
       {"FIFO", false, false, "not a regular file",
        [](const std::string& d, Mount&, std::string* dst, std::string* t) {
          *dst = *t = d + "/" + kName;
@@ -284,6 +296,9 @@ void OutputDestinations::CheckEveryKind(bool named) {
     }
     for (const Output& out : Outputs()) {
       if (named && out.host) continue;
+      // The profile makes its own folder (see the profile's tests).
+      if (kind.make && std::string(kind.name) == "file in a missing folder" && std::string(out.name) == "profile")
+        continue;
       SCOPED_TRACE(testing::Message() << out.name << " to " << kind.name << (named ? ", named temporary" : ""));
       const std::string dir = dir_.File("case" + std::to_string(cases_++));
       ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
@@ -320,8 +335,7 @@ void OutputDestinations::CheckEveryKind(bool named) {
         EXPECT_EQ(got.result, 0);
         EXPECT_EQ(got.reports, 1u);
         EXPECT_EQ(got.code, TSK_ERR_FILE_IO) << got.message;
-        if (std::string(out.name) != "transform")  // the transform names the destination's reason in its own words
-          EXPECT_NE(got.message.find(kind.reason), std::string::npos) << got.message;
+        EXPECT_NE(got.message.find(kind.reason), std::string::npos) << got.message;
         EXPECT_EQ(SnapshotOf(dst), before) << "a refused destination changed";
       }
     }

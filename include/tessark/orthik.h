@@ -118,7 +118,7 @@ enum {
   ORTHIK_ERR_NOT_EXACT = 4,     // ORTHIK_PERFECT, and partial MCUs would be dropped
   ORTHIK_ERR_TOO_SMALL = 5,     // less than one MCU where partial MCUs must be dropped
   ORTHIK_ERR_READ = 6,          // the source could not be opened or read: see osError
-  ORTHIK_ERR_WRITE = 7,         // the destination could not be written
+  ORTHIK_ERR_WRITE = 7,         // the destination could not be written: see osError
   ORTHIK_ERR_BAD_ARGUMENT = 8,  // null or empty path, unknown operation, copy or flag
   ORTHIK_ERR_THUMBNAIL = 9,     // a thumbnail to hide or transform lies outside the Exif segment
   ORTHIK_ERR_NO_CODEC = 10,     // TurboJPEG, loaded by the first transform, could not be loaded
@@ -134,7 +134,12 @@ typedef struct ORTHIK_REQUEST {
 
 typedef struct ORTHIK_RESULT {
   int status;       // ORTHIK_OK or ORTHIK_ERR_*
-  int osError;      // errno value for ORTHIK_ERR_READ, when known
+  int osError;      // errno value for ORTHIK_ERR_READ, when known (EWOULDBLOCK: a
+                    // file turned in place that another open holds); for
+                    // ORTHIK_ERR_WRITE the destination's reason: an errno
+                    // value, or 0x10001 not a regular file, 0x10002 a link
+                    // not followed, 0x10003 a file with other hard links,
+                    // 0x10004 attributes that could not be carried over
   int width;        // of the image written (0 when none; for
   int height;       // ORTHIK_ERR_NOT_EXACT, what trimming would have made)
   int mcuWidth;     // of the source, once its header was read

@@ -69,6 +69,13 @@ class FaultFile final : public FileHandle {
     return base_->SetMode(mode);
   }
   int SetOwner(uint32_t uid, uint32_t gid) override { return base_->SetOwner(uid, gid); }
+  int GetStatus(FileStatus* out) override { return base_->GetStatus(out); }
+  int ListAttributes(std::vector<std::string>* names) override { return base_->ListAttributes(names); }
+  int GetAttribute(const std::string& name, std::string* value) override { return base_->GetAttribute(name, value); }
+  int SetAttribute(const std::string& name, const std::string& value) override {
+    return base_->SetAttribute(name, value);
+  }
+  int RemoveAttribute(const std::string& name) override { return base_->RemoveAttribute(name); }
   int LinkAs(const std::string& path) override {
     if (env_->Fails(Op::kLink, path)) return EIO;
     return base_->LinkAs(path);
