@@ -118,6 +118,17 @@ bool Digits(const std::string& text, size_t at, size_t n) {
   return true;
 }
 
+// Whether the digits of "YYYY:MM:DD HH:MM:SS" name a time of the calendar:
+// 30 February or 25:61 is no time, and is not carried into another.
+bool CalendarTime(const std::string& d) {
+  auto at = [&](size_t i) { return (d[i] - '0') * 10 + (d[i + 1] - '0'); };
+  const int year = at(0) * 100 + at(2), month = at(5), day = at(8);
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1 || at(11) > 23 || at(14) > 59 || at(17) > 59) return false;
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return day <= kDays[month - 1] + (month == 2 && leap);
+}
+
 // "YYYY:MM:DD HH:MM:SS" as "YYYY-MM-DDTHH:MM:SS", followed by the offset
 // when it is "+HH:MM" or "-HH:MM". Empty for a date that is not filled in
 // (cameras without a clock write blanks or zeros).
@@ -127,7 +138,7 @@ std::optional<std::string> IsoDateTime(const std::optional<std::string>& date, c
   if (!(Digits(d, 0, 4) && d[4] == ':' && Digits(d, 5, 2) && d[7] == ':' && Digits(d, 8, 2) && d[10] == ' ' &&
         Digits(d, 11, 2) && d[13] == ':' && Digits(d, 14, 2) && d[16] == ':' && Digits(d, 17, 2)))
     return std::nullopt;
-  if (d.compare(0, 10, "0000:00:00") == 0) return std::nullopt;
+  if (d.compare(0, 10, "0000:00:00") == 0 || !CalendarTime(d)) return std::nullopt;
   std::string iso = d.substr(0, 4) + "-" + d.substr(5, 2) + "-" + d.substr(8, 2) + "T" + d.substr(11, 8);
   if (offset && offset->size() >= 6 && ((*offset)[0] == '+' || (*offset)[0] == '-') && Digits(*offset, 1, 2) &&
       (*offset)[3] == ':' && Digits(*offset, 4, 2))

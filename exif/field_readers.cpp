@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "exif/tag_reader.h"
+#include "platform/civil_days.h"
 #include "platform/decimal_text.h"
 #include "platform/localtime.h"
 #include "tiff/tag_value.h"
@@ -76,10 +77,17 @@ Status ReadDateTaken(CExifImage& file, CTime& out, struct tm* fields) {
     minute = ParseDecimalInt(Text(d + 14), Text(d + 16));
     second = ParseDecimalInt(Text(d + 17), Text(end));
   }
+  // A date the calendar lacks (30 February, 25:61, month 0 or 13) is no
+  // date: carried into the next field it would name another day.
+  if (!IsCalendarTime(year, month, day, hour, minute, second)) {
+    out = CTime(-1);
+    return Status::Quiet();
+  }
   KeptFields local;
   const int64_t t = MakeLocalTime(year, month, day, hour, minute, second, &local);
   out = CTime(t);
   if (t == -1) return Status::Quiet();
+  KeepWrittenClock(t, year, month, day, hour, minute, second, &local);
   taken.time = t;
   taken.fields = local;
   taken.valid = true;

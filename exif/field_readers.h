@@ -31,10 +31,11 @@ enum ExifTag : uint16_t {
 };
 
 // DateTimeOriginal as local time; stores CTime(-1) and fails quietly when
-// the date cannot be represented.
+// the date cannot be represented or is none of the calendar (no field is
+// carried into the next).
 Status ReadDateTaken(CExifImage& file, CTime& out);
 // The same, and *fields (when not null) = the local calendar fields of the
-// date on success.
+// date on success: the clock as written also where the zone skips it.
 // A date read once since the last load is not converted again.
 Status ReadDateTaken(CExifImage& file, CTime& out, struct tm* fields);
 // Make (make nonzero) or Model from IFD0, else IFD1, read from the file.

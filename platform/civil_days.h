@@ -33,6 +33,17 @@ constexpr void CivilFromDays(int64_t days, int64_t* year, int* month, int* day) 
   *year = yoe + era * 400 + (*month <= 2);
 }
 
+// Whether year-month-day hour:minute:second names a time of the calendar:
+// month 1 to 12, a day of that month (29 February in leap years only), hour
+// 0 to 23, minute and second 0 to 59. Any year is taken.
+constexpr bool IsCalendarTime(int64_t year, int month, int day, int hour, int minute, int second) {
+  if (month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
+      second > 59)
+    return false;
+  const int64_t next = month == 12 ? DaysFromCivil(year + 1, 1, 1) : DaysFromCivil(year, month + 1, 1);
+  return day <= next - DaysFromCivil(year, month, 1);
+}
+
 }  // namespace tsk
 
 #endif  // TSK_PLATFORM_CIVIL_DAYS_H

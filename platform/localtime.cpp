@@ -350,6 +350,24 @@ const struct tm& BreakKeptFields(KeptFields* kept) {
   return kept->fields;
 }
 
+void KeepWrittenClock(int64_t t, int year, int month, int day, int hour, int minute, int second, KeptFields* kept) {
+  // Fields the stretches' arithmetic gave are the clock itself; broken ones
+  // differ from it only in a skipped hour.
+  if (!kept->broken || t == -1) return;
+  const struct tm& f = kept->fields;
+  if (f.tm_year == year - 1900 && f.tm_mon == month - 1 && f.tm_mday == day && f.tm_hour == hour &&
+      f.tm_min == minute && f.tm_sec == second)
+    return;
+  const int64_t wall = DaysFromCivil(year, month, day) * 86400 + int64_t(hour) * 3600 + int64_t(minute) * 60 + second;
+  const int64_t used = wall - t;
+  struct tm state = f;
+  // The other side of the change lies the gap's length away from t.
+  struct tm side;
+  if (BreakLocalTime(t + (used - f.tm_gmtoff), &side) && side.tm_gmtoff == used) state = side;
+  state.tm_gmtoff = used;
+  FieldsOf(wall, state, &kept->fields);
+}
+
 bool BreakLocalTime(int64_t t, struct tm* out) {
   Env* env = Env::Current();
   RefreshZone(env, t_zone);

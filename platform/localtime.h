@@ -40,6 +40,15 @@ int64_t MakeLocalTime(int year, int month, int day, int hour, int minute, int se
 // Gives exactly what MakeLocalTime with struct tm* would have given.
 const struct tm& BreakKeptFields(KeptFields* kept);
 
+// For t, the result of MakeLocalTime for a date of the calendar (month 1 to
+// 12, a day of that month, hour 0 to 23, minute and second 0 to 59) with
+// *kept its fields: where the zone skips that clock (the hour a change to
+// daylight saving leaves out), *kept becomes the clock as written, with the
+// offset t was made with (the zone's state on the side of the change that
+// offset belongs to), so the time shown is the one the camera showed and the
+// fields still name t. Elsewhere *kept stays as it was.
+void KeepWrittenClock(int64_t t, int year, int month, int day, int hour, int minute, int second, KeptFields* kept);
+
 // Breaks t into local calendar fields. Returns false when it cannot.
 bool BreakLocalTime(int64_t t, struct tm* out);
 

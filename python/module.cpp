@@ -10,7 +10,9 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <array>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -303,10 +305,12 @@ PYBIND11_MODULE(_tessark, m) {
       .def("model", [](Image& i) { return Text(i, tskExifGetInputEquipmentModelName); })
       .def("date_taken",
            [](Image& i) {
-             return Flatten(i.Ask([](void* h) -> std::optional<long long> {
-               CTime t;
-               if (!tskExifGetPictureTakenDate(h, t)) return std::nullopt;
-               return static_cast<long long>(t.GetTime());
+             // The local calendar fields: the clock the camera wrote, also in
+             // an hour a change to daylight saving skips.
+             return Flatten(i.Ask([](void* h) -> std::optional<std::array<int, 6>> {
+               struct tm f;
+               if (!tskExifGetPictureTakenFields(h, &f)) return std::nullopt;
+               return std::array<int, 6>{f.tm_year + 1900, f.tm_mon + 1, f.tm_mday, f.tm_hour, f.tm_min, f.tm_sec};
              }));
            })
       .def("flash_fired",

@@ -172,9 +172,10 @@ TEST_P(FieldReaders, DateRules) {
       {"2040-06-01 12:00:00", text("2040:06:01 12:00:00"), 1, MakeLocalTime(2040, 6, 1, 12, 0, 0)},
       {"last 32-bit second and the next", text("2038:01:19 03:14:08"), 1, MakeLocalTime(2038, 1, 19, 3, 14, 8)},
       {"all zero", text("0000:00:00 00:00:00"), 0, -1},
-      {"month 13 carries", text("2020:13:01 00:00:00"), 1, MakeLocalTime(2021, 1, 1, 0, 0, 0)},
+      {"month 13 is no month", text("2020:13:01 00:00:00"), 0, -1},
       {"blank seconds", text("2020:01:02 03:04:  "), 1, MakeLocalTime(2020, 1, 2, 3, 4, 0)},
-      {"signed month, blank hour", text("2020:-1:02  3:04:05"), 1, MakeLocalTime(2020, -1, 2, 3, 4, 5)},
+      {"signed month is no month", text("2020:-1:02  3:04:05"), 0, -1},
+      {"blank hour", text("2020:01:02  3:04:05"), 1, MakeLocalTime(2020, 1, 2, 3, 4, 5)},
       {"all blank", text("    :  :     :  :  "), 0, -1},
       {"shorter than the layout", text("2020:01:02 03:0"), 0, 0},
       {"19 bytes without terminator", Bytes{'2', '0', '2', '0', ':', '0', '1', ':', '0', '2', ' ', '0', '3', ':',
@@ -192,16 +193,17 @@ TEST_P(FieldReaders, DateRules) {
 
 // The date taken as calendar fields is what localtime_r gives for its time,
 // in zones with and without daylight saving: on both sides of a change, in
-// the hour a change skips, in the one it repeats, before 1970 and with a
-// month that carries into the next year; the second ask (the kept date)
-// gives the same. Without a date there are none, and no report.
+// the hour a change repeats, before 1970; in the hour a change skips they
+// are the clock as written, with the offset that names the time. The second
+// ask (the kept date) gives the same. Without a date there are none, and no
+// report.
 TEST_P(FieldReaders, DateTakenFieldsAreTheLocalFieldsOfItsTime) {
   std::optional<std::string> savedTz;
   if (const char* tz = getenv("TZ")) savedTz = tz;
   const char* const zones[] = {"UTC0", "America/New_York", "Europe/Berlin", "Australia/Lord_Howe"};
   const char* const dates[] = {
       "2024:06:15 14:30:45", "2024:01:15 08:00:00", "2024:03:10 02:30:00", "2024:11:03 01:30:00",
-      "2024:03:31 02:30:00", "2024:10:06 02:15:00", "1969:12:31 10:00:00", "2020:13:01 00:00:00",
+      "2024:03:31 02:30:00", "2024:10:06 02:15:00", "1969:12:31 10:00:00", "2020:12:31 23:59:59",
   };
   for (const char* zone : zones) {
     setenv("TZ", zone, 1);
@@ -218,6 +220,21 @@ TEST_P(FieldReaders, DateTakenFieldsAreTheLocalFieldsOfItsTime) {
       ASSERT_EQ(tskExifGetPictureTakenDate(h(), when), 1);
       const time_t seconds = static_cast<time_t>(when.GetTime());
       ASSERT_NE(localtime_r(&seconds, &want), nullptr);
+      struct tm written = {};
+      ASSERT_NE(strptime(date, "%Y:%m:%d %H:%M:%S", &written), nullptr);
+      if (want.tm_hour != written.tm_hour || want.tm_min != written.tm_min) {
+        // A skipped clock (every date here is before it): the clock as
+        // written, in the zone's state of the day before, whose offset
+        // made the time.
+        const time_t dayBefore = seconds - 86400;
+        struct tm before = {};
+        ASSERT_NE(localtime_r(&dayBefore, &before), nullptr);
+        const time_t wall = timegm(&written);
+        ASSERT_NE(gmtime_r(&wall, &want), nullptr);
+        want.tm_isdst = before.tm_isdst;
+        want.tm_gmtoff = before.tm_gmtoff;
+        EXPECT_EQ(wall - want.tm_gmtoff, seconds);
+      }
       ASSERT_EQ(tskExifGetPictureTakenFields(h(), &again), 1);
       for (const struct tm* f : {&got, &again}) {
         EXPECT_EQ(f->tm_year, want.tm_year);

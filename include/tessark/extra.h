@@ -106,7 +106,10 @@ TSK_EXTRA_API int tskExifGetTagBytes(void* handle, int directory, unsigned int t
  *
  * The date taken (tskExifGetPictureTakenDate) broken into local calendar
  * fields: *fields receives what localtime_r gives for that time, kept from
- * the one look at the time zone that made the time, so a caller that shows
+ * the one look at the time zone that made the time; for a clock the zone
+ * skips (the hour a change to daylight saving leaves out) they hold the
+ * clock as the camera wrote it, with the offset the time was made with
+ * (tm_gmtoff), so the time shown is the camera's. So a caller that shows
  * the date converts nothing back (localtime_r takes a process-wide lock on
  * every call, which threads reading many files at once queue on). Returns 0
  * without a report where tskExifGetPictureTakenDate does (no date, or one

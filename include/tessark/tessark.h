@@ -72,7 +72,8 @@ TSK_API int tskExifIsExifFile(void* handle);
 // --- Typed queries (need a loaded handle) -----------------------------------
 
 // DateTimeOriginal as local time. A date that a signed 32-bit count of
-// seconds since 1970 cannot hold stores CTime(-1) and returns 0.
+// seconds since 1970 cannot hold, or that the calendar has not (30
+// February, hour 25, month 0 or 13), stores CTime(-1) and returns 0.
 TSK_API int tskExifGetPictureTakenDate(void* handle, CTime& out);
 // Make and model from IFD0, else IFD1; cached on the handle once non-empty.
 TSK_API int tskExifGetManufacturerName(void* handle, CString& out);

@@ -184,11 +184,13 @@ class Image:
 
     @property
     def date_taken(self) -> Optional[_datetime.datetime]:
-        """DateTimeOriginal as a naive local datetime."""
-        seconds = self._ask("date_taken")
-        if seconds is None:
+        """DateTimeOriginal as a naive local datetime: the clock the camera
+        wrote. None without a date, and for one the calendar has not (30
+        February, 25:61)."""
+        fields = self._ask("date_taken")
+        if fields is None:
             return None
-        return _datetime.datetime.fromtimestamp(seconds)
+        return _datetime.datetime(*fields)
 
     @property
     def flash_fired(self) -> Optional[bool]:

@@ -82,6 +82,33 @@ def test_open_typed_values(sample):
     assert image.make is None
 
 
+@pytest.mark.parametrize("zone, written, expected", [
+    ("UTC0", b"2010:02:30 12:00:00", None),  # 30 February
+    ("UTC0", b"2024:06:15 25:61:00", None),
+    ("UTC0", b"2024:00:15 12:00:00", None),  # month 00
+    # The hour the change to daylight saving skips: the camera's clock.
+    ("Europe/Berlin", b"2024:03:31 02:30:00", datetime.datetime(2024, 3, 31, 2, 30)),
+])
+def test_date_taken_of_impossible_and_skipped_clocks(sample, tmp_path, monkeypatch, zone, written, expected):
+    with open(sample, "rb") as f:
+        data = f.read()
+    assert b"2024:06:15 14:30:45" in data
+    path = tmp_path / "dated.jpg"
+    path.write_bytes(data.replace(b"2024:06:15 14:30:45", written))
+    monkeypatch.setenv("TZ", zone)
+    time.tzset()
+    try:
+        with tessark.open(str(path)) as image:
+            assert image.date_taken == expected
+        info = tessark.read(str(path))
+        want = expected.isoformat() if expected else None
+        assert info["date_taken"] == want
+        assert info["date_time_original"] == want
+    finally:
+        monkeypatch.undo()
+        time.tzset()
+
+
 def test_thumbnail_and_audio_bytes_equal_the_host_outputs(cli, sample, tmp_path):
     thumb, clip = tmp_path / "thumb.jpg", tmp_path / "clip.wav"
     subprocess.run([cli, "thumb", sample, "-o", str(thumb)], check=True)
