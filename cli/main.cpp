@@ -4,9 +4,11 @@
 // files, from worker threads.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -84,8 +86,15 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     // --help and --version end the parse with status 0; anything else is
-    // a usage error.
-    return app.exit(e) == 0 ? kExitOk : kExitUsage;
+    // a usage error. Help that could not be written all is a failure.
+    const int code = app.exit(e);
+    std::cout.flush();
+    if (code == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout)) {
+      const int err = errno ? errno : EIO;
+      std::fprintf(stderr, "tessark: writing the output: %s\n", std::strerror(err));
+      return kExitFailed;
+    }
+    return code == 0 ? kExitOk : kExitUsage;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tessark: %s\n", e.what());
     return kExitFailed;

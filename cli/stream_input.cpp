@@ -51,6 +51,7 @@ bool SpoolStream(std::string& path, std::string& error) {
     return false;
   }
   char buf[65536];
+  uint64_t total = 0;
   for (;;) {
     const ssize_t n = ::read(in, buf, sizeof buf);
     if (n == 0) break;
@@ -59,6 +60,12 @@ bool SpoolStream(std::string& path, std::string& error) {
       error = std::string("reading: ") + std::strerror(errno);
       break;
     }
+    if (total + uint64_t(n) > kStreamLimit) {
+      error = "longer than " + std::to_string(kStreamLimit >> 20) +
+              " MiB, the most read from a stream; give the image as a file";
+      break;
+    }
+    total += uint64_t(n);
     for (ssize_t done = 0; done < n;) {
       const ssize_t w = ::write(out, buf + done, size_t(n - done));
       if (w < 0 && errno == EINTR) continue;

@@ -43,6 +43,18 @@ std::string TerminalSafe(std::string_view text) {
       i += n ? n : 1;
       continue;
     }
+    // Bidirectional embeddings, overrides and isolates (U+202A..U+202E:
+    // E2 80 AA..AE; U+2066..U+2069: E2 81 A6..A9) reorder the text after
+    // them on the terminal.
+    const auto at = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    if (n == 3 && b == 0xE2 && ((at(1) == 0x80 && at(2) >= 0xAA && at(2) <= 0xAE) ||
+                                (at(1) == 0x81 && at(2) >= 0xA6 && at(2) <= 0xA9))) {
+      const unsigned cp = 0x2000u | ((at(1) & 0x3Fu) << 6) | (at(2) & 0x3Fu);
+      out += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 15];
+      i += n;
+      continue;
+    }
     out.append(text, i, n);
     i += n;
   }

@@ -14,9 +14,10 @@ namespace tessark_cli {
 size_t Utf8SequenceAt(std::string_view text, size_t at);
 
 // Text for a terminal: control characters (C0, DEL and C1) and bytes that
-// are not UTF-8 are written as \xHH, so that what a file holds can neither
-// move the cursor, clear the screen nor retitle the window. Everything else
-// stays as it is.
+// are not UTF-8 are written as \xHH, and bidirectional controls (U+202A to
+// U+202E, U+2066 to U+2069) as \uHHHH, so that what a file holds can neither
+// move the cursor, clear the screen, retitle the window nor reorder what is
+// shown. Everything else stays as it is.
 std::string TerminalSafe(std::string_view text);
 
 }  // namespace tessark_cli

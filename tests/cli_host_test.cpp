@@ -3,17 +3,22 @@
 // runs, streams, CSV, in-place changes that keep their times, and errors
 // that say why.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "builder/jpeg_builder.h"
+#include "builder/sample.h"
 #include "builder/tiff_builder.h"
 #include "support/cli_host.h"
 #include "support/exif_fixture.h"
@@ -162,6 +167,22 @@ TEST(CliTable, ControlCharactersAndBadBytesFromTheFileAreEscaped) {
   r = host.Run({"info", host.dir().File("gone\x1b[2J.jpg")});
   EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("gone\\x1b[2J.jpg"), std::string::npos) << r.err;
+
+  // Bidirectional controls (U+202A-E, U+2066-9) reorder what the terminal
+  // shows: "gpj.exe" read backwards. Each is escaped; other letters stay.
+  const std::string bidiMake = "Canon \u202eexe.jpg \u202a\u202b\u202c\u202d\u2066\u2067\u2068\u2069 \u2065\u2070\u00e9";
+  const std::string bidiPath = host.dir().File("x\u202egpj.exe");
+  WriteFile(bidiPath, FullJpeg(Order::kLittle, bidiMake));
+  r = host.Run({"info", bidiPath});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* raw : {"\u202a", "\u202b", "\u202c", "\u202d", "\u202e", "\u2066", "\u2067", "\u2068", "\u2069"})
+    EXPECT_EQ(r.out.find(raw), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Canon \\u202eexe.jpg \\u202a\\u202b\\u202c\\u202d\\u2066\\u2067\\u2068\\u2069 \u2065\u2070\u00e9\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("x\\u202egpj.exe\n"), std::string::npos) << r.out;
+  r = host.Run({"info", host.dir().File("gone\u2067.jpg")});
+  EXPECT_NE(r.err.find("gone\\u2067.jpg"), std::string::npos) << r.err;
 }
 
 TEST(CliJson, NamesThatAreNotUtf8StayDistinctAndReversible) {
@@ -293,6 +314,47 @@ TEST(CliStreams, StandardInputAndOutput) {
   }
 }
 
+// A stream without end is read to the bound and refused there: neither the
+// disk under $TMPDIR nor the run is without limit.
+TEST(CliStreams, EndlessStreamsAreRefusedAtTheBound) {
+  Host host;
+  constexpr uint64_t kBound = uint64_t(256) << 20;
+  // A character device that never ends.
+  Result r = host.Run({"info", "/dev/zero"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("longer than 256 MiB"), std::string::npos) << r.err;
+
+  // Standard input from a writer that never stops (`yes | tessark info -`):
+  // the host stops reading at the bound.
+  const std::string fifo = host.dir().File("endless");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<uint64_t> fed{0};
+  struct sigaction ignore = {}, old = {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &old);
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    std::vector<char> line(1 << 16, 'y');
+    for (;;) {
+      const ssize_t n = ::write(fd, line.data(), line.size());
+      if (n <= 0) break;
+      fed += uint64_t(n);
+    }
+    ::close(fd);
+  });
+  RunOptions in;
+  in.stdinPath = fifo;
+  r = host.Run({"info", "-"}, in);
+  writer.join();
+  ::sigaction(SIGPIPE, &old, nullptr);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("longer than 256 MiB"), std::string::npos) << r.err;
+  // What the host took: the bound, and what the pipe held when it stopped.
+  EXPECT_GE(fed.load(), kBound);
+  EXPECT_LE(fed.load(), kBound + (uint64_t(2) << 20));
+}
+
 TEST(CliCsv, HeaderAndRowsOfTheJsonFields) {
   Host host;
   const std::string path = host.dir().File("a,b.jpg");
@@ -357,6 +419,7 @@ TEST(CliErrors, FailuresSayWhyAndReachStderrWithJson) {
   WriteFile(good, CameraJpeg());
   const std::string dir = host.dir().File("adir");
   std::filesystem::create_directories(dir);
+  const std::string picture = host.dir().File("picture.jpg");
   struct Case {
     std::vector<std::string> args;
     std::string words;
@@ -367,11 +430,26 @@ TEST(CliErrors, FailuresSayWhyAndReachStderrWithJson) {
       {{"info", host.dir().File("missing.jpg")}, "error 4020: No such file or directory"},
       {{"inf", good}, "'inf' is not a command. Did you mean 'info'?"},
       {{"factor", "1e10"}, "must be a number from 0.01 to 100"},
+      // A transform's destination says why it was refused.
+      {{"rotate", picture, host.dir().File("nonexist/r.jpg"), "90"}, "No such file or directory"},
+      {{"rotate", picture, dir, "90"}, "is a directory"},
+      {{"flip", picture, host.dir().File("locked.jpg")}, "write-protected"},
   };
+  WriteFile(picture, build::MakeSampleJpeg());
+  WriteFile(host.dir().File("locked.jpg"), build::MakeSampleJpeg());
+  ::chmod(host.dir().File("locked.jpg").c_str(), 0444);
   for (const Case& c : cases) {
     Result r = host.Run(c.args);
     EXPECT_NE(r.status, 0) << c.args[0];
     EXPECT_NE(r.err.find(c.words), std::string::npos) << c.words << "\n" << r.err;
+  }
+  // Help that cannot be written is a failure, and says so.
+  RunOptions full;
+  full.stdoutPath = "/dev/full";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"info", "--help"}}) {
+    Result r = host.Run(args, full);
+    EXPECT_EQ(r.status, 1) << args.back();
+    EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
   }
   // A cut-short file says so.
   Bytes cut = ReadFile(good);

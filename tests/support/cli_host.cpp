@@ -56,7 +56,10 @@ Result Host::Run(const std::vector<std::string>& args, const RunOptions& options
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, options.stdinPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (options.stdoutPath.empty())
+      posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    else
+      posix_spawn_file_actions_addopen(&actions, 1, options.stdoutPath.c_str(), O_WRONLY, 0);
     if (terminal) {
       EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
       posix_spawn_file_actions_adddup2(&actions, slave, 2);
@@ -89,7 +92,7 @@ Result Host::Run(const std::vector<std::string>& args, const RunOptions& options
     int ws = 0;
     waitpid(pid, &ws, 0);
     r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
-    r.out = Slurp(outPath);
+    if (options.stdoutPath.empty()) r.out = Slurp(outPath);
     if (!terminal) r.err = Slurp(errPath);
     return r;
 }

@@ -25,6 +25,9 @@ struct RunOptions {
   bool terminal = false;
   // What stdin reads.
   std::string stdinPath = "/dev/null";
+  // Where stdout goes instead of out (which then stays empty), such as
+  // /dev/full.
+  std::string stdoutPath;
   // Extra NAME=VALUE settings of the environment.
   std::vector<std::string> env;
 };
