@@ -62,21 +62,15 @@ FileResult InfoFor(const WalkItem& item, const InfoOptions& o) {
       }
     }
   }
-  out.failed = r.error || r.queryFailure;
+  out.failed = r.error || !r.warnings.empty();
   if (!o.quiet) {
     if (r.error) out.err = FailureLine(r.file, *r.error);
-    if (r.queryFailure) {
-      Failure f = *r.queryFailure;
-      f.message = "some values could not be read: " + f.message;
-      out.err += FailureLine(r.file, f);
-    }
+    for (const Failure& f : r.warnings) out.err += FailureLine(r.file, f);
   }
   switch (o.format()) {
     case Format::kJson: out.out = JsonLine(r); break;
     case Format::kCsv: out.out = r.error ? CsvErrorRow(r.file, *r.error) : CsvRow(r); break;
-    case Format::kTable:
-      if (!r.error) out.out = InfoTable(r);
-      break;
+    case Format::kTable: out.out = r.error ? InfoErrorTable(r.file, *r.error) : InfoTable(r); break;
   }
   return out;
 }
@@ -86,6 +80,7 @@ int RunInfo(const InfoOptions& o) {
   WalkOptions walkOptions;
   walkOptions.recursive = o.recursive;
   walkOptions.extensions = o.extensions;
+  walkOptions.accounted = kImageExtensions;
   // Counting takes a walk of its own; only a run that may show progress
   // needs the total.
   const size_t total = Progress::OnTerminal() ? CountItems(o.inputs, walkOptions) : 0;

@@ -50,13 +50,10 @@ FileResult ReadRecord(const WalkItem& item, bool quiet) {
       return out;
     }
   }
-  out.failed = info.error || info.queryFailure;
+  out.failed = info.error || !info.warnings.empty();
   if (info.error && !quiet) out.err = FailureLine(info.file, *info.error);
-  if (info.queryFailure && !quiet) {
-    Failure f = *info.queryFailure;
-    f.message = "some values could not be read: " + f.message;
-    out.err += FailureLine(info.file, f);
-  }
+  if (!quiet)
+    for (const Failure& f : info.warnings) out.err += FailureLine(info.file, f);
   out.record = ToReportRecord(info);
   return out;
 }
@@ -76,6 +73,7 @@ int RunReport(const ReportOptions& o) {
   }
   WalkOptions walkOptions;
   walkOptions.recursive = true;
+  walkOptions.accounted = kImageExtensions;
   const size_t total = Progress::OnTerminal() ? CountItems(o.inputs, walkOptions) : 0;
   Progress progress(total);
   int status = kExitOk;

@@ -103,6 +103,7 @@ FileResult Switch(const WalkItem& item, const ThumbOptions& o) {
 int SwitchThumbnails(const ThumbOptions& o) {
   WalkOptions walkOptions;
   walkOptions.recursive = o.recursive;
+  walkOptions.accounted = JpegExtensions();  // thumbnails are JPEG files' own
   FileWalk walk(o.files, walkOptions);
   int status = kExitOk;
   RunOrdered(

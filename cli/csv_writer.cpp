@@ -51,6 +51,16 @@ class Cells : public FieldSink {
     Cell(key, s);
   }
   void FileName(std::string_view key, std::string_view value) override { Cell(key, value); }
+  // One cell: "CODE: MESSAGE", the failures apart by "; ".
+  void Failures(std::string_view key, const std::vector<Failure>& list) override {
+    std::string s;
+    for (const Failure& f : list) {
+      if (!s.empty()) s += "; ";
+      AppendNumber(s, static_cast<int64_t>(f.code));
+      s += ": " + f.message;
+    }
+    Text(key, s);
+  }
 
   std::vector<std::string> cells;
 

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
+
+#include "error_text.h"
 
 namespace tessark_cli {
 
@@ -28,6 +31,8 @@ class FieldSink {
   virtual void Text(std::string_view key, std::string_view value) = 0;
   // A file name: any bytes but zero, to be kept distinct and reversible.
   virtual void FileName(std::string_view key, std::string_view value) = 0;
+  // A list of failures, each a code and its words (empty: no failure).
+  virtual void Failures(std::string_view key, const std::vector<Failure>& list) = 0;
 };
 
 }  // namespace tessark_cli

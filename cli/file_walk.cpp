@@ -100,6 +100,18 @@ const char* ContainerName(int container) {
   return nullptr;
 }
 
+const std::vector<std::string> kImageExtensions = {
+    "jpg", "jpeg", "jpe", "jfif", "jif",                                                  // JPEG
+    "heic", "heif", "hif", "avif",                                                        // HEIF
+    "tif", "tiff", "dng", "nef", "nrw", "cr2", "arw", "srf", "sr2", "pef", "orf", "rw2",  // TIFF, raw
+    "srw", "3fr", "erf", "mef", "mos", "dcr", "kdc", "iiq",                               //
+    "png", "webp",
+};
+
+std::vector<std::string> JpegExtensions() {
+  return {kImageExtensions.begin(), kImageExtensions.begin() + kJpegExtensionCount};
+}
+
 bool HasExtension(const std::string& name, const std::vector<std::string>& extensions) {
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return false;
@@ -165,6 +177,7 @@ bool FileWalk::Next(WalkItem& item) {
   item.path.clear();
   item.failure.reset();
   item.fromDirectory = false;
+  item.chosenByName = false;
   for (;;) {
     if (!stack_.empty()) {
       Dir& top = stack_.back();
@@ -184,6 +197,8 @@ bool FileWalk::Next(WalkItem& item) {
       if (type != DT_REG && type != DT_LNK) continue;  // gone, or a special file
       if (!options_.extensions.empty() && !HasExtension(entry.name, options_.extensions)) continue;
       if (type == DT_LNK && !LinksToRegularFile(path)) continue;
+      item.chosenByName =
+          !options_.extensions.empty() || HasExtension(entry.name, options_.accounted);
       item.path = std::move(path);
       item.fromDirectory = true;
       return true;
@@ -211,7 +226,8 @@ bool FileWalk::Next(WalkItem& item) {
 bool PassOver(const WalkItem& item, const std::optional<Failure>& error) {
   // A file that went between the listing and the open is no longer there
   // to be reported.
-  return item.fromDirectory && error && (error->code == TSK_ERR_NOT_JPEG || error->osError == ENOENT);
+  return item.fromDirectory && error &&
+         ((error->code == TSK_ERR_NOT_JPEG && !item.chosenByName) || error->osError == ENOENT);
 }
 
 size_t CountItems(const std::vector<std::string>& inputs, const WalkOptions& options) {

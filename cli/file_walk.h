@@ -38,6 +38,10 @@ struct WalkItem {
   // Found in a directory rather than named: a file that turns out not to be
   // a JPEG file is passed over in silence.
   bool fromDirectory = false;
+  // Found in a directory and taken for its name (an extension asked for, or
+  // one of WalkOptions::accounted): it is accounted for whatever it holds,
+  // so a file that is no image is reported rather than passed over.
+  bool chosenByName = false;
   // Set when the path cannot be worked on at all (a directory that cannot
   // be read, a path that is neither a file nor a directory).
   std::optional<Failure> failure;
@@ -50,7 +54,19 @@ struct WalkOptions {
   // compared without regard to case. Empty: every regular file is a
   // candidate, to be judged by its content by the caller.
   std::vector<std::string> extensions;
+  // Without extensions: the names whose files are accounted for (a file
+  // named so that is empty, cut short or no image is reported); every other
+  // file that is no image is passed over in silence.
+  std::vector<std::string> accounted;
 };
+
+// The file name extensions of the images the library reads (JPEG, HEIF,
+// TIFF and the raw files built on it, PNG, WebP), lower case without the
+// dot; the JPEG ones first, kJpegExtensionCount of them.
+extern const std::vector<std::string> kImageExtensions;
+inline constexpr size_t kJpegExtensionCount = 5;
+// The JPEG ones alone.
+std::vector<std::string> JpegExtensions();
 
 // Whether name ends in "." and one of the extensions (any case).
 bool HasExtension(const std::string& name, const std::vector<std::string>& extensions);
@@ -90,8 +106,8 @@ class FileWalk {
 };
 
 // Whether a failure to open item is to be passed over in silence: item was
-// found in a directory and is no JPEG file or is gone since it was listed
-// (error is OpenFailure's result).
+// found in a directory, not chosen by its name, and is no JPEG file; or it
+// is gone since it was listed (error is OpenFailure's result).
 bool PassOver(const WalkItem& item, const std::optional<Failure>& error);
 
 // Number of items a FileWalk over the same inputs yields (a walk of its

@@ -76,6 +76,7 @@ void VisitInfo(const InfoRecord& r, FieldSink& s) {
   s.EndGroup();
   s.Bool("thumbnail", r.thumbnail);
   s.Bool("audio", r.audio);
+  s.Failures("warnings", r.warnings);
 }
 
 void VisitError(const std::string& file, const Failure& failure, FieldSink& s) {

@@ -216,6 +216,36 @@ void ReadFocal35mm(void* h, InfoRecord& r) {
   }
 }
 
+// A JPEG cut short inside its image data (a copy or download that
+// stopped) still answers every query; the record says the file is damaged.
+void ReadCompleteness(void* h, InfoRecord& r) {
+  if (r.container != TSK_CONTAINER_JPEG) return;
+  ClearError();
+  int complete = 1;
+  if (tskExifGetImageDataComplete(h, &complete)) {
+    if (!complete) r.warnings.push_back(Failure{TSK_ERR_FILE_IO, kImageDataCutShort});
+  } else if (std::optional<Failure> f = ReportedFailure()) {
+    f->message = "the end of the image data could not be read: " + f->message;
+    r.warnings.push_back(*f);
+  }
+}
+
+// A JPEG without Exif data is no fault, unless it is a file cut short (in
+// its segments or its image data): then there is no Exif data to be read.
+// complete is tskExifGetFileDataComplete or its memory twin.
+template <typename Complete>
+std::optional<Failure> CutShortJpeg(Complete complete_of) {
+  ClearError();
+  int complete = 1;
+  if (complete_of(&complete)) {
+    if (complete) return std::nullopt;
+    return Failure{TSK_ERR_FILE_IO, "truncated JPEG data (cut short before any Exif data)"};
+  }
+  std::optional<Failure> f = ReportedFailure();
+  if (f) ExplainReadFailure(*f);
+  return f;
+}
+
 }  // namespace
 
 InfoRecord ReadInfo(const std::string& path, bool texts) {
@@ -225,6 +255,8 @@ InfoRecord ReadInfo(const std::string& path, bool texts) {
   ExifHandle handle;
   if (!handle.OpenImage(path, 1)) {
     r.error = ImageOpenFailure(path, &r.container);  // none: an image without Exif data, no fault
+    if (!r.error && r.container == TSK_CONTAINER_JPEG)
+      r.error = CutShortJpeg([&](int* c) { return tskExifGetFileDataComplete(path.c_str(), c); });
     return r;
   }
   ReadInfoFromHandle(handle.get(), r, texts);
@@ -238,6 +270,8 @@ InfoRecord ReadInfoFromMemory(const void* data, size_t size, const std::string& 
   void* h = nullptr;
   if (!tskExifOpenImageMemory(data, size, 1, &h)) {
     r.error = ImageOpenFailure(data, size, &r.container);
+    if (!r.error && r.container == TSK_CONTAINER_JPEG)
+      r.error = CutShortJpeg([&](int* c) { return tskExifGetMemoryDataComplete(data, size, c); });
     return r;
   }
   ReadInfoFromHandle(h, r);
@@ -271,6 +305,10 @@ void ReadInfoFromHandle(void* h, InfoRecord& r, bool texts) {
   r.thumbnail = tskExifHasDCFThumb(h) != 0;
   r.audio = tskExifHasAudio(h) != 0;
   r.queryFailure = ReportedFailure();
+  if (r.queryFailure)
+    r.warnings.push_back(Failure{r.queryFailure->code, "some values could not be read: " + r.queryFailure->message,
+                                 r.queryFailure->osError});
+  ReadCompleteness(h, r);
 }
 
 }  // namespace tessark_cli

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "error_text.h"
 
@@ -65,7 +66,14 @@ struct InfoRecord {
   // A fault the library reported while answering the queries of an opened
   // file (a value cut short, memory): some values are missing because of it.
   std::optional<Failure> queryFailure;
+  // What a person should know of a file that was read (each also a line on
+  // standard error): the query failure, as "some values could not be read:
+  // ...", and a JPEG whose image data are cut short after its Exif block.
+  std::vector<Failure> warnings;
 };
+
+// The words of the warning for image data cut short.
+inline constexpr const char* kImageDataCutShort = "the image data are cut short (no end-of-image marker)";
 
 // Opens path with its TIFF directories loaded and asks every query. Safe to
 // call from several threads at once on different paths. Without texts the

@@ -151,8 +151,16 @@ std::string Focal35mm(const InfoRecord& r) {
 
 }  // namespace
 
+std::string InfoErrorTable(const std::string& file, const Failure& failure) {
+  std::string out = TerminalSafe(file) + "\n";
+  Row(out, "Error", TerminalSafe(failure.message) + "  (" + std::to_string(failure.code) + ")");
+  return out;
+}
+
 std::string InfoTable(const InfoRecord& r) {
   std::string out = TerminalSafe(r.file) + "\n";
+  for (const Failure& w : r.warnings)
+    Row(out, "Warning", TerminalSafe(w.message) + "  (" + std::to_string(w.code) + ")");
   const char* container = r.container != TSK_CONTAINER_JPEG ? ContainerName(r.container) : nullptr;
   if (!r.exif) {
     Row(out, "Exif", std::string("none (") + (container ? std::string("a ") + container + " image without Exif data" : kNoExif) + ")");

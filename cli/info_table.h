@@ -11,8 +11,11 @@
 
 namespace tessark_cli {
 
-// The block of one file, ending in a newline.
+// The block of one file, ending in a newline; a warning (InfoRecord::
+// warnings) is a row of its own.
 std::string InfoTable(const InfoRecord& r);
+// The block of a file that could not be read: its name and the failure.
+std::string InfoErrorTable(const std::string& file, const Failure& failure);
 
 // Words for people, from stored values (exposed for the tests).
 std::string FlashWords(int64_t value);                      // "fired (compulsory flash)"

@@ -171,6 +171,21 @@ void JsonWriter::FileName(std::string_view key, std::string_view value) {
   if (Key(key)) String(value, true);
 }
 
+void JsonWriter::Failures(std::string_view key, const std::vector<Failure>& list) {
+  if (!Key(key)) return;
+  Put('[');
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (i) Put(',');
+    Put('{');
+    first_ = true;
+    Integer("code", list[i].code);
+    Text("message", list[i].message);
+    Put('}');
+  }
+  Put(']');
+  first_ = false;
+}
+
 void JsonWriter::String(std::string_view s, bool fileName) {
   Put('"');
   size_t plain = 0;  // start of the run of bytes copied as they are

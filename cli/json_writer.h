@@ -45,6 +45,8 @@ class JsonWriter : public FieldSink {
   void Ratio(std::string_view key, int64_t numerator, int64_t denominator) override;
   void Text(std::string_view key, std::string_view value) override;
   void FileName(std::string_view key, std::string_view value) override;
+  // [{"code": N, "message": "..."}, ...]
+  void Failures(std::string_view key, const std::vector<Failure>& list) override;
 
  private:
   // Writes the separator and the key; false inside an absent group.

@@ -1,5 +1,7 @@
 #include "open_failure.h"
 
+#include <sys/stat.h>
+
 #include "file_walk.h"
 #include "tessark/extra.h"
 #include "tessark/tessark.h"
@@ -33,18 +35,30 @@ std::optional<Failure> NoImage(int container) {
   return std::nullopt;
 }
 
+// The same, saying so when the file is empty (a copy that never began).
+std::optional<Failure> NoImage(int container, bool empty) {
+  std::optional<Failure> f = NoImage(container);
+  if (f && empty) f->message = "not a JPEG file (an empty file)";
+  return f;
+}
+
+bool EmptyFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
 }  // namespace
 
 std::optional<Failure> ImageOpenFailure(const std::string& path, int* container) {
   if (std::optional<Failure> f = Reported()) return f;
   *container = FileContainer(path);
-  return NoImage(*container);
+  return NoImage(*container, *container == 0 && EmptyFile(path));
 }
 
 std::optional<Failure> ImageOpenFailure(const void* data, size_t size, int* container) {
   if (std::optional<Failure> f = Reported()) return f;
   *container = ContainerOf(static_cast<const unsigned char*>(data), size);
-  return NoImage(*container);
+  return NoImage(*container, size == 0);
 }
 
 std::optional<Failure> OpenFailure(const std::string& path) {

@@ -288,11 +288,7 @@ void ReportBuilder::Add(ReportRecord record) {
     r.failures.push_back(FileFailure{record.file, *record.error, false});
     return;
   }
-  if (record.queryFailure) {
-    Failure f = *record.queryFailure;
-    f.message = "some values could not be read: " + f.message;
-    r.failures.push_back(FileFailure{record.file, f, true});
-  }
+  for (const Failure& f : record.warnings) r.failures.push_back(FileFailure{record.file, f, true});
   if (!record.exif) {
     ++r.withoutExif;
     return;

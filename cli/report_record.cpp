@@ -61,6 +61,7 @@ ReportRecord ToReportRecord(const InfoRecord& info) {
   r.file = info.file;
   r.error = info.error;
   r.queryFailure = info.queryFailure;
+  r.warnings = info.warnings;
   r.exif = info.exif;
   if (!info.exif) return r;
   r.make = Trimmed(info.make);

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "error_text.h"
 #include "info_record.h"
@@ -16,6 +17,7 @@ struct ReportRecord {
   std::string file;
   std::optional<Failure> error;         // the file could not be read at all
   std::optional<Failure> queryFailure;  // read, but some values are missing because of a fault
+  std::vector<Failure> warnings;        // InfoRecord::warnings: the query failure among them
   bool exif = false;
   // Make and model as stored, without the blanks cameras pad them with.
   std::optional<std::string> make, model;

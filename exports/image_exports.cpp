@@ -2,6 +2,7 @@
 #include "base/errors.h"
 #include "base/status.h"
 #include "exports/handle.h"
+#include "jpeg/image_end.h"
 #include "tessark/extra.h"
 
 namespace {
@@ -36,5 +37,33 @@ int tskExifGetContainer(void* handle, int* container) {
   if (!image) return 0;
   if (!container) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
   *container = static_cast<int>(image->Container());
+  return 1;
+}
+
+int tskExifGetImageDataComplete(void* handle, int* complete) {
+  CExifImage* image = tsk::ImageOf(handle);
+  if (!image) return 0;
+  if (!complete) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
+  if (image->Container() != tsk::Container::kJpeg) return 0;
+  bool whole = false;
+  if (!tsk::Report(image->Jpeg().ImageDataComplete(&whole))) return 0;
+  *complete = whole ? 1 : 0;
+  return 1;
+}
+
+int tskExifGetFileDataComplete(const char* path, int* complete) {
+  if (!path || !complete) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
+  bool whole = false;
+  if (!tsk::Report(tsk::JpegFileComplete(path, &whole))) return 0;
+  *complete = whole ? 1 : 0;
+  return 1;
+}
+
+int tskExifGetMemoryDataComplete(const void* data, size_t size, int* complete) {
+  if ((!data && size) || !complete) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
+  tsk::MemorySource source(data, size);
+  bool whole = false;
+  if (!tsk::Report(tsk::JpegComplete(source, &whole))) return 0;
+  *complete = whole ? 1 : 0;
   return 1;
 }

@@ -99,6 +99,7 @@ tsk::Status CExifFile::Scan() {
   using tsk::ReadStatus;
   m_noSoi = false;
   m_bExif = 0;
+  m_walkShort = false;
   m_segments.clear();
   m_walkDone = true;
   tsk::ByteSource& source = *m_source;
@@ -116,7 +117,7 @@ tsk::Status CExifFile::Scan() {
   for (size_t i = 0; !app1; ++i) {
     status = WalkUntil(i);
     if (status == ReadStatus::kError) return Status::Quiet();
-    if (status == ReadStatus::kShort) m_walkDone = true;  // the image ended inside a header
+    if (status == ReadStatus::kShort) m_walkDone = m_walkShort = true;  // the image ended inside a header
     if (i >= m_segments.size()) return Status::Quiet();  // the walk ended without an APP1 segment
     if (m_segments[i].app == 1) {
       app1 = &m_segments[i];

@@ -67,6 +67,12 @@ class CExifFile {
   size_t ExifSegment() const { return m_exifSegment; }
   // The bytes of the open image.
   tsk::ByteSource& Source() { return *m_source; }
+  // Whether the image's data are all there (jpeg/image_end.cpp): *complete
+  // is true when the walk of the marker segments ends inside the image and
+  // an end-of-image marker (FF D9) lies past the segments; bytes after the
+  // marker (a maker's trailer) do not matter. The segment walk is finished
+  // first. A read that fails is ERR_FILE_IO. Only for a JPEG (IsExif).
+  tsk::Status ImageDataComplete(bool* complete);
 
   // Most segments the list keeps. Only the first few are ever used; the cap
   // keeps a file made of empty segments from costing memory beyond its size.
@@ -103,6 +109,7 @@ class CExifFile {
   SegmentList m_segments;  // the segments walked so far
   uint64_t m_walkPos = 0;  // where the walk goes on: the next segment's marker
   bool m_walkDone = true;
+  bool m_walkShort = false;  // the image ended inside a segment's header
 };
 
 #endif  // TSK_JPEG_EXIF_FILE_H

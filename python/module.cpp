@@ -418,6 +418,8 @@ PYBIND11_MODULE(_tessark, m) {
     return tessark_cli::ContainerOf(reinterpret_cast<const unsigned char*>(v.data()), v.size()) != 0;
   });
 
+  m.attr("IMAGE_EXTENSIONS") = py::tuple(py::cast(tessark_cli::kImageExtensions));
+
   m.def("set_camera_data_fallback", [](const std::string& path) { tskSetCameraDataFallback(path.c_str()); });
 
   m.def("rotate", [](const std::string& src, const std::string& dst, unsigned degrees) {

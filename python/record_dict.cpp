@@ -103,6 +103,18 @@ class DictSink : public tessark_cli::FieldSink {
   void FileName(std::string_view key, std::string_view value) override {
     if (!hidden_) Set(key, Str(value, true));
   }
+  // A list of {"code": N, "message": "..."}.
+  void Failures(std::string_view key, const std::vector<tessark_cli::Failure>& list) override {
+    if (hidden_) return;
+    py::list out;
+    for (const tessark_cli::Failure& f : list) {
+      py::dict d;
+      d["code"] = py::int_(f.code);
+      d["message"] = Str(f.message, false);
+      out.append(d);
+    }
+    Set(key, out);
+  }
 
  private:
   void Set(std::string_view key, py::handle value) {

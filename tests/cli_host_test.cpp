@@ -367,7 +367,7 @@ TEST(CliCsv, HeaderAndRowsOfTheJsonFields) {
   EXPECT_EQ(header.rfind("file,container,exif,make,model,", 0), 0u) << header;
   EXPECT_NE(header.find(",focal_35mm.mm,focal_35mm.source,"), std::string::npos);
   EXPECT_NE(header.find(",gps.latitude,gps.longitude,gps.altitude,"), std::string::npos);
-  EXPECT_NE(header.find(",texts.exposure_bias,thumbnail,audio,error_code,error_message"), std::string::npos);
+  EXPECT_NE(header.find(",texts.exposure_bias,thumbnail,audio,warnings,error_code,error_message"), std::string::npos);
   // A name with a comma is quoted; a failed file fills only its error cells.
   EXPECT_NE(r.out.find("\r\n\"" + path + "\",jpeg,true,Canon,"), std::string::npos) << r.out;
   const size_t columns = std::count(header.begin(), header.end(), ',');

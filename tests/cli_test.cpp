@@ -36,7 +36,7 @@ const std::vector<std::string> kInfoKeys = {
     "aperture", "shutter_speed", "exposure_time", "f_number", "focal_length", "width",
     "height",   "focal_35mm",    "date_time_original", "orientation", "iso", "lens_model",
     "exposure_program", "white_balance", "metering_mode", "flash_value", "flash_fired", "exposure_bias",
-    "focal_length_35mm_film", "gps", "texts", "thumbnail", "audio"};
+    "focal_length_35mm_film", "gps", "texts", "thumbnail", "audio", "warnings"};
 const std::vector<std::string> kTextKeys = {"date",          "time",         "flash",      "shutter_speed",
                                             "aperture",      "focal_length", "focal_35mm", "dimension",
                                             "exposure_time", "f_number",     "exposure_bias"};
@@ -168,16 +168,17 @@ TEST(CliInfoFailures, ErrorObjectsExitStatusOneAndTheRunGoesOn) {
   EXPECT_EQ(lines[3]["exif"], true);
 
   // The table: one line per failed file on stderr naming it, its code and
-  // the reason in words; the good file's block on stdout.
+  // the reason in words; on stdout a block for every file, the failed ones
+  // with their reason.
   r = host.Run({"info", text, missing, good});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(text + ": error 5000: not a JPEG file"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(missing + ": error 4020: "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2);
-  EXPECT_EQ(r.out.rfind(good + "\n", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind(text + "\n  Error             not a JPEG file  (5000)\n\n" + missing + "\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("\n\n" + good + "\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("ACME X100"), std::string::npos);
-  EXPECT_EQ(r.out.find(missing), std::string::npos);
 }
 
 TEST(CliUsage, BadUsageExitsTwoWithAMessageAndNoOutput) {
@@ -253,10 +254,13 @@ TEST(CliInfoWalk, DirectoriesGiveTheirJpegFilesSortedByContent) {
     for (const json& j : Lines(r.out)) v.push_back(j["file"].get<std::string>());
     return v;
   };
+  // A file named as an image is accounted for whatever it holds (an error
+  // record for readme.jpg); any other is taken for its content only.
   Result r = host.Run({"info", "--json", "-r", root});
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(files(r), (std::vector<std::string>{root + "/a-no-extension", root + "/b-sub/deeper/z.JPG",
-                                                root + "/b-sub/nested.jpg", root + "/c.jpg"}));
+                                                root + "/b-sub/nested.jpg", root + "/b-sub/readme.jpg",
+                                                root + "/c.jpg"}));
   r = host.Run({"info", "--json", root});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(files(r), (std::vector<std::string>{root + "/a-no-extension", root + "/c.jpg"}));

@@ -291,6 +291,27 @@ TSK_EXTRA_API int tskExifOpenImageMemory(const void* data, size_t size, int load
  * output reports TSK_ERR_BAD_ARGUMENT). */
 TSK_EXTRA_API int tskExifGetContainer(void* handle, int* container);
 
+/* Whether a JPEG's compressed image data are all there, as a file that a
+ * copy or a download stopped short of is not: *complete receives 1 when the
+ * marker segments are whole and an end-of-image marker (FF D9) follows them
+ * (bytes after it, a maker's trailer, do not matter), else 0. Most files
+ * cost a read of their last two bytes; one without the marker at its very
+ * end is searched backwards as far as its segments. The open and the
+ * queries do not depend on it: a file cut short inside its image data
+ * answers them all. 0 without a report for an image of another container; a
+ * failing read reports TSK_ERR_FILE_IO; a null output TSK_ERR_BAD_ARGUMENT. */
+TSK_EXTRA_API int tskExifGetImageDataComplete(void* handle, int* complete);
+
+/* The same for the JPEG file at path, which need not hold Exif data (a
+ * file that ends inside its marker segments, before any Exif segment, is
+ * not complete). A file that is no JPEG gives 0 without a report; one that
+ * cannot be opened reports TSK_ERR_FILE_IO with the OS's reason; a null
+ * path or output reports TSK_ERR_BAD_ARGUMENT. */
+TSK_EXTRA_API int tskExifGetFileDataComplete(const char* path, int* complete);
+/* The same for the size bytes of a JPEG at data (null data with a nonzero
+ * size reports TSK_ERR_BAD_ARGUMENT). */
+TSK_EXTRA_API int tskExifGetMemoryDataComplete(const void* data, size_t size, int* complete);
+
 /* --- Writing files -----------------------------------------------------------
  *
  * Every file the library writes (thumbnails, sound clips, transform results,

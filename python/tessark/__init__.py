@@ -24,7 +24,7 @@ from . import _tessark
 
 __all__ = [
     "Error", "Image", "read", "read_many", "record", "record_many", "is_image", "open", "rotate", "flip", "auto_orient",
-    "hide_thumbnail", "show_thumbnail", "TEXT_KEYS",
+    "hide_thumbnail", "show_thumbnail", "TEXT_KEYS", "IMAGE_EXTENSIONS", "has_image_name",
 ]
 
 PathOrBytes = Union[str, bytes, bytearray, memoryview, "_os.PathLike[str]"]
@@ -342,6 +342,20 @@ def is_image(data: bytes) -> bool:
     """Whether the bytes start like an image file the library reads (the
     rule `tessark info -r` picks files in a directory by)."""
     return _tessark.is_image(bytes(data[:32]))
+
+
+# The file name extensions of the images the library reads, lower case
+# without the dot: a file named so that is found in a directory is
+# catalogued whatever it holds (an error record when it is empty, cut short
+# or no image), as `tessark info -r` accounts for it.
+IMAGE_EXTENSIONS = tuple(_tessark.IMAGE_EXTENSIONS)
+
+
+def has_image_name(name: str) -> bool:
+    """Whether name ends in one of IMAGE_EXTENSIONS (any case)."""
+    dot = name.rfind(".")
+    slash = name.rfind("/")
+    return dot > slash + 1 and name[dot + 1:].lower() in IMAGE_EXTENSIONS
 
 
 def _path_call(name: str, *args):

@@ -27,9 +27,10 @@ _FILE_IO_WORDS = "the file could not be opened, read or written, or its data are
 def expand(paths_or_urls: Union[str, Sequence[str]]) -> List[Tuple[str, bool]]:
     """The files named by paths, URLs, globs and directories (searched
     recursively), sorted, each once, as (url, found_in_directory) pairs.
-    Like `tessark info -r`, a file found in a directory is catalogued only
-    when its content is an image (judged on the worker that reads it); a
-    file named itself always gives a record, an error record if need be."""
+    Like `tessark info -r`, a file found in a directory is catalogued when
+    its content is an image (judged on the worker that reads it) or its
+    name has an image extension (tessark.IMAGE_EXTENSIONS); a file named
+    itself always gives a record, an error record if need be."""
     if isinstance(paths_or_urls, str):
         paths_or_urls = [paths_or_urls]
     found = {}
@@ -56,14 +57,15 @@ def _unstrip(protocol: str, path: str) -> str:
 def read_one(url: str, storage_options=None, only_images: bool = False) -> Optional[dict]:
     """One catalogue record: what `tessark info --json` gives for the file's
     bytes, "file" set to url, a failure as the error record. With
-    only_images, None for content that is not an image."""
+    only_images, None for content that is not an image under a name
+    without an image extension."""
     try:
         with fsspec.open(url, "rb", **(storage_options or {})) as f:
             data = f.read()
     except OSError as exc:
         return {"file": url, "error": {"code": tessark.ERR_FILE_IO,
                                        "message": f"{_FILE_IO_WORDS}: {exc.strerror or exc}"}}
-    if only_images and not tessark.is_image(data):
+    if only_images and not tessark.is_image(data) and not tessark.has_image_name(url):
         return None
     return tessark.record(data, url)
 
