@@ -1,5 +1,8 @@
 // The exports that open an image of any container and tell its container.
+#include <new>
+
 #include "base/errors.h"
+#include "base/reader_source.h"
 #include "base/status.h"
 #include "exports/handle.h"
 #include "jpeg/image_end.h"
@@ -29,6 +32,21 @@ int tskExifOpenImageMemory(const void* data, size_t size, int load, void** handl
   if (!handle || (!data && size)) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
   std::unique_ptr<CExifImage> image;
   const tsk::Status opened = tsk::OpenAnyImageMemory(data, size, load, &image);
+  return Register(opened, std::move(image), handle);
+}
+
+int tskExifOpenImageReader(const TSK_READER* reader, int load, void** handle) {
+  if (!reader || !reader->read || !reader->length || !handle) {
+    if (reader && reader->release) reader->release(reader->context);
+    return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
+  }
+  std::unique_ptr<tsk::ByteSource> source(new (std::nothrow) tsk::ReaderSource(*reader));
+  if (!source) {
+    if (reader->release) reader->release(reader->context);
+    return tsk::ReportError(TSK_ERR_MEMORY);
+  }
+  std::unique_ptr<CExifImage> image;
+  const tsk::Status opened = tsk::OpenAnyImageSource(std::move(source), load, &image);
   return Register(opened, std::move(image), handle);
 }
 

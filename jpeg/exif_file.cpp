@@ -73,6 +73,13 @@ tsk::Status CExifFile::OpenAny(const char* path, tsk::Container* container) {
   return ScanAny(container);
 }
 
+tsk::Status CExifFile::OpenAnySource(std::unique_ptr<tsk::ByteSource> source, tsk::Container* container) {
+  m_other = tsk::Container::kUnknown;
+  m_ownedSource = std::move(source);
+  m_source = m_ownedSource.get();
+  return ScanAny(container);
+}
+
 tsk::Status CExifFile::OpenAnyMemory(const void* data, size_t size, tsk::Container* container) {
   m_other = tsk::Container::kUnknown;
   m_memorySource = tsk::MemorySource(data, size);
@@ -186,9 +193,10 @@ tsk::Status CExifFile::Segments(const SegmentList** out) {
 tsk::Status CExifFile::Close() {
   if (!m_bOpen) return tsk::Status::Ok();
   m_bOpen = 0;
-  if (m_source == &m_memorySource) {
+  if (m_source == &m_memorySource || m_source == m_ownedSource.get()) {
     m_memorySource = tsk::MemorySource(nullptr, 0);
     m_source = &m_fileSource;
+    m_ownedSource.reset();
     m_segments.clear();
     m_walkDone = true;
     return tsk::Status::Ok();

@@ -5,6 +5,7 @@
 #define TSK_JPEG_EXIF_FILE_H
 
 #include <cstdint>
+#include <memory>
 
 #include "base/byte_source.h"
 #include "base/status.h"
@@ -39,6 +40,9 @@ class CExifFile {
   tsk::Status OpenAny(const char* path, tsk::Container* container);
   // The same on size bytes at data (see OpenMemory).
   tsk::Status OpenAnyMemory(const void* data, size_t size, tsk::Container* container);
+  // The same on a source the image keeps until Close (bytes a caller's
+  // reader fetches); such an image cannot be written in place.
+  tsk::Status OpenAnySource(std::unique_ptr<tsk::ByteSource> source, tsk::Container* container);
   // After Open failed on an image without the start-of-image marker: the
   // container its first bytes belong to (kUnknown when none, or when the
   // open failed for another reason).
@@ -82,6 +86,7 @@ class CExifFile {
   CFile m_file;
   tsk::FileSource m_fileSource{m_file};
   tsk::MemorySource m_memorySource{nullptr, 0};
+  std::unique_ptr<tsk::ByteSource> m_ownedSource;  // a source of OpenAnySource
   tsk::ByteSource* m_source = &m_fileSource;
   // Walks on from m_walkPos until the list holds more than i segments or
   // the walk ends. A header read that fails or comes back short stops it

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "file_walk.h"
+#include "info_json.h"
 #include "info_record.h"
 #include "open_failure.h"
 #include "record_dict.h"
@@ -48,6 +49,9 @@ std::optional<Report> TakeReport() {
   Report r;
   r.code = info.code;
   if (info.hasMessage) r.message.assign(info.message, strnlen(info.message, sizeof info.message));
+  // Every error says what it is: a report without a message of its own
+  // takes the words of its code.
+  if (r.message.empty()) r.message = tessark_cli::ErrorWords(r.code);
   r.os_error = NeskGetLastOsError();
   NeskClearErrInfo();
   return r;
@@ -65,17 +69,101 @@ void RaiseIfReported() {
   if (std::optional<Report> r = TakeReport()) Raise(*r);
 }
 
+// A path for the library's C entries, which end it at its first NUL: a
+// path with a NUL inside names another file, so it is refused.
+const char* CPath(const std::string& path) {
+  if (path.find('\0') != std::string::npos) throw py::value_error("embedded null byte in path");
+  return path.c_str();
+}
+
+// The bytes of an image fetched by a Python callable fetch(offset, size)
+// that returns bytes (fewer only at the end), for a handle opened over
+// callbacks (tskExifOpenImageReader). The handle's context is a
+// shared_ptr of its own, dropped by release; the caller keeps another to
+// learn what happened. Every callback takes the GIL: the library calls them
+// from inside a call made without it.
+struct PyReader {
+  py::object fetch;
+  unsigned long long length = 0;
+  unsigned char head[tessark_cli::kContentHeadSize] = {};
+  size_t headLen = 0;
+  unsigned long long fetched = 0;  // bytes handed to the library
+  unsigned long long requests = 0;
+  py::object error;  // the exception a fetch raised, None when none did
+
+  static int Read(void* ctx, unsigned long long offset, void* buffer, size_t size, size_t* got) {
+    PyReader& r = **static_cast<std::shared_ptr<PyReader>*>(ctx);
+    py::gil_scoped_acquire gil;
+    *got = 0;
+    try {
+      py::object data = r.fetch(offset, size);
+      Py_buffer view;
+      if (PyObject_GetBuffer(data.ptr(), &view, PyBUF_SIMPLE) != 0) throw py::error_already_set();
+      const size_t n = static_cast<size_t>(view.len) < size ? static_cast<size_t>(view.len) : size;
+      std::memcpy(buffer, view.buf, n);
+      PyBuffer_Release(&view);
+      if (offset < sizeof r.head) {
+        const size_t keep = std::min(sizeof r.head - static_cast<size_t>(offset), n);
+        std::memcpy(r.head + offset, buffer, keep);
+        r.headLen = std::max(r.headLen, static_cast<size_t>(offset) + keep);
+      }
+      r.fetched += n;
+      ++r.requests;
+      *got = n;
+      return 1;
+    } catch (py::error_already_set& e) {
+      r.error = e.value();
+      return 0;
+    }
+  }
+  static int Length(void* ctx, unsigned long long* length) {
+    *length = (*static_cast<std::shared_ptr<PyReader>*>(ctx))->length;
+    return 1;
+  }
+  static void Release(void* ctx) {
+    py::gil_scoped_acquire gil;
+    delete static_cast<std::shared_ptr<PyReader>*>(ctx);
+  }
+  // Opens a handle over reader (call without the GIL).
+  static int Open(const std::shared_ptr<PyReader>& reader, void** handle) {
+    TSK_READER callbacks{Read, Length, Release, nullptr};
+    {
+      py::gil_scoped_acquire gil;
+      callbacks.context = new std::shared_ptr<PyReader>(reader);
+    }
+    return tskExifOpenImageReader(&callbacks, 1, handle);
+  }
+  // Raises the fetch's exception, if one was raised.
+  void RaiseIfFailed() {
+    if (error.is_none()) return;
+    py::object e = std::move(error);
+    error = py::none();
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(e.ptr())), e.ptr());
+    throw py::error_already_set();
+  }
+};
+
+std::shared_ptr<PyReader> NewReader(py::object fetch, unsigned long long length) {
+  auto r = std::make_shared<PyReader>();
+  r->fetch = std::move(fetch);
+  r->length = length;
+  r->error = py::none();
+  return r;
+}
+
 class Image {
  public:
   // Opens and loads path, an image of any container the library reads. An
   // image without Exif data opens with exif() false and every query None.
   explicit Image(const std::string& path) : path_(path) {
+    CPath(path);
     int ok;
     {
       py::gil_scoped_release release;
       NeskClearErrInfo();
-      ok = tskExifOpenImage(path.c_str(), 1, &handle_);
+      ok = tskExifOpenImage(CPath(path), 1, &handle_);
     }
+    if (ok && !tskExifGetContainer(handle_, &container_)) container_ = TSK_CONTAINER_JPEG;
     if (!ok) {
       handle_ = nullptr;
       // The host's words for the failure, with the OS's reason.
@@ -93,10 +181,27 @@ class Image {
       NeskClearErrInfo();
       ok = tskExifOpenImageMemory(v.data(), v.size(), 1, &handle_);
     }
+    if (ok && !tskExifGetContainer(handle_, &container_)) container_ = TSK_CONTAINER_JPEG;
     if (!ok) {
       handle_ = nullptr;
       if (std::optional<tessark_cli::Failure> f = tessark_cli::ImageOpenFailure(v.data(), v.size(), &container_))
         Raise(Report{f->code, f->message, f->osError});
+    }
+  }
+  // Opens the image that fetch(offset, size) reads, of length bytes.
+  Image(py::object fetch, unsigned long long length) : reader_(NewReader(std::move(fetch), length)) {
+    int ok;
+    {
+      py::gil_scoped_release release;
+      NeskClearErrInfo();
+      ok = PyReader::Open(reader_, &handle_);
+    }
+    if (ok && !tskExifGetContainer(handle_, &container_)) container_ = TSK_CONTAINER_JPEG;
+    if (!ok) {
+      handle_ = nullptr;
+      std::optional<tessark_cli::Failure> f = tessark_cli::ImageOpenFailure(reader_->head, reader_->headLen, &container_);
+      reader_->RaiseIfFailed();
+      if (f) Raise(Report{f->code, f->message, f->osError});
     }
   }
   ~Image() { Close(); }
@@ -108,12 +213,15 @@ class Image {
     if (handle_) tskExifGetDataEnd(handle_);
     handle_ = nullptr;
   }
-  bool exif() const { return handle_ != nullptr; }
+  bool exif() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return handle_ != nullptr;
+  }
   // "jpeg", "heif", "tiff", "png" or "webp": what the image's Exif block was
-  // found in (for an image without one, what the file is).
+  // found in (for an image without one, what the file is); told once at
+  // the open, so it stays after close(), and asks nothing of the handle.
   std::string container() const {
-    int c = container_;
-    if (handle_ && !tskExifGetContainer(handle_, &c)) c = container_;
+    const int c = container_;
     const char* name = tessark_cli::ContainerName(c);
     return name ? name : "";
   }
@@ -133,6 +241,7 @@ class Image {
       NeskClearErrInfo();
       result = query(handle_);
     }
+    if (reader_) reader_->RaiseIfFailed();
     if (!result) RaiseIfReported();
     return result;
   }
@@ -140,8 +249,9 @@ class Image {
  private:
   std::string path_;
   py::bytes data_;  // the image's bytes, for a handle opened on memory
+  std::shared_ptr<PyReader> reader_;  // what fetches the bytes of a handle over callbacks
   void* handle_ = nullptr;
-  int container_ = 0;  // TSK_CONTAINER_ of an image that opened without Exif data
+  int container_ = 0;  // TSK_CONTAINER_ of the image, told at the open
   std::mutex mu_;
 };
 
@@ -286,6 +396,32 @@ py::object TagObject(const TagValue& v) {
   return py::bytes(v.bytes);
 }
 
+// The host's record of the image reader fetches, named name (call without
+// the GIL).
+tessark_cli::InfoRecord ReadInfoOverReader(const std::shared_ptr<PyReader>& reader, const std::string& name) {
+  tessark_cli::InfoRecord r;
+  r.file = name;
+  tessark_cli::ClearError();
+  void* h = nullptr;
+  if (!PyReader::Open(reader, &h)) {
+    r.error = tessark_cli::ImageOpenFailure(reader->head, reader->headLen, &r.container);
+    return r;
+  }
+  tessark_cli::ReadInfoFromHandle(h, r);
+  tskExifGetDataEnd(h);
+  return r;
+}
+
+// The record as the dict of its JSON line, or as the line's own text
+// (without its newline) when asked for: the text a catalogue writes is then
+// the host's, byte for byte.
+py::object RecordObject(const tessark_cli::InfoRecord& r, bool line) {
+  if (!line) return tessark_python::RecordDict(r);
+  std::string text = tessark_cli::JsonLine(r);
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return py::str(text);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_tessark, m) {
@@ -293,9 +429,11 @@ PYBIND11_MODULE(_tessark, m) {
   g_native_error = py::reinterpret_borrow<py::object>(
       PyErr_NewException("tessark._tessark.NativeError", PyExc_Exception, nullptr));
   m.attr("NativeError") = g_native_error;
+  m.attr("__version__") = TESSARK_VERSION;
 
   py::class_<Image>(m, "Image")
       .def(py::init<const std::string&>(), py::arg("path"))
+      .def(py::init<py::object, unsigned long long>(), py::arg("fetch"), py::arg("length"))
       .def_static("from_bytes", [](py::bytes data) { return std::make_unique<Image>(std::move(data)); })
       .def("close", &Image::Close, py::call_guard<py::gil_scoped_release>())
       .def_property_readonly("exif", &Image::exif)
@@ -371,22 +509,37 @@ PYBIND11_MODULE(_tessark, m) {
       .def("audio", [](Image& i) { return Bytes(i, tskExifGetAudioBytes); })
       .def("write_thumbnail",
            [](Image& i, const std::string& out) {
-             return i.Ask([&](void* h) { return tskExifGetDCFThumb(h, out.c_str()) != 0; }).value_or(false);
+             return i.Ask([&](void* h) { return tskExifGetDCFThumb(h, CPath(out)) != 0; }).value_or(false);
            })
       .def("write_audio", [](Image& i, const std::string& out) {
-        return i.Ask([&](void* h) { return tskExifGetAudio(h, out.c_str()) != 0; }).value_or(false);
+        return i.Ask([&](void* h) { return tskExifGetAudio(h, CPath(out)) != 0; }).value_or(false);
       });
 
   // The host's record of a file as the dict of its JSON line, with the
   // errno of its failure (0 when it was read, or failed without an OS
   // reason). The file is read without the GIL; only the dict is built with it.
   m.def("record_path", [](const std::string& path) {
+    CPath(path);
     tessark_cli::InfoRecord r;
     {
       py::gil_scoped_release release;
       r = tessark_cli::ReadInfo(path);
     }
     return std::make_pair(tessark_python::RecordDict(r), r.error ? r.error->osError : 0);
+  });
+  // The record of the image that fetch(offset, size) reads (length bytes),
+  // named name: (record, errno, bytes fetched, fetches, the exception a
+  // fetch raised or None). The record is the dict, or the JSON line's text
+  // with line set.
+  m.def("record_reader", [](py::object fetch, unsigned long long length, const std::string& name, bool line) {
+    std::shared_ptr<PyReader> reader = NewReader(std::move(fetch), length);
+    tessark_cli::InfoRecord r;
+    {
+      py::gil_scoped_release release;
+      r = ReadInfoOverReader(reader, name);
+    }
+    return py::make_tuple(RecordObject(r, line), r.error ? r.error->osError : 0, reader->fetched,
+                          reader->requests, reader->error);
   });
   m.def("record_bytes", [](py::bytes data, const std::string& name) {
     std::string_view v = data;
@@ -400,7 +553,8 @@ PYBIND11_MODULE(_tessark, m) {
   // record_path of each path, in order, with one release of the GIL for
   // the whole list: threads handed lists of files read them in parallel
   // instead of spending their time passing the GIL on file by file.
-  m.def("record_paths", [](const std::vector<std::string>& paths) {
+  m.def("record_paths", [](const std::vector<std::string>& paths, bool line) {
+    for (const std::string& p : paths) CPath(p);
     std::vector<tessark_cli::InfoRecord> records(paths.size());
     {
       py::gil_scoped_release release;
@@ -409,10 +563,10 @@ PYBIND11_MODULE(_tessark, m) {
     py::list out(records.size());
     for (size_t i = 0; i < records.size(); ++i) {
       const tessark_cli::InfoRecord& r = records[i];
-      out[i] = py::make_tuple(tessark_python::RecordDict(r), r.error ? r.error->osError : 0);
+      out[i] = py::make_tuple(RecordObject(r, line), r.error ? r.error->osError : 0);
     }
     return out;
-  });
+  }, py::arg("paths"), py::arg("line") = false);
   m.def("is_image", [](const py::bytes& head) {
     std::string_view v = head;
     return tessark_cli::ContainerOf(reinterpret_cast<const unsigned char*>(v.data()), v.size()) != 0;
@@ -420,18 +574,18 @@ PYBIND11_MODULE(_tessark, m) {
 
   m.attr("IMAGE_EXTENSIONS") = py::tuple(py::cast(tessark_cli::kImageExtensions));
 
-  m.def("set_camera_data_fallback", [](const std::string& path) { tskSetCameraDataFallback(path.c_str()); });
+  m.def("set_camera_data_fallback", [](const std::string& path) { tskSetCameraDataFallback(CPath(path)); });
 
   m.def("rotate", [](const std::string& src, const std::string& dst, unsigned degrees) {
-    return PathCall([&] { return tskExifJpgRotate(src.c_str(), dst.c_str(), degrees); });
+    return PathCall([&] { return tskExifJpgRotate(CPath(src), CPath(dst), degrees); });
   });
   m.def("flip", [](const std::string& src, const std::string& dst, bool vertical) {
-    return PathCall([&] { return tskExifJpgFlip(src.c_str(), dst.c_str(), vertical ? 1 : 0); });
+    return PathCall([&] { return tskExifJpgFlip(CPath(src), CPath(dst), vertical ? 1 : 0); });
   });
   m.def("auto_orient", [](const std::string& src, const std::string& dst) {
-    return PathCall([&] { return tskExifJpgApplyOrientation(src.c_str(), dst.c_str()); });
+    return PathCall([&] { return tskExifJpgApplyOrientation(CPath(src), CPath(dst)); });
   });
   m.def("enable_thumbnail", [](const std::string& path, bool enable) {
-    return PathCall([&] { return tskEnableDCFThumb(path.c_str(), enable ? 1 : 0); });
+    return PathCall([&] { return tskEnableDCFThumb(CPath(path), enable ? 1 : 0); });
   });
 }

@@ -44,6 +44,12 @@ tsk::Status CExifImage::OpenAnyMemory(const void* data, size_t size) {
   return FindBlock(opened, container);
 }
 
+tsk::Status CExifImage::OpenAnySource(std::unique_ptr<tsk::ByteSource> source) {
+  tsk::Container container = tsk::Container::kJpeg;
+  const tsk::Status opened = m_jpeg.OpenAnySource(std::move(source), &container);
+  return FindBlock(opened, container);
+}
+
 tsk::Status CExifImage::FindBlock(tsk::Status opened, tsk::Container container) {
   m_container = tsk::Container::kJpeg;
   if (!opened) return opened;
@@ -126,6 +132,10 @@ Status OpenAnyImage(const char* path, int load, std::unique_ptr<CExifImage>* ima
 
 Status OpenAnyImageMemory(const void* data, size_t size, int load, std::unique_ptr<CExifImage>* image) {
   return NewImage(load, image, [&](CExifImage& i) { return i.OpenAnyMemory(data, size); });
+}
+
+Status OpenAnyImageSource(std::unique_ptr<ByteSource> source, int load, std::unique_ptr<CExifImage>* image) {
+  return NewImage(load, image, [&](CExifImage& i) { return i.OpenAnySource(std::move(source)); });
 }
 
 }  // namespace tsk

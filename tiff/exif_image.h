@@ -43,6 +43,8 @@ class CExifImage {
   tsk::Status OpenAny(const char* path);
   // The same on size bytes at data (see OpenMemory).
   tsk::Status OpenAnyMemory(const void* data, size_t size);
+  // The same on a source the image owns until Close (CExifFile::OpenAnySource).
+  tsk::Status OpenAnySource(std::unique_ptr<tsk::ByteSource> source);
   // See CExifFile::Close.
   tsk::Status Close();
   // The container of the open image.
@@ -121,6 +123,9 @@ Status OpenJpegImage(const char* path, int load, std::unique_ptr<CExifImage>* im
 // The same for an image of any container (CExifImage::OpenAny).
 Status OpenAnyImage(const char* path, int load, std::unique_ptr<CExifImage>* image);
 Status OpenAnyImageMemory(const void* data, size_t size, int load, std::unique_ptr<CExifImage>* image);
+// The same on a source the image takes; a source not taken (the image could
+// not be made) is destroyed before the return.
+Status OpenAnyImageSource(std::unique_ptr<ByteSource> source, int load, std::unique_ptr<CExifImage>* image);
 
 // Hides (enable 0) or restores (enable 1) the thumbnail of the file at path.
 // The file is held for exclusive access from the open to the close, so no

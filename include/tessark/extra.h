@@ -287,6 +287,40 @@ TSK_EXTRA_API int tskExifOpenImage(const char* path, int load, void** handle);
  * unchanged until tskExifGetDataEnd (as tskExifOpenMemory). */
 TSK_EXTRA_API int tskExifOpenImageMemory(const void* data, size_t size, int load, void** handle);
 
+/* --- Images read through the caller's callbacks ----------------------------
+ *
+ * An image handle over bytes the caller fetches on demand (a remote object,
+ * a stream of its own), asked for by range: the handle answers as for a
+ * file of the same bytes, and asks only for the ranges a local file would
+ * be read in (the first 12 KiB, then 4 KiB windows, larger values whole),
+ * never past the length. */
+
+typedef struct TSK_READER {
+  /* Copies up to size bytes of the data from offset on into buffer and
+   * stores how many in *got: fewer than size only where the data end.
+   * Returns 1, or 0 when the bytes could not be fetched (the call that
+   * needed them then fails as a read failure, TSK_ERR_FILE_IO). */
+  int (*read)(void* context, unsigned long long offset, void* buffer, size_t size, size_t* got);
+  /* Stores the data's length in bytes in *length; returns 1, or 0 when the
+   * length cannot be told (the open then fails with TSK_ERR_FILE_IO). */
+  int (*length)(void* context, unsigned long long* length);
+  /* Called exactly once when the library is done with context: by
+   * tskExifGetDataEnd, or before tskExifOpenImageReader returns 0. May be
+   * null. */
+  void (*release)(void* context);
+  void* context;
+} TSK_READER;
+
+/* Opens an image of any container, as tskExifOpenImage opens a file, over
+ * the reader's callbacks (the structure is copied; context passes to the
+ * handle, which owns it until release). The callbacks are called only
+ * from inside calls that take the handle (or this open), on the calling
+ * thread, one at a time, and must not call the library with the same
+ * handle. Such a handle cannot be written. A null reader, or one without
+ * read or length, reports TSK_ERR_BAD_ARGUMENT (release is still called
+ * when given); so does a null handle output. */
+TSK_EXTRA_API int tskExifOpenImageReader(const TSK_READER* reader, int load, void** handle);
+
 /* Stores the TSK_CONTAINER_ value of handle's image in *container (a null
  * output reports TSK_ERR_BAD_ARGUMENT). */
 TSK_EXTRA_API int tskExifGetContainer(void* handle, int* container);

@@ -6,14 +6,27 @@
         print(image.make, image.f_number, image.date_taken)
         thumb = image.thumbnail()              # JPEG bytes or None
 
-Every function accepts a path (str or os.PathLike) or, where it reads, the
-file's bytes. Failures raise tessark.Error (an OSError when the operating
-system gave the reason). The library's work runs without the GIL, so a
-thread pool reads files in parallel.
+What a function takes as its source:
+  - a path: str, or any os.PathLike (pathlib.Path); a path given as bytes
+    (os.fsencode) is tessark.Path(b"..."), since bytes are content. A name
+    that is not UTF-8 reaches the file unchanged; a NUL inside a path raises
+    ValueError (the C library would end the name there).
+  - the file's content: bytes, bytearray or memoryview;
+  - a file-like object opened for binary reading with read() and seek()
+    (an open file, io.BytesIO, an fsspec file): only the ranges the
+    metadata need are read, as from a local file.
+The functions that write (rotate, flip, auto_orient, the thumbnail switch)
+take paths only.
+
+Failures raise tessark.Error; where the operating system gave the reason it
+is also the built-in class (FileNotFoundError, PermissionError,
+IsADirectoryError, else OSError). The library's work runs without the GIL,
+so a thread pool reads files in parallel.
 """
 
 from __future__ import annotations
 
+import builtins as _builtins
 import datetime as _datetime
 import errno as _errno
 import os as _os
@@ -22,9 +35,11 @@ from typing import Any, Dict, Iterable, List, Optional, Tuple, Union
 
 from . import _tessark
 
+__version__ = _tessark.__version__
+
 __all__ = [
-    "Error", "Image", "read", "read_many", "record", "record_many", "is_image", "open", "rotate", "flip", "auto_orient",
-    "hide_thumbnail", "show_thumbnail", "TEXT_KEYS", "IMAGE_EXTENSIONS", "has_image_name",
+    "Error", "Path", "Image", "read", "read_many", "record", "record_many", "is_image", "open", "rotate", "flip",
+    "auto_orient", "hide_thumbnail", "show_thumbnail", "TEXT_KEYS", "IMAGE_EXTENSIONS", "has_image_name",
 ]
 
 PathOrBytes = Union[str, bytes, bytearray, memoryview, "_os.PathLike[str]"]
@@ -67,10 +82,15 @@ ERR_NOT_JPEG = 5000
 
 class Error(Exception):
     """A failure the library reported: `code` (a TSK_ERR_ code), `message`
-    and `errno` (0 when the operating system gave no reason).
+    (the reason in words, never empty), `errno` (0 when the operating system
+    gave no reason) and `filename` (None when no file is concerned).
 
-    When errno is known the exception is also an OSError (see _error), so
-    `except FileNotFoundError` and `except OSError` work as usual."""
+    A failure with an OS reason is raised as a class that is also the
+    built-in one: tessark.FileNotFoundError (ENOENT), tessark.PermissionError
+    (EACCES, EPERM), tessark.IsADirectoryError (EISDIR), else tessark.OSError,
+    so `except FileNotFoundError` and `except OSError` work as usual. Every
+    class pickles to itself with the same four values, so an error raised in
+    a process pool or on a Dask worker reaches the caller unchanged."""
 
     def __init__(self, code: int, message: str, errno: int = 0, filename: Optional[str] = None):
         super().__init__(code, message)
@@ -79,27 +99,53 @@ class Error(Exception):
         self.errno = errno
         self.filename = filename
 
+    def __reduce__(self):
+        return (type(self), (self.code, self.message, self.errno, self.filename), self.__dict__)
+
     def __str__(self) -> str:
         where = f"{self.filename}: " if self.filename else ""
         return f"{where}error {self.code}: {self.message}"
 
 
-class OSErrorWithCode(Error, OSError):
+class OSError(Error, _builtins.OSError):  # noqa: A001 - a tessark.Error that is also an OSError
     """tessark.Error raised for a failure whose operating-system reason is known."""
 
     def __init__(self, code: int, message: str, errno: int, filename: Optional[str] = None):
-        OSError.__init__(self, errno, message, filename)
+        _builtins.OSError.__init__(self, errno, message, filename)
         self.code = code
         self.message = message
         self.filename = filename
 
-    def __str__(self) -> str:
-        return Error.__str__(self)
+    __reduce__ = Error.__reduce__
+    __str__ = Error.__str__
+
+
+class FileNotFoundError(OSError, _builtins.FileNotFoundError):  # noqa: A001
+    """The file is not there (ENOENT)."""
+
+
+class PermissionError(OSError, _builtins.PermissionError):  # noqa: A001
+    """The file may not be read or written (EACCES, EPERM)."""
+
+
+class IsADirectoryError(OSError, _builtins.IsADirectoryError):  # noqa: A001
+    """A directory where a file was expected (EISDIR)."""
+
+
+# The name the class had before it was split by reason.
+OSErrorWithCode = OSError
+
+_OS_ERROR_CLASSES = {
+    _errno.ENOENT: FileNotFoundError,
+    _errno.EACCES: PermissionError,
+    _errno.EPERM: PermissionError,
+    _errno.EISDIR: IsADirectoryError,
+}
 
 
 def _error(code: int, message: str, errno: int = 0, filename: Optional[str] = None) -> Error:
     if errno:
-        return OSErrorWithCode(code, message, errno, filename)
+        return _OS_ERROR_CLASSES.get(errno, OSError)(code, message, errno, filename)
     return Error(code, message, 0, filename)
 
 
@@ -115,10 +161,70 @@ def _fspath(path: Any) -> str:
     return p
 
 
+class Path(_os.PathLike):
+    """A path given as its bytes (bytes alone are a file's content):
+    tessark.read(tessark.Path(os.fsencode(name)))."""
+
+    __slots__ = ("_path",)
+
+    def __init__(self, path: Union[bytes, str, "_os.PathLike"]):
+        self._path = _os.fsencode(_os.fspath(path))
+
+    def __fspath__(self) -> bytes:
+        return self._path
+
+    def __repr__(self) -> str:
+        return f"tessark.Path({self._path!r})"
+
+    def __eq__(self, other) -> bool:
+        return isinstance(other, Path) and other._path == self._path
+
+    def __hash__(self) -> int:
+        return hash(self._path)
+
+    def __reduce__(self):
+        return (Path, (self._path,))
+
+
 def _native_path(path: Any) -> bytes:
     """The path's bytes, as the library takes them: a name that is not UTF-8
-    (str with surrogate escapes, or bytes) reaches the file unchanged."""
-    return _os.fsencode(_os.fspath(path))
+    (str with surrogate escapes, or bytes) reaches the file unchanged. A NUL
+    inside would end the name early in the library: ValueError."""
+    if isinstance(path, (bytes, bytearray, memoryview)):
+        raise TypeError("a path is str or os.PathLike; bytes are a file's content (use tessark.Path(b) for a bytes path)")
+    p = _os.fsencode(_os.fspath(path))
+    if b"\0" in p:
+        raise ValueError(f"embedded null byte in path {p!r}")
+    return p
+
+
+def _is_content(source: Any) -> bool:
+    return isinstance(source, (bytes, bytearray, memoryview))
+
+
+def _is_file_like(source: Any) -> bool:
+    return not isinstance(source, (str, _os.PathLike)) and hasattr(source, "read") and hasattr(source, "seek")
+
+
+def _file_reader(f: Any):
+    """(fetch, length) over a binary file-like object: fetch(offset, size)
+    gives the bytes there, fewer only at its end."""
+    length = f.seek(0, _os.SEEK_END)
+    if length is None:  # some objects' seek returns nothing
+        length = f.tell()
+
+    def fetch(offset: int, size: int) -> bytes:
+        f.seek(offset)
+        return f.read(size)
+
+    return fetch, length
+
+
+def _file_like_name(f: Any) -> Optional[str]:
+    name = getattr(f, "name", None)
+    if isinstance(name, bytes):
+        return _os.fsdecode(name)
+    return name if isinstance(name, str) else None
 
 
 def _fraction(pair) -> Optional[_Fraction]:
@@ -138,8 +244,11 @@ class Image:
     def __init__(self, source: PathOrBytes):
         self._name = None
         try:
-            if isinstance(source, (bytes, bytearray, memoryview)):
+            if _is_content(source):
                 self._native = _tessark.Image.from_bytes(bytes(source))
+            elif _is_file_like(source):
+                self._name = _file_like_name(source)
+                self._native = _tessark.Image(*_file_reader(source))
             else:
                 self._name = _fspath(source)
                 self._native = _tessark.Image(_native_path(source))
@@ -278,9 +387,18 @@ def open(source: PathOrBytes) -> Image:  # noqa: A001 - the module's natural ver
 def _line(source: PathOrBytes, name: Optional[str]):
     """The host's JSON line for source as a dict, with the errno of its
     failure (0 when it was read or failed without an OS reason)."""
-    if isinstance(source, (bytes, bytearray, memoryview)):
+    if _is_content(source):
         out, os_error = _tessark.record_bytes(bytes(source), "" if name is None else name)
         if name is None:
+            out["file"] = None
+        return out, os_error
+    if _is_file_like(source):
+        fetch, length = _file_reader(source)
+        label = name if name is not None else _file_like_name(source)
+        out, os_error, _, _, failure = _tessark.record_reader(fetch, length, label or "", False)
+        if failure is not None:
+            raise failure
+        if label is None:
             out["file"] = None
         return out, os_error
     return _tessark.record_path(_native_path(source))
@@ -309,7 +427,7 @@ def _lines(sources: Iterable[PathOrBytes]) -> List[Tuple[Dict[str, Any], int]]:
     call that holds the GIL only to build their dicts."""
     sources = list(sources)
     out: List[Any] = [None] * len(sources)
-    paths = [i for i, s in enumerate(sources) if not isinstance(s, (bytes, bytearray, memoryview))]
+    paths = [i for i, s in enumerate(sources) if not _is_content(s) and not _is_file_like(s)]
     for i, line in zip(paths, _tessark.record_paths([_native_path(sources[i]) for i in paths])):
         out[i] = tuple(line)
     for i, source in enumerate(sources):

@@ -15,7 +15,14 @@ from __future__ import annotations
 
 from typing import Iterable, List, Optional, Sequence, Tuple, Union
 
-import fsspec
+try:
+    import dask.bag  # noqa: F401 - checked here so the message names every package
+    import fsspec
+except ImportError as exc:  # pragma: no cover - depends on the machine
+    raise ImportError(
+        f"tessark.dask needs Dask and fsspec ({exc.name} is missing): install python3-dask, "
+        "python3-distributed and python3-fsspec (Debian), plus python3-aiohttp and python3-requests "
+        "for http:// URLs") from exc
 
 import tessark
 
