@@ -396,6 +396,33 @@ py::object TagObject(const TagValue& v) {
   return py::bytes(v.bytes);
 }
 
+// For a JPEG without Exif data, the failure the host gives when its marker
+// segments or image data are cut short (tessark info reads such a file
+// whole too): the data are fetched whole and judged as in memory. Call
+// without the GIL.
+std::optional<tessark_cli::Failure> CutShortJpeg(PyReader& reader) {
+  std::string data;
+  {
+    py::gil_scoped_acquire gil;
+    try {
+      py::bytes all = reader.fetch(0, reader.length);
+      data = all;
+    } catch (py::error_already_set& e) {
+      reader.error = e.value();
+      return tessark_cli::Failure{TSK_ERR_FILE_IO, "the data could not be fetched"};
+    }
+  }
+  tessark_cli::ClearError();
+  int complete = 1;
+  if (tskExifGetMemoryDataComplete(data.data(), data.size(), &complete)) {
+    if (complete) return std::nullopt;
+    return tessark_cli::Failure{TSK_ERR_FILE_IO, "truncated JPEG data (cut short before any Exif data)"};
+  }
+  std::optional<tessark_cli::Failure> f = tessark_cli::ReportedFailure();
+  if (f) tessark_cli::ExplainReadFailure(*f);
+  return f;
+}
+
 // The host's record of the image reader fetches, named name (call without
 // the GIL).
 tessark_cli::InfoRecord ReadInfoOverReader(const std::shared_ptr<PyReader>& reader, const std::string& name) {
@@ -405,6 +432,7 @@ tessark_cli::InfoRecord ReadInfoOverReader(const std::shared_ptr<PyReader>& read
   void* h = nullptr;
   if (!PyReader::Open(reader, &h)) {
     r.error = tessark_cli::ImageOpenFailure(reader->head, reader->headLen, &r.container);
+    if (!r.error && r.container == TSK_CONTAINER_JPEG) r.error = CutShortJpeg(*reader);
     return r;
   }
   tessark_cli::ReadInfoFromHandle(h, r);
