@@ -3,8 +3,9 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -25,52 +26,26 @@ unsigned DefaultJobs() {
 
 namespace {
 
-// A walk that waits for room waits until this share of the window is free,
-// so that it is woken once per many items rather than once per item.
-constexpr size_t kRoomShare = 8;
-
-// Counters written by one side and read by the other, each on a line of its
-// own so that a worker's claim does not slow the walk's publishing.
-struct alignas(64) Counter {
-  std::atomic<uint64_t> value{0};
-};
+// Items a worker takes at once at most: claiming and finishing cost one
+// lock each, shared by the batch. A worker takes less when few items wait,
+// so that each of the others still finds some.
+constexpr uint64_t kMaxBatch = 16;
+// Items the walk collects before it shows them to the workers (sooner when
+// the window is full or the walk ends), so that it takes the lock once per
+// a few items rather than once per item.
+constexpr uint64_t kPublishEvery = 8;
 
 // One place of the window: the item walked into it and the result worked
 // out of it. The result's strings keep their capacity from item to item,
-// so a steady run allocates no result memory; what a worker allocates while
-// working it is freed on that worker.
+// so a steady run allocates no result memory; what work returns is copied
+// in and destroyed on the thread that called it, so the memory of a file's
+// work is freed where it was taken (no allocator lock shared between
+// threads for it).
 struct alignas(64) Slot {
   WalkItem item;
   FileResult result;
-  // Which pass of the window the item in the slot belongs to: ticket t is
-  // in its slot once lap is t / window + 1.
-  std::atomic<uint32_t> lap{0};
-  std::atomic<bool> done{false};
-  // A worker that sleeps at the slot counts itself in sleepers for as long
-  // as it may sleep on bell; whoever fills the slot (or ends the walk)
-  // rings it only when the count is not 0, so a worker that found its item
-  // awake costs no system call. A count rather than one mark, since more
-  // than one worker can wait at a slot, each for its own lap: the worker
-  // of the slot's last lap on its way out when the one of the next lap
-  // comes, or, with a window narrower than the jobs, workers of several
-  // laps ahead of the walk. Each takes back only itself, and a ring wakes
-  // them all to look again.
-  std::atomic<uint32_t> sleepers{0};
-  std::atomic<uint32_t> bell{0};
+  bool done = false;  // the result is in; guarded by the run's lock
 };
-
-void Ring(Slot& s) {
-  if (s.sleepers.load() != 0) {
-    s.bell.fetch_add(1);
-    s.bell.notify_all();
-  }
-}
-
-void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
 
 // Copies a result into a slot's kept one, reusing its capacity.
 void Keep(FileResult& kept, FileResult&& r) {
@@ -80,6 +55,173 @@ void Keep(FileResult& kept, FileResult&& r) {
   kept.skipped = r.skipped;
   kept.record = std::move(r.record);
 }
+
+// The state a run's threads share. Tickets number the items in walk order;
+// item t lives in slot t % window. The walk fills slots past `walked` on
+// its own (no one else looks there) and makes them visible by moving
+// `walked` under the lock; a worker claims a run of tickets from `claimed`
+// under the lock, works them without it, and marks them done under it.
+// Whoever then finds the next item to emit done becomes the emitter (one at
+// a time: `emitting`), takes the done run, emits it without the lock and
+// moves `emitted`, which frees the run's slots for the walk.
+class Run {
+ public:
+  Run(unsigned jobs, size_t window, const std::function<FileResult(const WalkItem&)>& work,
+      const std::function<void(const FileResult&)>& emit)
+      : jobs_(jobs), window_(window), slots_(new Slot[window]), work_(work), emit_(emit) {}
+
+  // A worker: works claimed runs until the walk has ended and every item is
+  // claimed.
+  void Work() {
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      while (claimed_ == walked_ && !ended_) {
+        ++idle_;
+        workReady_.wait(lock);
+        --idle_;
+      }
+      if (claimed_ == walked_) return;
+      WorkBatch(lock);
+    }
+  }
+
+  // The walk (the calling thread): puts item into the next slot, waiting
+  // for room or working items itself while the window is full. True when
+  // it showed the items to the workers.
+  bool Put(WalkItem&& item) {
+    if (next_ == roomEnd_) MakeRoom();
+    slots_[next_ % window_].item = std::move(item);
+    ++next_;
+    if (next_ - shown_ < kPublishEvery && next_ != roomEnd_) return false;
+    Publish();
+    return true;
+  }
+
+  // The walk has ended: shows what it holds and lets idle workers go.
+  void End() {
+    std::lock_guard<std::mutex> lock(m_);
+    walked_ = shown_ = next_;
+    ended_ = true;
+    workReady_.notify_all();
+  }
+
+  // After the workers are joined: works and emits whatever is left.
+  void Finish() {
+    std::unique_lock<std::mutex> lock(m_);
+    while (claimed_ != walked_) WorkBatch(lock);
+    EmitDone(lock);
+  }
+
+  // Whether to start a worker now (asked after the walk showed items):
+  // while fewer than jobs - 1 run and more items wait unclaimed than
+  // workers run.
+  bool WantsWorker(size_t running) {
+    if (running + 1 >= jobs_) return false;
+    std::lock_guard<std::mutex> lock(m_);
+    return walked_ - claimed_ > running;
+  }
+
+  void LimitJobs(unsigned jobs) { jobs_ = jobs; }
+
+ private:
+  // Claims a run of items, works it without the lock, marks it done and
+  // emits what is done in order. Called with the lock held and items
+  // unclaimed; returns with the lock held.
+  void WorkBatch(std::unique_lock<std::mutex>& lock) {
+    const uint64_t waiting = walked_ - claimed_;
+    const uint64_t n = std::clamp<uint64_t>(waiting / jobs_, 1, kMaxBatch);
+    const uint64_t first = claimed_;
+    claimed_ += n;
+    lock.unlock();
+    for (uint64_t t = first; t < first + n; ++t) {
+      Slot& s = slots_[t % window_];
+      Keep(s.result, work_(s.item));
+    }
+    lock.lock();
+    for (uint64_t t = first; t < first + n; ++t) slots_[t % window_].done = true;
+    EmitDone(lock);
+  }
+
+  // Emits the done items in order from the next one on, unless another
+  // thread is at it (that one sees these: it looks again before it stops).
+  void EmitDone(std::unique_lock<std::mutex>& lock) {
+    if (emitting_) return;
+    emitting_ = true;
+    for (;;) {
+      const uint64_t from = emitted_;
+      uint64_t to = from;
+      while (to < walked_ && slots_[to % window_].done) ++to;
+      if (to == from) break;
+      lock.unlock();
+      // Done slots before `emitted` are touched by no one else: the workers
+      // are through with them and the walk waits for `emitted` to pass them.
+      for (uint64_t t = from; t < to; ++t) emit_(slots_[t % window_].result);
+      lock.lock();
+      for (uint64_t t = from; t < to; ++t) slots_[t % window_].done = false;
+      emitted_ = to;
+      if (walkWaits_) roomReady_.notify_one();
+    }
+    emitting_ = false;
+  }
+
+  // Shows the items walked since the last time to the workers.
+  void Publish() {
+    std::lock_guard<std::mutex> lock(m_);
+    PublishLocked();
+  }
+  void PublishLocked() {
+    const uint64_t added = next_ - shown_;
+    walked_ = shown_ = next_;
+    roomEnd_ = emitted_ + window_;
+    if (idle_ == 0 || added == 0) return;
+    if (added >= idle_) {
+      workReady_.notify_all();
+    } else {
+      for (uint64_t i = 0; i < added; ++i) workReady_.notify_one();
+    }
+  }
+
+  // The window is full up to the walk: the walk works unclaimed items
+  // itself (it counts among the jobs) and otherwise sleeps until the output
+  // has moved on.
+  void MakeRoom() {
+    std::unique_lock<std::mutex> lock(m_);
+    PublishLocked();
+    while (next_ == roomEnd_) {
+      if (claimed_ != walked_) {
+        WorkBatch(lock);
+      } else {
+        walkWaits_ = true;
+        roomReady_.wait(lock);
+        walkWaits_ = false;
+      }
+      roomEnd_ = emitted_ + window_;
+    }
+  }
+
+  unsigned jobs_;
+  const size_t window_;
+  std::unique_ptr<Slot[]> slots_;
+  const std::function<FileResult(const WalkItem&)>& work_;
+  const std::function<void(const FileResult&)>& emit_;
+
+  // The walk's own: the next ticket it fills, the first it has not shown,
+  // and the first it may not fill yet (a window past the last emitted it saw).
+  uint64_t next_ = 0;
+  uint64_t shown_ = 0;
+  uint64_t roomEnd_ = 0;
+
+  std::mutex m_;
+  std::condition_variable workReady_;  // items to claim, or the end
+  std::condition_variable roomReady_;  // the output moved on
+  uint64_t walked_ = 0;                // tickets before it are visible to workers
+  uint64_t claimed_ = 0;
+  uint64_t emitted_ = 0;
+  uint64_t idle_ = 0;  // workers asleep on workReady_
+  bool ended_ = false;
+  bool emitting_ = false;
+  bool walkWaits_ = false;
+};
 
 }  // namespace
 
@@ -96,18 +238,6 @@ void RunOrdered(const std::function<bool(WalkItem&)>& nextItem, unsigned jobs,
     while (nextItem(item)) emit(work(item));
     return;
   }
-  // Every item has a ticket, its place in walk order. The walk (this
-  // thread) puts item t into slot t % window once item t - window is
-  // emitted and then publishes it (the slot's lap, then `walked`); each
-  // worker claims the next ticket by one atomic step, waits at the slot for
-  // the item, works it in place and marks it done; whoever finds the next
-  // item in order done emits it and every done one behind it, one emitter
-  // at a time. Nothing is locked: a held-up worker holds up only the
-  // emission of its one item, and the walk, the workers and the emitter
-  // meet on counters. A worker waits at its own slot, so the walk wakes
-  // only the worker it has an item for (and any other of a later lap
-  // waiting there), and only when one sleeps; the walk waiting for room
-  // sleeps until a share of the window is free.
   std::vector<WalkItem> first;
   first.reserve(limits.firstItems);
   while (first.size() < limits.firstItems && nextItem(item)) {
@@ -120,122 +250,38 @@ void RunOrdered(const std::function<bool(WalkItem&)>& nextItem, unsigned jobs,
   }
 
   const size_t window = std::max<size_t>(std::min(size_t(jobs) * limits.windowPerJob, limits.maxWindow), 1);
-  const int spins = limits.spins;
-  const uint64_t roomChunk = std::max<uint64_t>(window / kRoomShare, 1);
-  std::unique_ptr<Slot[]> slots(new Slot[window]);
-  Counter walked, claimed, emitted;
-  std::atomic<bool> ended{false};
-  // The emitted count the walk sleeps for (none: UINT64_MAX), and what it
-  // sleeps on.
-  std::atomic<uint64_t> roomWanted{UINT64_MAX};
-  std::atomic<uint32_t> roomBell{0};
-  std::atomic<bool> emitting{false};
-
-  // Emits the done items in order from the next one on, unless another
-  // thread is at it. After letting go it looks again, so an item marked
-  // done while it was letting go is never left behind.
-  auto emitDone = [&] {
-    for (;;) {
-      if (emitting.exchange(true)) return;  // the emitter will see ours
-      uint64_t e = emitted.value.load(std::memory_order_relaxed);
-      for (;;) {
-        Slot& s = slots[e % window];
-        if (!s.done.load(std::memory_order_acquire)) break;
-        emit(s.result);
-        s.done.store(false, std::memory_order_relaxed);
-        emitted.value.store(++e);
-        uint64_t want = roomWanted.load();
-        // Only the request seen is taken back: the walk may have made a
-        // later one meanwhile, which must stand.
-        if (e >= want && roomWanted.compare_exchange_strong(want, UINT64_MAX)) {
-          roomBell.fetch_add(1);
-          roomBell.notify_one();
-        }
-      }
-      emitting.store(false);
-      if (!slots[e % window].done.load()) return;
-    }
-  };
-
-  auto worker = [&] {
-    for (;;) {
-      const uint64_t t = claimed.value.fetch_add(1, std::memory_order_relaxed);
-      Slot& s = slots[t % window];
-      const uint32_t lap = static_cast<uint32_t>(t / window + 1);
-      for (int looks = 0; s.lap.load(std::memory_order_acquire) != lap; ++looks) {
-        if (ended.load() && t >= walked.value.load()) return;  // the walk ended before ticket t
-        if (looks < spins) {
-          Pause();
-          continue;
-        }
-        // Counted before the last look: the walk fills the slot (or ends)
-        // before it reads the count, or this look sees the item (or the end).
-        const uint32_t rung = s.bell.load();
-        s.sleepers.fetch_add(1);
-        if (s.lap.load() != lap && !ended.load()) s.bell.wait(rung);
-        s.sleepers.fetch_sub(1);
-      }
-      Keep(s.result, work(s.item));
-      s.done.store(true);
-      emitDone();
-    }
-  };
-
+  Run run(jobs, window, work, emit);
   std::vector<std::thread> threads;
   threads.reserve(jobs);
   // Starts one more worker; false when the system gives no more threads
   // (a limit on processes or memory): the run goes on with those it has.
   auto start = [&] {
     try {
-      threads.emplace_back(worker);
+      threads.emplace_back([&run] { run.Work(); });
       return true;
     } catch (const std::system_error&) {
       return false;
     }
   };
-  // The first worker starts before any item is published, so that a run
-  // that gets no thread at all works every item on this thread instead.
+  // The first worker starts before any item is shown, so that a run that
+  // gets no thread at all works every item on this thread instead.
   if (!start()) {
     for (const WalkItem& i : first) emit(work(i));
     while (nextItem(item)) emit(work(item));
     return;
   }
-  uint64_t next = 0;  // the ticket the walk fills next
-  // Publishes one walked item: into its slot once the item a window before
-  // it is out, then visible to the workers; starts a worker while items
-  // wait unclaimed and fewer than jobs run.
-  auto publish = [&](WalkItem&& walkedItem) {
-    if (next - emitted.value.load(std::memory_order_acquire) >= window) {
-      // Sleeps until a share of the window is free, not just one place.
-      for (;;) {
-        roomWanted.store(next - window + roomChunk);
-        const uint32_t rung = roomBell.load();
-        if (next - emitted.value.load() < window) break;
-        roomBell.wait(rung);
-      }
-      roomWanted.store(UINT64_MAX);
-    }
-    Slot& s = slots[next % window];
-    s.item = std::move(walkedItem);
-    s.lap.store(static_cast<uint32_t>(next / window + 1));
-    walked.value.store(++next);
-    Ring(s);
-    if (threads.size() < jobs &&
-        int64_t(next - claimed.value.load(std::memory_order_relaxed)) > int64_t(threads.size())) {
-      if (!start()) jobs = static_cast<unsigned>(threads.size());
-    }
+  auto put = [&](WalkItem&& walked) {
+    if (run.Put(std::move(walked)) && run.WantsWorker(threads.size()) && !start()) run.LimitJobs(static_cast<unsigned>(threads.size() + 1));
   };
-  for (WalkItem& i : first) publish(std::move(i));
+  for (WalkItem& i : first) put(std::move(i));
   first.clear();
   while (nextItem(item)) {
-    publish(std::move(item));
+    put(std::move(item));
     item = WalkItem{};
   }
-  ended.store(true);
-  // The workers that claimed tickets past the end wait at their slots.
-  for (size_t i = 0; i < window; ++i) Ring(slots[i]);
+  run.End();
   for (std::thread& t : threads) t.join();
-  emitDone();  // every worker has emitted what it found done; nothing is left
+  run.Finish();
 }
 
 }  // namespace tessark_cli

@@ -36,26 +36,25 @@ struct RunLimits {
   // few of the scheduler's time slices while one is preempted.
   size_t windowPerJob = 256;
   size_t maxWindow = 16384;
-  // Looks a worker takes at its slot before it sleeps there. The default is
-  // some tens of microseconds of pause instructions: the walk yields an item
-  // in about a microsecond, so a worker a few items ahead of it finds its
-  // item without a sleep, and the walk does not pay a wake-up per item.
-  int spins = 1000;
 };
 
-// Calls work on each item the walk yields, on `jobs` threads (1: on this
-// thread, no others), and emit with each result in walk order. With one
-// job both run on this thread; with more, this thread walks and the
-// workers (started while walked items wait unclaimed, so a walk that ends
-// within its first limits.firstItems items runs on this thread alone) call
-// emit, one call at a time (each call happens before the next, whichever
-// thread makes it), so emit needs no lock of its own. Workers take one
-// item at a time and share no lock; at most a window of a few hundred items
-// per worker (16,384 in all) is walked ahead of the output, so memory does
-// not grow with the number of files. When the system gives fewer threads
-// than jobs (a limit on processes or memory), the run goes on with the
-// workers it got, or on this thread alone. work must be safe to call from
-// several threads at once.
+// Calls work on each item the walk yields on `jobs` threads in all, this
+// one among them, and emit with each result in walk order. With one job
+// both run on this thread. With more, this thread walks and jobs - 1
+// workers work (started while walked items wait unclaimed, so a walk that
+// ends within its first limits.firstItems items runs on this thread alone);
+// the walk works items too whenever the window ahead of the output is full,
+// so the run uses `jobs` processors, not one more. Whoever finishes the
+// next item in order calls emit, one call at a time (each call happens
+// before the next, whichever thread makes it), so emit needs no lock of its
+// own. Threads that wait (for an item, for room in the window) sleep on a
+// condition variable; they never spin. At most a window of a few hundred
+// items per job (16,384 in all) is walked ahead of the output, so memory
+// does not grow with the number of files. What work returns is destroyed
+// on the thread that called it. When the system gives fewer threads than
+// jobs (a limit on processes or memory), the run goes on with the workers
+// it got, or on this thread alone. work must be safe to call from several
+// threads at once.
 void RunOrdered(FileWalk& walk, unsigned jobs, const std::function<FileResult(const WalkItem&)>& work,
                 const std::function<void(const FileResult&)>& emit, const RunLimits& limits = {});
 

@@ -272,15 +272,20 @@ TEST(CliParallel, ManyWorkersGiveTheOutputOfOne) {
   for (const char* format : {"--json", "--csv"}) {
     SCOPED_TRACE(format);
     Result one = host.Run({"info", format, "-r", "-j", "1", root});
-    Result eight = host.Run({"info", format, "-r", "-j", "8", root});
     EXPECT_EQ(one.status, 1);
-    EXPECT_EQ(eight.status, 1);
     EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), format[2] == 'j' ? 9900 : 9901);
-    const auto diff = std::mismatch(one.out.begin(), one.out.end(), eight.out.begin(), eight.out.end());
-    EXPECT_TRUE(one.out == eight.out) << "stdout differs at byte " << (diff.first - one.out.begin()) << ": "
-                                      << std::string(diff.first, std::min(diff.first + 80, one.out.end())) << " | "
-                                      << std::string(diff.second, std::min(diff.second + 80, eight.out.end()));
-    EXPECT_TRUE(one.err == eight.err) << "stderr differs";
+    // Every number of jobs, the default (one per processor) and more jobs
+    // than processors among them.
+    for (const char* jobs : {"2", "3", "8", "", "64"}) {
+      SCOPED_TRACE(std::string("-j ") + (*jobs ? jobs : "default"));
+      Result many = *jobs ? host.Run({"info", format, "-r", "-j", jobs, root}) : host.Run({"info", format, "-r", root});
+      EXPECT_EQ(many.status, 1);
+      const auto diff = std::mismatch(one.out.begin(), one.out.end(), many.out.begin(), many.out.end());
+      EXPECT_TRUE(one.out == many.out) << "stdout differs at byte " << (diff.first - one.out.begin()) << ": "
+                                       << std::string(diff.first, std::min(diff.first + 80, one.out.end())) << " | "
+                                       << std::string(diff.second, std::min(diff.second + 80, many.out.end()));
+      EXPECT_TRUE(one.err == many.err) << "stderr differs";
+    }
     EXPECT_EQ(std::count(one.err.begin(), one.err.end(), '\n'), 100);
   }
 }

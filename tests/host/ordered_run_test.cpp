@@ -82,15 +82,15 @@ struct Window {
 
 const Window kWindows[] = {
     {"default", [](unsigned) { return RunLimits{}; }},
-    {"one_per_job_no_spin", [](unsigned) { return RunLimits{.windowPerJob = 1, .spins = 0}; }},
-    {"two_per_job", [](unsigned) { return RunLimits{.windowPerJob = 2, .spins = 10}; }},
+    {"one_per_job", [](unsigned) { return RunLimits{.windowPerJob = 1}; }},
+    {"two_per_job", [](unsigned) { return RunLimits{.windowPerJob = 2}; }},
     {"three_per_job", [](unsigned) { return RunLimits{.windowPerJob = 3}; }},
     // Fewer places than workers: several workers wait at one slot, each for
     // its own lap.
     {"half_the_jobs_in_all",
-     [](unsigned jobs) { return RunLimits{.windowPerJob = 1, .maxWindow = std::max(jobs / 2, 1u), .spins = 0}; }},
+     [](unsigned jobs) { return RunLimits{.windowPerJob = 1, .maxWindow = std::max(jobs / 2, 1u)}; }},
     {"one_in_all_no_first_items",
-     [](unsigned) { return RunLimits{.firstItems = 0, .windowPerJob = 1, .maxWindow = 1, .spins = 1}; }},
+     [](unsigned) { return RunLimits{.firstItems = 0, .windowPerJob = 1, .maxWindow = 1}; }},
 };
 
 struct Case {
@@ -175,6 +175,8 @@ TEST_P(OrderedRun, EmitsEachItemOnceInWalkOrder) {
     std::atomic<size_t> emits{0}, outOfOrder{0}, wrongResult{0}, overlapping{0}, emitterThreads{0};
     std::atomic<bool> inEmit{false};
     std::thread::id caller;  // the thread that calls RunOrdered
+    std::mutex threadsMutex;
+    std::set<std::thread::id> workThreads;  // the threads besides the caller that worked items
 
     auto work = [&](const WalkItem& item) {
       const size_t i = IndexOf(item.path);
@@ -182,6 +184,10 @@ TEST_P(OrderedRun, EmitsEachItemOnceInWalkOrder) {
       rng.seed(seed + static_cast<unsigned>(i));
       Spend(r.work, rng);
       worked[std::min(i, r.count)].fetch_add(1);
+      if (std::this_thread::get_id() != caller) {
+        std::lock_guard<std::mutex> lock(threadsMutex);
+        workThreads.insert(std::this_thread::get_id());
+      }
       FileResult result;
       result.out = item.path + "\n";
       if (i % 3 == 0) result.err = "failed: " + item.path + "\n";
@@ -238,6 +244,9 @@ TEST_P(OrderedRun, EmitsEachItemOnceInWalkOrder) {
     if (c.jobs == 1 || r.count < limits.firstItems) {
       EXPECT_EQ(emitterThreads.load(), 0u);
     }
+    // The walk counts among the jobs: no more than jobs threads work, the
+    // caller one of them.
+    EXPECT_LE(workThreads.size() + 1, std::max(c.jobs, 1u));
     if (HasFailure()) return;
   }
 }
