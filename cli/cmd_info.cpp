@@ -15,6 +15,7 @@
 #include "info_record.h"
 #include "info_table.h"
 #include "json_writer.h"
+#include "name_list.h"
 #include "open_failure.h"
 #include "ordered_run.h"
 #include "progress.h"
@@ -34,6 +35,7 @@ struct InfoOptions {
   std::vector<std::string> extensions;
   unsigned jobs = 0;  // 0: one per processor
   std::vector<std::string> inputs;
+  NameListOptions list;
 
   Format format() const { return json ? Format::kJson : csv ? Format::kCsv : Format::kTable; }
 };
@@ -116,22 +118,29 @@ int RunInfo(const InfoOptions& o) {
 
 void AddInfoCommand(CLI::App& app, int& status) {
   auto o = std::make_shared<InfoOptions>();
-  CLI::App* cmd = app.add_subcommand("info", "Show the Exif metadata of JPEG files");
+  CLI::App* cmd = app.add_subcommand("info", "Show the Exif metadata of image files");
   cmd->footer(
-      "FILE - reads one image from standard input. Directories stand for the JPEG\n"
-      "files in them (judged by content, or by name with --ext), in sorted order.\n"
+      "Reads JPEG, HEIF (HEIC, HEIF, AVIF), TIFF and the raw files built on it (DNG,\n"
+      "NEF, CR2, ARW, PEF, ORF, RW2, ...), PNG and WebP, each told by its content.\n"
+      "FILE - reads one image from standard input. Directories stand for the image\n"
+      "files in them (judged by content, or by name with --ext), in sorted order; a\n"
+      "file named as an image that is empty, cut short or no image gives its error.\n"
       "A file that fails is reported on standard error and the run goes on.\n"
       "Examples:\n"
       "  tessark info photo.jpg\n"
       "  cat photo.jpg | tessark info -\n"
       "  tessark info --json -r ~/Pictures > metadata.jsonl\n"
-      "  tessark info --csv -r --ext jpg,jpeg DCIM > metadata.csv");
+      "  tessark info --csv -r --ext jpg,jpeg DCIM > metadata.csv\n"
+      "  find DCIM -newer last-run -print0 | tessark info --json --files-from - -0");
   CLI::Option* json = cmd->add_flag("--json", o->json, "One JSON object per file, one per line (JSON Lines)");
   CLI::Option* csv = cmd->add_flag("--csv", o->csv, "A CSV table: a header line, then one line per file");
   json->excludes(csv);
   cmd->add_flag("-r,--recursive", o->recursive, "Walk directories recursively");
   cmd->add_option("--ext", o->extensions, "In directories, take only files with these extensions (any case)")
       ->delimiter(',')
+      ->expected(1)  // one list per --ext (the names after it are files), any number of --ext
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->type_name("EXT,...")
       ->transform([](std::string e) {
         if (!e.empty() && e[0] == '.') e.erase(0, 1);
@@ -142,8 +151,12 @@ void AddInfoCommand(CLI::App& app, int& status) {
       ->type_name("N")
       ->check(CLI::Range(1u, 1024u));
   cmd->add_flag("-q,--quiet", o->quiet, "No failure lines on standard error (the exit status still tells)");
-  cmd->add_option("FILE", o->inputs, "JPEG files and directories; - for standard input")->required()->type_name("");
-  cmd->callback([o, &status] { status = RunInfo(*o); });
+  AddNameListOptions(cmd, o->list);
+  cmd->add_option("FILE", o->inputs, "Image files and directories; - for standard input")->type_name("");
+  cmd->callback([o, &status] {
+    status = TakeListedNames("info", o->list, o->inputs);
+    if (status == kExitOk) status = RunInfo(*o);
+  });
 }
 
 }  // namespace tessark_cli

@@ -17,6 +17,7 @@
 #include "progress.h"
 #include "report_model.h"
 #include "report_page.h"
+#include "name_list.h"
 #include "report_record.h"
 #include "report_summary.h"
 #include "tessark/tessark.h"
@@ -27,6 +28,7 @@ namespace {
 
 struct ReportOptions {
   std::vector<std::string> inputs;
+  NameListOptions list;
   std::string output;
   bool jsonSummary = false;
   size_t thumbnails = 200;
@@ -127,7 +129,8 @@ void AddReportCommand(CLI::App& app, int& status) {
   auto o = std::make_shared<ReportOptions>();
   CLI::App* cmd = app.add_subcommand("report", "Make an HTML page of charts and thumbnails of photo folders");
   cmd->footer(
-      "Directories are walked recursively for JPEG files (judged by content). The\n"
+      "Directories are walked recursively for image files (JPEG, HEIF, TIFF and raw,\n"
+      "PNG, WebP; judged by content, a file named as one always accounted for). The\n"
       "page holds everything it shows and loads nothing: histograms of 35 mm focal\n"
       "length, f-number, exposure time, ISO and exposure bias; photos per camera,\n"
       "lens and month; focal length against exposure time; GPS positions; a grid of\n"
@@ -135,7 +138,8 @@ void AddReportCommand(CLI::App& app, int& status) {
       "Examples:\n"
       "  tessark report ~/Pictures -o pictures.html\n"
       "  tessark report ~/Pictures --json-summary > summary.json");
-  cmd->add_option("DIR", o->inputs, "Directories and JPEG files")->required()->type_name("");
+  cmd->add_option("DIR", o->inputs, "Directories and image files")->type_name("");
+  AddNameListOptions(cmd, o->list);
   cmd->add_option("-o,--output", o->output, "The HTML file to write ('-': standard output)")->type_name("FILE");
   cmd->add_flag("--json-summary", o->jsonSummary, "Print the numbers of the charts (bins and counts) as JSON");
   cmd->add_option("--thumbnails", o->thumbnails, "Most thumbnails in the grid")
@@ -146,7 +150,10 @@ void AddReportCommand(CLI::App& app, int& status) {
       ->type_name("N")
       ->check(CLI::Range(1u, 1024u));
   cmd->add_flag("-q,--quiet", o->quiet, "No failure lines on standard error (the page and the exit status still tell)");
-  cmd->callback([o, &status] { status = RunReport(*o); });
+  cmd->callback([o, &status] {
+    status = TakeListedNames("report", o->list, o->inputs);
+    if (status == kExitOk) status = RunReport(*o);
+  });
 }
 
 }  // namespace tessark_cli

@@ -10,20 +10,24 @@ _tessark() {
   fi
   cmd=${COMP_WORDS[1]}
   case $prev in
-    -o|--output) COMPREPLY=($(compgen -f -- "$cur")); return ;;
+    -o|--output|--files-from) COMPREPLY=($(compgen -f -- "$cur")); return ;;
     -j|--jobs|--thumbnails) COMPREPLY=(); return ;;
-    --ext) COMPREPLY=($(compgen -W "jpg jpeg jpg,jpeg jpe" -- "$cur")); return ;;
+    # Every extension a walk takes (a list: complete the part after the last comma).
+    --ext)
+      local done=${cur%"${cur##*,}"}
+      COMPREPLY=($(compgen -P "$done" -W "jpg jpeg jpe jfif jif heic heif hif avif tif tiff dng nef nrw cr2 arw srf sr2 pef orf rw2 srw 3fr erf mef mos dcr kdc iiq png webp" -- "${cur##*,}"))
+      return ;;
     --copy) COMPREPLY=($(compgen -W "all exif none" -- "$cur")); return ;;
   esac
   local opts="--help"
   case $cmd in
-    info) opts="--json --csv -r --recursive --ext -j --jobs -q --quiet --help" ;;
+    info) opts="--json --csv -r --recursive --ext --files-from -0 --null -j --jobs -q --quiet --help" ;;
     thumb) opts="-o --output --hide --show --keep-mtime -r --recursive -j --jobs -q --quiet --help" ;;
     audio) opts="-o --output --help" ;;
     flip) opts="--vertical --perfect --copy --keep-mtime --help" ;;
     rotate) opts="--auto -o --output --perfect --copy --keep-mtime --help" ;;
     transpose|transverse) opts="--perfect --copy --keep-mtime --help" ;;
-    report) opts="-o --output --json-summary --thumbnails -j --jobs -q --quiet --help" ;;
+    report) opts="-o --output --json-summary --thumbnails --files-from -0 --null -j --jobs -q --quiet --help" ;;
     factor|sample) opts="--help" ;;
   esac
   if [[ $cur == -* ]]; then

@@ -152,5 +152,73 @@ TEST(CliWalkAccounting, EveryFileNamedAsAnImageGivesOneRecordAndTheExitStatusTel
   EXPECT_EQ(Lines(r.out).size(), 1u);
 }
 
+// --files-from: names one per line or NUL-separated (find -print0), from
+// a file or standard input; each listed name counts as named on the line.
+TEST(CliFilesFrom, ListsOfNamesAsFindWritesThem) {
+  Host host;
+  const std::string dir = host.dir().File("p");
+  std::filesystem::create_directories(dir + "/sub");
+  const Bytes jpeg = CameraJpeg(Order::kLittle);
+  const std::string odd = dir + "/new\nline.jpg";  // only a NUL-separated list can name it
+  for (const std::string& f : {dir + "/a b.jpg", dir + "/sub/c.jpg", odd, dir + "/-"}) WriteFile(f, jpeg);
+  WriteFile(dir + "/notes.txt", Bytes{'x'});
+
+  const struct {
+    const char* what;
+    std::string list;
+    bool nul;
+    std::vector<std::string> files;  // the records, in order
+    int status;
+  } rows[] = {
+      {"lines, a CRLF and a blank line", dir + "/a b.jpg\r\n\n" + dir + "/sub\n", false,
+       {dir + "/a b.jpg", dir + "/sub/c.jpg"}, 0},
+      {"a named non-image gives its error", dir + "/notes.txt\n" + dir + "/a b.jpg", false,
+       {dir + "/notes.txt", dir + "/a b.jpg"}, 1},
+      {"NUL-separated, a newline in a name", odd + std::string(1, '\0') + dir + "/a b.jpg" + std::string(1, '\0'), true,
+       {odd, dir + "/a b.jpg"}, 0},
+      // Standard input holds an image here: the list's "-" is not read from it.
+      {"a name '-' is a file, not standard input", "-\n", false, {"./-"}, 1},
+      {"a missing file is named in its error", dir + "/gone.jpg\n", false, {dir + "/gone.jpg"}, 1},
+      {"an empty list names nothing", "", false, {}, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string list = host.dir().File("list");
+    WriteFile(list, Bytes(row.list.begin(), row.list.end()));
+    std::vector<std::string> args = {"info", "--json", "--files-from", "-"};
+    if (row.nul) args.push_back("-0");
+    RunOptions options;
+    options.stdinPath = list;
+    if (row.files == std::vector<std::string>{"./-"}) {
+      args = {"info", "--json", "--files-from", list};
+      options.stdinPath = dir + "/a b.jpg";
+    }
+    Result r = host.Run(args, options);
+    EXPECT_EQ(r.status, row.status) << r.err;
+    std::vector<std::string> files;
+    for (const json& j : Lines(r.out)) files.push_back(j["file"]);
+    EXPECT_EQ(files, row.files);
+  }
+
+  // Refused before anything is read: no name and no list, -0 without a
+  // list, standard input asked for twice; a list that cannot be read.
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* words;
+  } refusals[] = {
+      {{"info"}, 2, "--files-from LIST"},
+      {{"info", "-0", dir}, 2, "give a LIST"},
+      {{"info", "--files-from", "-", "-"}, 2, "standard input"},
+      {{"report", "--json-summary", "--files-from", dir + "/none"}, 1, "No such file or directory"},
+  };
+  for (const auto& row : refusals) {
+    Result r = host.Run(row.args);
+    EXPECT_EQ(r.status, row.status) << row.args.back();
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_NE(r.err.find(row.words), std::string::npos) << r.err;
+  }
+}
+
 }  // namespace
 }  // namespace tsk::test

@@ -15,8 +15,14 @@
 // text buffer; the camera table, the 35 mm factor and the auto-detection
 // switch are shared by all threads (a change on one is seen by the others).
 //
-// While a handle is open its file is held for exclusive access: no other
-// handle, process, or output of this library can open it until it is released.
+// While a handle is open its file holds a shared lock (advisory flock):
+// readers share it (other handles, threads and processes of this library
+// open and read the same file at once), but a writer of this library is
+// refused while it is held, as "busy" (TSK_ERR_FILE_IO, the OS error
+// EWOULDBLOCK) with nothing written: tskEnableDCFThumb on it, a transform,
+// thumbnail or clip whose output is that file. A file this library is
+// writing is held exclusively, and opening it to read is refused the same
+// way until the write ends. Programs that take no lock are not held back.
 #ifndef TESSARK_TESSARK_H
 #define TESSARK_TESSARK_H
 
@@ -56,7 +62,7 @@ enum {
 
 // --- Handle lifecycle -------------------------------------------------------
 
-// Opens path read-only for exclusive access, records its APP1/APP2 segments
+// Opens path read-only with a shared lock (see above), records its APP1/APP2 segments
 // and checks that the first APP1 segment carries the Exif signature. With
 // load nonzero it also reads the TIFF directories (as tskExifLoadData). On
 // success stores the handle in *handle; on failure leaves *handle untouched.
