@@ -47,13 +47,15 @@ Bytes XmpSegment() {
   return Segment(0xE1, p);
 }
 
-Bytes FakeImageBody() {
+Bytes FakeImageBody() { return FakeImageBody(16, 16); }
+
+Bytes FakeImageBody(uint16_t width, uint16_t height) {
   Bytes b;
   auto add = [&b](const Bytes& s) { b.insert(b.end(), s.begin(), s.end()); };
   Bytes dqt(65, 1);
   dqt[0] = 0;
   add(Segment(0xDB, dqt));
-  add(Segment(0xC0, {8, 0, 16, 0, 16, 1, 1, 0x11, 0}));
+  add(Segment(0xC0, {8, uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8), uint8_t(width), 1, 1, 0x11, 0}));
   Bytes dht(1 + 16 + 1, 0);
   dht[1] = 1;  // one code of length 1
   add(Segment(0xC4, dht));
@@ -63,6 +65,10 @@ Bytes FakeImageBody() {
 }
 
 Bytes ExifJpeg(const Bytes& tiff) { return JpegBuilder().Exif(tiff).Body().bytes(); }
+
+Bytes ExifJpeg(const Bytes& tiff, uint16_t width, uint16_t height) {
+  return JpegBuilder().Exif(tiff).Add(FakeImageBody(width, height)).bytes();
+}
 
 Bytes FlatGreyJpeg(int width, int height) {
   if (width <= 0 || height <= 0 || width > 65535 || height > 65535)

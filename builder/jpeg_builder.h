@@ -27,6 +27,8 @@ Bytes IccSegment(uint8_t part = 1, uint8_t parts = 1);
 // bytes and the end-of-image marker: what follows the APP segments of a
 // camera file. Not decodable; for the segment walk only.
 Bytes FakeImageBody();
+// The same with a frame (SOF0) of width x height pixels.
+Bytes FakeImageBody(uint16_t width, uint16_t height);
 
 class JpegBuilder {
  public:
@@ -48,6 +50,8 @@ class JpegBuilder {
 
 // A complete file: SOI, Exif APP1 with tiff, the fake image body.
 Bytes ExifJpeg(const Bytes& tiff);
+// The same with a main frame of width x height pixels.
+Bytes ExifJpeg(const Bytes& tiff, uint16_t width, uint16_t height);
 
 // A real, decodable JPEG of width x height pixels (a colour gradient),
 // encoded with TurboJPEG; quality 85, 4:2:0.

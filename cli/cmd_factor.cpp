@@ -1,18 +1,21 @@
 // tessark factor: show or set the user-wide 35 mm conversion factor, and
-// where the profile and the camera data files are.
-#include <unistd.h>
+// where the profile and the camera data files are; or each file's 35 mm
+// equivalent and the rule that gave it.
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "commands.h"
 #include "error_text.h"
-#include "install_paths.h"
+#include "info_record.h"
 #include "json_writer.h"
+#include "tessark/extra.h"
 #include "tessark/neskcomm.h"
 #include "tessark/tessark.h"
 
@@ -20,7 +23,7 @@ namespace tessark_cli {
 namespace {
 
 struct FactorOptions {
-  std::optional<double> value;
+  std::vector<std::string> args;
 };
 
 // Factors real sensors have lie between medium format's (about 0.5) and
@@ -80,16 +83,17 @@ int ShowFactor() {
     status = kExitFailed;
   }
 
+  // Where the library looked for the camera table, in its order, and the
+  // file it read.
   char dir[NESK_MAX_PATH];
-  const std::string installed = InstalledCameraData();
-  if (NeskGetVarneoTempDir(dir)) {
-    const std::string own = std::string(dir) + "Camera.dat";
-    const bool there = ::access(own.c_str(), R_OK) == 0;
-    std::printf("camera data  %s%s\n", own.c_str(), there ? "" : " (not there)");
-    if (!there && !installed.empty()) std::printf("             %s (installed; read in its place)\n", installed.c_str());
-  } else {
-    std::printf("camera data  -\n");
-    if (!installed.empty()) std::printf("             %s (installed; read in its place)\n", installed.c_str());
+  const bool privateDir = NeskGetVarneoTempDir(dir) != 0;
+  char place[4096];
+  int state = 0;
+  for (unsigned i = 0; tskGetCameraDataPlace(i, place, sizeof place, nullptr, &state); ++i) {
+    const char* note = state == 2 ? " (read)" : state == 1 ? " (there, not read)" : " (not there)";
+    std::printf("%s %s%s\n", i == 0 ? "camera data " : "            ", place, note);
+  }
+  if (!privateDir) {
     PrintProblem("camera data", "the private temporary directory is not usable");
     status = kExitFailed;
   }
@@ -122,29 +126,74 @@ int SetFactor(double value) {
   return kExitOk;
 }
 
+// Each file's 35 mm equivalent and the rule that gave it, one line each:
+// FILE, the millimetres (or "-" without a focal length), the rule.
+int ShowFiles(const std::vector<std::string>& files) {
+  int status = kExitOk;
+  for (const std::string& file : files) {
+    InfoRecord r = ReadInfo(file, false);
+    if (r.error) {
+      PrintFailure(file, *r.error);
+      status = kExitFailed;
+      continue;
+    }
+    if (!r.exif) {
+      std::printf("%s\t-\tno Exif data\n", file.c_str());
+      continue;
+    }
+    if (!r.focal35mm) {
+      std::printf("%s\t-\tno focal length\n", file.c_str());
+      continue;
+    }
+    std::printf("%s\t%s mm\t%s\n", file.c_str(), Number(*r.focal35mm).c_str(), FocalSourceName(r.focal35mmSource));
+  }
+  return status;
+}
+
+// A single argument that is a number sets the factor; anything else names
+// files.
+std::optional<double> FactorArgument(const std::vector<std::string>& args) {
+  if (args.size() != 1 || args[0].empty()) return std::nullopt;
+  char* end = nullptr;
+  const double v = std::strtod(args[0].c_str(), &end);
+  if (*end != '\0') return std::nullopt;
+  if (!std::isfinite(v) || Stored(v) < kMinFactor || v > kMaxFactor)
+    throw CLI::ValidationError("FACTOR", "must be a number from 0.01 to 100");
+  return v;
+}
+
 }  // namespace
 
 void AddFactorCommand(CLI::App& app, int& status) {
   auto o = std::make_shared<FactorOptions>();
-  CLI::App* cmd = app.add_subcommand("factor", "Show or set the user-wide 35 mm conversion factor");
+  CLI::App* cmd = app.add_subcommand(
+      "factor", "Show or set the user-wide 35 mm conversion factor, or show files' 35 mm values");
   cmd->footer(
-      "The 35 mm equivalent focal length is the file's own FocalLengthIn35mmFilm\n"
-      "when it has one; else the focal length times the camera's factor from the\n"
-      "camera data file, or times this factor for cameras the file does not name.\n"
-      "The factor is kept with two decimals in the profile file.\n"
+      "The 35 mm equivalent focal length is the first of these the file allows:\n"
+      "  file          its own FocalLengthIn35mmFilm;\n"
+      "  camera table  the focal length times the camera's factor from the camera\n"
+      "                data file (the places are listed by 'tessark factor');\n"
+      "  sensor        the focal length times the factor of the sensor size the\n"
+      "                file states (FocalPlaneX/YResolution over the image size);\n"
+      "  user factor   the focal length times this factor.\n"
+      "The factor is kept with two decimals in the profile file. A single number\n"
+      "sets it; other arguments are files, each shown with its value and rule\n"
+      "(a file named like a number: ./4.8).\n"
       "Examples:\n"
       "  tessark factor\n"
-      "  tessark factor 1.6");
-  cmd->add_option_function<double>(
-         "FACTOR",
-         [o](const double& v) {
-           if (!std::isfinite(v) || Stored(v) < kMinFactor || v > kMaxFactor)
-             throw CLI::ValidationError("FACTOR", "must be a number from 0.01 to 100");
-           o->value = v;
-         },
-         "New factor (0.01 to 100, kept with two decimals)")
+      "  tessark factor 1.6\n"
+      "  tessark factor *.jpg");
+  cmd->add_option("FACTOR|FILE", o->args, "New factor (0.01 to 100, kept with two decimals), or files")
       ->type_name("");
-  cmd->callback([o, &status] { status = o->value ? SetFactor(*o->value) : ShowFactor(); });
+  cmd->callback([o, &status] {
+    if (o->args.empty()) {
+      status = ShowFactor();
+    } else if (std::optional<double> v = FactorArgument(o->args)) {
+      status = SetFactor(*v);
+    } else {
+      status = ShowFiles(o->args);
+    }
+  });
 }
 
 }  // namespace tessark_cli

@@ -14,7 +14,18 @@ const char* FocalSourceName(FocalSource s) {
   switch (s) {
     case FocalSource::kFile: return "file";
     case FocalSource::kCameraTable: return "camera table";
+    case FocalSource::kSensor: return "sensor";
     case FocalSource::kUserFactor: return "user factor";
+  }
+  return "";
+}
+
+const char* FocalSourceWords(FocalSource s) {
+  switch (s) {
+    case FocalSource::kFile: return "stated by the file";
+    case FocalSource::kCameraTable: return "camera's factor from the camera table";
+    case FocalSource::kSensor: return "factor measured from the sensor size";
+    case FocalSource::kUserFactor: return "user-wide factor, a guess";
   }
   return "";
 }
@@ -202,17 +213,17 @@ void ReadTaggedValues(void* h, InfoRecord& r) {
 double RoundedMm(double mm) { return std::round(mm * 100.0) / 100.0; }
 
 void ReadFocal35mm(void* h, InfoRecord& r) {
-  if (r.focalLength35mmFilm && *r.focalLength35mmFilm > 0) {
-    r.focal35mm = static_cast<double>(*r.focalLength35mmFilm);
-    r.focal35mmSource = FocalSource::kFile;
-    return;
-  }
   double mm = 0;
-  int detected = 0;
-  if (tskExifGetE35mmFocalLength(h, mm, detected) && std::isfinite(mm)) {
+  int detected = 0, rule = 0;
+  if (tskExifGetE35mmFocalLengthRule(h, &mm, &detected, &rule) && std::isfinite(mm)) {
     r.focal35mm = RoundedMm(mm);
     r.focal35mmDetected = detected != 0;
-    r.focal35mmSource = detected ? FocalSource::kCameraTable : FocalSource::kUserFactor;
+    switch (rule) {
+      case TSK_FOCAL_FILE: r.focal35mmSource = FocalSource::kFile; break;
+      case TSK_FOCAL_CAMERA_TABLE: r.focal35mmSource = FocalSource::kCameraTable; break;
+      case TSK_FOCAL_SENSOR: r.focal35mmSource = FocalSource::kSensor; break;
+      default: r.focal35mmSource = FocalSource::kUserFactor; break;
+    }
   }
 }
 

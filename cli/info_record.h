@@ -23,8 +23,12 @@ enum { kTextCount = 11 };
 extern const char* const kTextKeys[kTextCount];
 
 // Where the 35 mm equivalent focal length comes from.
-enum class FocalSource { kFile, kCameraTable, kUserFactor };
-const char* FocalSourceName(FocalSource s);  // "file", "camera table", "user factor"
+// Where the 35 mm equivalent focal length comes from: the library's rule
+// (TSK_FOCAL_ of tessark/extra.h).
+enum class FocalSource { kFile, kCameraTable, kSensor, kUserFactor };
+const char* FocalSourceName(FocalSource s);  // "file", "camera table", "sensor", "user factor"
+// The same in words, for the readable table and the report.
+const char* FocalSourceWords(FocalSource s);
 
 // The decimal degrees and metres of the GPS directory, signed by their
 // reference tags (S, W and below sea level negative).
@@ -44,11 +48,11 @@ struct InfoRecord {
   std::optional<bool> flash;
   std::optional<Rational> aperture, shutterSpeed, exposureTime, fNumber, focalLength;
   std::optional<uint32_t> width, height;
-  // The file's own FocalLengthIn35mmFilm when it has one (not 0), else the
-  // library's focal length times its factor.
+  // The library's 35 mm equivalent (tskExifGetE35mmFocalLengthRule), to
+  // hundredths of a millimetre, and the rule that gave it.
   std::optional<double> focal35mm;
   FocalSource focal35mmSource = FocalSource::kUserFactor;
-  bool focal35mmDetected = false;  // the library's value used the camera table
+  bool focal35mmDetected = false;  // any rule but the user-wide factor
   // Values read by tag, by their stored type (tessark/extra.h).
   std::optional<int64_t> orientation;     // IFD0 274
   std::optional<int64_t> iso;             // ISOSpeedRatings / PhotographicSensitivity, first value

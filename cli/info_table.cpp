@@ -146,7 +146,7 @@ std::string Date(const InfoRecord& r) {
 
 std::string Focal35mm(const InfoRecord& r) {
   if (!r.focal35mm) return "-";
-  return Decimal(*r.focal35mm, 1) + " mm  (" + FocalSourceName(r.focal35mmSource) + ")";
+  return Decimal(*r.focal35mm, 1) + " mm  (" + FocalSourceWords(r.focal35mmSource) + ")";
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ Chart NumericChart(const std::vector<ReportRecord>& rows, std::string id, std::s
     if (auto v = getter(r)) values.push_back(*v);
   const Scale scale = Scale::Fit(kind, values);
   c.logarithmic = scale.logarithmic();
+  c.thirdStops = scale.thirdStops();
   std::vector<std::optional<int>> keys;
   keys.reserve(rows.size());
   std::optional<int> lo, hi;
@@ -302,12 +303,12 @@ Report ReportBuilder::Finish(size_t gridCap) {
   Report& r = report_;
   const std::vector<ReportRecord>& rows = r.rows;
 
-  Chart focal = NumericChart(rows, "focal_35mm", "35 mm equivalent focal length", "mm", ScaleKind::kLinear,
+  Chart focal = NumericChart(rows, "focal_35mm", "35 mm equivalent focal length", "mm", ScaleKind::kFocalStops,
                              [](const ReportRecord& x) { return x.focal35; });
-  size_t bySource[3] = {0, 0, 0};
+  size_t bySource[4] = {0, 0, 0, 0};
   for (size_t i = 0; i < rows.size(); ++i)
     if (focal.rowBin[i] >= 0) ++bySource[static_cast<int>(rows[i].focal35Source)];
-  for (FocalSource s : {FocalSource::kFile, FocalSource::kCameraTable, FocalSource::kUserFactor})
+  for (FocalSource s : {FocalSource::kFile, FocalSource::kCameraTable, FocalSource::kSensor, FocalSource::kUserFactor})
     focal.sources.emplace_back(FocalSourceName(s), bySource[static_cast<int>(s)]);
   r.charts.push_back(std::move(focal));
   r.charts.push_back(NumericChart(rows, "f_number", "F-number", "", ScaleKind::kFNumber,

@@ -26,7 +26,8 @@ struct Bin {
 struct Chart {
   std::string id, title, unit;
   bool numeric = true;      // bins are value ranges, drawn as columns; else named rows
-  bool logarithmic = false;  // numeric bins in photographic stops
+  bool logarithmic = false;  // numeric bins in photographic stops or focal stops
+  bool thirdStops = false;   // numeric bins in third stops (aperture, time, ISO)
   std::vector<Bin> bins;
   size_t files = 0;       // rows in a bin
   size_t outOfRange = 0;  // rows with a value too far out to be charted

@@ -83,7 +83,7 @@ std::string ColumnChart(const Chart& c) {
     const double x = kLeft + i * barW;
     s += "<rect class=\"bin\" data-i=\"" + std::to_string(i) + "\" x=\"" + Fixed(x + 0.5) + "\" y=\"" +
          Fixed(kTop + kPlotHeight - h) + "\" width=\"" + Fixed(std::max(1.0, barW - 1)) + "\" height=\"" + Fixed(h) +
-         "\"><title>" + HtmlText(b.label) + (!c.unit.empty() && !c.logarithmic ? " " + c.unit : std::string()) + ": " +
+         "\"><title>" + HtmlText(b.label) + (!c.unit.empty() && !c.thirdStops ? " " + c.unit : std::string()) + ": " +
          std::to_string(b.count) + "</title></rect>";
     if (i % step == 0) {
       const double cx = x + barW / 2;
@@ -308,8 +308,9 @@ std::string FailureTable(const Report& r) {
 
 std::string FocalNote(const Chart& c) {
   std::string note = "From";
-  const char* words[] = {"the file's own tag", "the camera table", "the user-wide factor"};
-  for (size_t i = 0; i < c.sources.size() && i < 3; ++i)
+  const char* words[] = {"the file's own tag", "the camera table", "the sensor size the file states",
+                         "the user-wide factor"};
+  for (size_t i = 0; i < c.sources.size() && i < 4; ++i)
     note += std::string(i ? ", " : " ") + words[i] + ": " + std::to_string(c.sources[i].second);
   return note;
 }

@@ -21,6 +21,17 @@ constexpr double kApertureSeries[] = {1,  1.1, 1.2, 1.4, 1.6, 1.8, 2,  2.2, 2.5,
 // Third stops of ISO within one decade: ISO 100 to 800, then times ten.
 constexpr int kIsoDecade[] = {100, 125, 160, 200, 250, 320, 400, 500, 640, 800};
 
+constexpr double kFocalStops[] = {10, 14, 18, 24, 28, 35, 50, 85, 135, 200, 300, 400, 600, 800, 1200, 2000};
+constexpr int kFocalCount = sizeof kFocalStops / sizeof kFocalStops[0];
+constexpr double kMaxFocal = 1e4;
+
+// The edge between focal stop i - 1 and i, at their geometric mean.
+double FocalEdge(int i) {
+  if (i <= 0) return 0;
+  if (i >= kFocalCount) return kMaxFocal;
+  return std::sqrt(kFocalStops[i - 1] * kFocalStops[i]);
+}
+
 constexpr int kMaxLinearBins = 60;
 
 std::string Number(double v) {
@@ -85,16 +96,24 @@ std::optional<int> Scale::Key(double v) const {
     case ScaleKind::kBias:
       if (v < -20 || v > 20) return std::nullopt;
       return static_cast<int>(std::lround(v / step_));
+    case ScaleKind::kFocalStops: {
+      if (v <= 0 || v > kMaxFocal) return std::nullopt;
+      int k = 0;
+      while (k + 1 < kFocalCount && v >= FocalEdge(k + 1)) ++k;
+      return k;
+    }
   }
   return static_cast<int>(std::lround(KeysPerDoubling() * std::log2(v / Base())));
 }
 
 double Scale::Centre(int key) const {
+  if (kind_ == ScaleKind::kFocalStops) return kFocalStops[std::clamp(key, 0, kFocalCount - 1)];
   if (!logarithmic()) return key * step_;
   return Base() * std::exp2(key / KeysPerDoubling());
 }
 
 double Scale::From(int key) const {
+  if (kind_ == ScaleKind::kFocalStops) return FocalEdge(key);
   if (!logarithmic()) return (key - 0.5) * step_;
   return Base() * std::exp2((key - 0.5) / KeysPerDoubling());
 }
@@ -123,6 +142,8 @@ std::string Scale::Label(int key) const {
     }
     case ScaleKind::kLinear:
       return Number(key * step_);
+    case ScaleKind::kFocalStops:
+      return Number(Centre(key));
     case ScaleKind::kBias:
       break;
   }

@@ -18,6 +18,12 @@ enum class ScaleKind {
   kIso,           // third stops of sensitivity: three keys per doubling, key 0 = ISO 100
   kLinear,        // key k stands for k * step, a nice step chosen from the values
   kBias,          // key k stands for k * step EV, step 1/3, 1/2 or 1/6 from the values
+  // The focal lengths lenses are sold and zoomed by (10, 14, 18, 24, 28, 35,
+  // 50, 85, 135, 200, 300, 400, 600, 800, 1200, 2000 mm): key k is the k-th,
+  // its bin reaching halfway (on a log scale) to its neighbours, the first
+  // from 0 and the last to 10 m, so a folder's range from fisheye to long
+  // zoom reads at one glance.
+  kFocalStops,
 };
 
 class Scale {
@@ -37,6 +43,8 @@ class Scale {
   // Where the bin's centre sits, for plotting on a log or linear axis.
   double Centre(int key) const;
   bool logarithmic() const { return kind_ != ScaleKind::kLinear && kind_ != ScaleKind::kBias; }
+  // Whether the bins are photographic third stops (else their own series).
+  bool thirdStops() const { return logarithmic() && kind_ != ScaleKind::kFocalStops; }
   double step() const { return step_; }
 
  private:

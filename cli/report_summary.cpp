@@ -10,7 +10,7 @@ Json ChartJson(const Chart& c) {
   j["title"] = c.title;
   j["files"] = c.files;
   j["out_of_range"] = c.outOfRange;
-  if (c.numeric) j["scale"] = c.logarithmic ? "third stops" : "linear";
+  if (c.numeric) j["scale"] = c.thirdStops ? "third stops" : c.logarithmic ? "focal stops" : "linear";
   if (!c.sources.empty()) {
     Json sources = Json::object();
     for (const auto& [name, count] : c.sources) sources[name] = count;

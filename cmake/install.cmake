@@ -5,7 +5,7 @@
 # Every install rule names one of these components; each Debian package is
 # made of exactly one of them (debian/rules), so a rule added here or in a
 # subdirectory lands in its package without touching the packaging:
-#   runtime  the three shared libraries (libtessark1)
+#   runtime  the three shared libraries and the camera table (libtessark1)
 #   dev      headers, the unversioned .so links, tessark.pc, the CMake package (libtessark-dev)
 #   host     the tessark program, its man page and shell completion (tessark)
 #   python   the Python module, installed to TESSARK_PYTHON_INSTALL_DIR (python3-tessark)
@@ -17,10 +17,11 @@ install(TARGETS tessark neskcomm orthik EXPORT TessarkTargets
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS tessark_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT host)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/tessark DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
-# The example camera table, read by the host when the private temporary
-# directory has no Camera.dat.
+# The camera table, in the library's package: the library itself looks for
+# it in the installed prefix's share/tessark (and in the XDG data
+# directories, /usr/share among them), so every program gets the same one.
 install(FILES ${CMAKE_SOURCE_DIR}/resources/Camera.dat.example DESTINATION ${CMAKE_INSTALL_DATADIR}/tessark
-  RENAME Camera.dat COMPONENT host)
+  RENAME Camera.dat COMPONENT runtime)
 # The manual page and the bash and zsh completions of the host.
 install(FILES ${CMAKE_SOURCE_DIR}/man/tessark.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT host)
 install(FILES ${CMAKE_SOURCE_DIR}/completion/tessark.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions

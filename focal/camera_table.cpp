@@ -40,6 +40,14 @@ std::vector<int> CameraSections(const tsk::Profile& profile, int count) {
   return found;
 }
 
+// Whether model, less its trailing blanks, is exactly text.
+bool WholeModelIs(const CString& model, const CString& text) {
+  const std::string& m = model.str();
+  size_t n = m.size();
+  while (n > 0 && m[n - 1] == ' ') --n;
+  return m.compare(0, n, text.str()) == 0 && text.str().size() == n;
+}
+
 }  // namespace
 
 BOOL CCameraTable::Load(const char* path) {
@@ -63,6 +71,7 @@ BOOL CCameraTable::Load(const char* path) {
       info->conversionFactor = profile.GetInt(section.c_str(), "ConversionFactor", 0);
       info->minFocalLength = profile.GetInt(section.c_str(), "MinFocalLength", 0);
       info->maxFocalLength = profile.GetInt(section.c_str(), "MaxFocalLength", 0);
+      info->wholeModel = profile.GetInt(section.c_str(), "WholeModel", 0) == 1;
       if (!info->manufacturer.IsEmpty() && !info->model.IsEmpty() && info->conversionFactor > 0 &&
           info->minFocalLength > 0 && info->maxFocalLength > 0)
         m_records.push_back(std::move(info));
@@ -83,7 +92,7 @@ int CCameraTable::Lookup(const CString& make, const CString& model, CAMERA_INFO&
     const CAMERA_INFO& info = *m_records[i];
     if (make.Find(info.manufacturer) >= 0) {
       matched = true;
-      if (model.Find(info.model) >= 0) {
+      if (info.wholeModel ? WholeModelIs(model, info.model) : model.Find(info.model) >= 0) {
         record.conversionFactor = info.conversionFactor;
         record.minFocalLength = info.minFocalLength;
         record.maxFocalLength = info.maxFocalLength;
@@ -97,3 +106,9 @@ int CCameraTable::Lookup(const CString& make, const CString& model, CAMERA_INFO&
 }
 
 void CCameraTable::Clear() { m_records.clear(); }
+
+void CCameraTable::Adopt(CCameraTable& other) {
+  m_records = std::move(other.m_records);
+  other.m_records.clear();
+  m_bLoaded.store(1, std::memory_order_release);
+}

@@ -17,6 +17,11 @@
 // the first run of consecutive sections whose Manufacturer the make contains
 // is searched, so the sections of one manufacturer must follow each other and
 // a more specific model text must come before one it contains.
+//
+// A section may add WholeModel=1: its Make text must then be the whole model
+// (lower-cased, without trailing blanks), not a part of it, so that a camera
+// whose name begins another's ("powershot a5", "powershot a520") matches
+// only itself.
 #ifndef TSK_FOCAL_CAMERA_TABLE_H
 #define TSK_FOCAL_CAMERA_TABLE_H
 
@@ -35,6 +40,7 @@ struct CAMERA_INFO {
   int32_t conversionFactor = 0;  // hundredths
   int32_t minFocalLength = 0;    // must be > 0 to load; not used otherwise
   int32_t maxFocalLength = 0;
+  bool wholeModel = false;  // WholeModel=1: model must equal the whole model text
 };
 
 class CCameraTable {
@@ -57,6 +63,9 @@ class CCameraTable {
   int Lookup(const CString& make, const CString& model, CAMERA_INFO& record) const;
   // Frees the records; the table stays marked as loaded or not.
   void Clear();
+  // Takes the records of other (which is left empty) and marks this table
+  // loaded: how a table loaded aside is put in place in one step.
+  void Adopt(CCameraTable& other);
 
   // Runs load (which calls Load) unless a load has been attempted; callable
   // from many threads at once: one runs load while the others wait, and

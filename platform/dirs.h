@@ -3,6 +3,7 @@
 #define TSK_PLATFORM_DIRS_H
 
 #include <string>
+#include <vector>
 
 namespace tsk {
 
@@ -14,6 +15,16 @@ std::string GetEnvVar(const char* name);
 // records when $HOME is not absolute. No trailing separator. "" when no
 // absolute directory can be found.
 std::string UserConfigDir();
+
+// The base directories of shared data, most important first:
+// $XDG_DATA_HOME (else $HOME/.local/share, with the home found as for
+// UserConfigDir), then each entry of $XDG_DATA_DIRS (else /usr/local/share
+// and /usr/share). Relative entries are left out, as the XDG base directory
+// rules say; none has a trailing separator, and none appears twice.
+std::vector<std::string> DataDirs();
+
+// Whether path names a regular file (following links).
+bool IsRegularFile(const std::string& path);
 
 // The base for temporary files: $TMPDIR when it is an absolute path, else /tmp.
 std::string TempBaseDir();

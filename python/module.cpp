@@ -509,11 +509,12 @@ PYBIND11_MODULE(_tessark, m) {
            })
       .def("focal_35mm",
            [](Image& i) {
-             return Flatten(i.Ask([](void* h) -> std::optional<std::pair<double, bool>> {
+             // (millimetres, detected, rule): rule a TSK_FOCAL_ number.
+             return Flatten(i.Ask([](void* h) -> std::optional<std::tuple<double, bool, int>> {
                double mm = 0;
-               int detected = 0;
-               if (!tskExifGetE35mmFocalLength(h, mm, detected)) return std::nullopt;
-               return std::pair<double, bool>{mm, detected != 0};
+               int detected = 0, rule = 0;
+               if (!tskExifGetE35mmFocalLengthRule(h, &mm, &detected, &rule)) return std::nullopt;
+               return std::tuple<double, bool, int>{mm, detected != 0, rule};
              }));
            })
       .def("text",

@@ -88,7 +88,7 @@ TEST(CliFields, EveryFieldReadByTagInEachByteOrder) {
     EXPECT_DOUBLE_EQ(j["exposure_bias"].get<double>(), -2.0 / 3.0);
     EXPECT_EQ(j["focal_length_35mm_film"], 150);
     // The file's own 35 mm focal length wins over any factor.
-    EXPECT_EQ(j["focal_35mm"], json({{"mm", 150}, {"source", "file"}, {"detected", false}}));
+    EXPECT_EQ(j["focal_35mm"], json({{"mm", 150}, {"source", "file"}, {"detected", true}}));
     EXPECT_EQ(j["date_time_original"], "2024-06-15T14:30:45+02:00");
     EXPECT_NEAR(j["gps"]["latitude"].get<double>(), -(51 + 30 / 60.0 + 26.4 / 3600), 1e-12);
     EXPECT_NEAR(j["gps"]["longitude"].get<double>(), -(7 / 60.0 + 39 / 3600.0), 1e-12);
@@ -100,7 +100,7 @@ TEST(CliFields, EveryFieldReadByTagInEachByteOrder) {
 
 TEST(CliFields, CameraTableInstalledWithTheHostAndMillimetresRounded) {
   Host host;
-  // The camera table installed beside the host names the 40D (factor 1.6);
+  // The camera table installed beside the host names the 40D (factor 1.62);
   // a focal length of 5.1 mm on an unnamed camera gives 28.05 mm, not
   // 28.049999999999997.
   TiffBuilder t;
@@ -121,7 +121,7 @@ TEST(CliFields, CameraTableInstalledWithTheHostAndMillimetresRounded) {
   WriteFile(other, build::ExifJpeg(u.Build()));
   std::vector<json> lines = Lines(host.Run({"info", "--json", named, other}).out);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0]["focal_35mm"], json({{"mm", 216}, {"source", "camera table"}, {"detected", true}}));
+  EXPECT_EQ(lines[0]["focal_35mm"], json({{"mm", 218.7}, {"source", "camera table"}, {"detected", true}}));
   EXPECT_EQ(lines[1]["focal_35mm"], json({{"mm", 28.05}, {"source", "user factor"}, {"detected", false}}));
   EXPECT_NE(host.Run({"info", "--json", other}).out.find("\"mm\":28.05,"), std::string::npos);
 }
@@ -139,7 +139,7 @@ TEST(CliTable, EnglishWordsFromTheStoredValues) {
                           "  ISO               400\n",
                           "  Orientation       6 (rotate 90° clockwise to show)\n",
                           "  Date taken        2024-06-15 14:30:45 +02:00\n",
-                          "  35 mm equivalent  150 mm  (file)\n",
+                          "  35 mm equivalent  150 mm  (stated by the file)\n",
                           "  GPS position      51.507333° S, 0.1275° W, -12.5 m\n"})
     EXPECT_NE(r.out.find(row), std::string::npos) << row << r.out;
   // Nothing of the library's own wording reaches the table.

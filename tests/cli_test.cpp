@@ -199,7 +199,7 @@ TEST(CliUsage, BadUsageExitsTwoWithAMessageAndNoOutput) {
       {"flip", f},
       {"factor", "0"},
       {"factor", "-4.8"},
-      {"factor", "many"},
+      {"factor", "1e9"},
       {"sample"},
   };
   for (const auto& args : cases) {
@@ -398,9 +398,12 @@ TEST(CliCommands, FactorIsShownSetAndKeptInThePrivateProfile) {
   EXPECT_NE(r.err.find("warning: the default factor 5.5 is in use"), std::string::npos) << r.err;
   EXPECT_NE(r.out.find(host.dir().File("config") + "/varneo32.ini\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(host.dir().File("tmp") + "/tessark-"), std::string::npos) << r.out;
-  // No private camera data: the installed one is read in its place.
+  // No private camera data: the one installed beside the host is read in
+  // its place, and every place before it is listed as looked in.
+  EXPECT_NE(r.out.find("camera data  " + host.dir().File("tmp") + "/tessark-"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("/Camera.dat (not there)\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("/share/tessark/Camera.dat (installed; read in its place)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(host.dir().File("data") + "/tessark/Camera.dat (not there)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("/share/tessark/Camera.dat (read)\n"), std::string::npos) << r.out;
 
   EXPECT_EQ(host.Run({"factor", "4.8"}).status, 0);
   r = host.Run({"factor"});

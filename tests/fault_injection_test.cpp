@@ -591,13 +591,13 @@ std::vector<Case> Cases() {
 
   // The 35 mm equivalent: the focal length must be read; the camera table
   // and the make and model only choose the factor. A camera table that
-  // cannot be read is an empty one (silently); a make or model that cannot
+  // cannot be looked at (its stat) or read is an empty one (silently); a make or model that cannot
   // be read falls back to the user-wide factor (the read reported it).
   // The make and model reads begin with the allocation of the first value,
   // right before the image is read again.
   const std::vector<Step> focal35Steps = {
       {"focal length", {}},
-      {"camera table", OpOn(Op::kOpen, "Camera.dat")},
+      {"camera table", OpOn(Op::kStat, "Camera.dat")},
       {"make, model", [](const World& w, const Trace& t, size_t i) {
          return t[i].op == Op::kAlloc && i + 1 < t.size() && w.Role(t[i + 1].path) == "image.jpg";
        }}};

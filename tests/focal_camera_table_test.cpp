@@ -223,28 +223,77 @@ TEST_F(CameraTableTest, LookupSearchesOnlyTheFirstMatchingManufacturerRun) {
   }
 }
 
-// The example file shipped with the project stays loadable in full.
-TEST_F(CameraTableTest, ShippedExampleLoadsEveryCamera) {
+// The example file shipped with the project stays loadable in full, each
+// camera it names finds its own entry, and no entry is taken for a camera
+// it does not describe: one whose name begins with, or is begun by, a named
+// camera's.
+TEST_F(CameraTableTest, ShippedExampleLoadsEveryCameraAndMatchesOnlyItsOwn) {
   const std::string example = std::string(TSK_SOURCE_DIR) + "/resources/Camera.dat.example";
   ASSERT_EQ(table_.Load(example.c_str()), 1);
   tsk::Profile file = tsk::Profile::Read(example);
   EXPECT_EQ(table_.GetCount(), file.GetInt("FactorFor35mm", "TotalItemNo", 0));
   EXPECT_EQ(static_cast<int>(file.SectionNames().size()), table_.GetCount() + 1);
+  for (int i = 0; i < table_.GetCount(); ++i) {
+    const CAMERA_INFO& own = table_.GetAt(i);
+    CAMERA_INFO record;
+    EXPECT_EQ(table_.Lookup(own.manufacturer + " corporation", own.model, record), i) << own.model;
+    EXPECT_EQ(table_.Lookup(own.manufacturer, own.model + "   ", record), i) << own.model;  // trailing blanks
+    // A longer name is another camera: no entry, or that camera's own.
+    for (const char* more : {"0", " mark ii"}) {
+      const CString other = own.model + more;
+      const int found = table_.Lookup(own.manufacturer, other, record);
+      if (found >= 0) EXPECT_EQ(table_.GetAt(found).model, other) << own.model;
+    }
+  }
   struct Case {
     const char* make;
     const char* model;
-    int factor;
+    int factor;  // 0: no entry
   } cases[] = {
-      {"nikon corporation", "nikon d70", 150},
+      {"nikon corporation", "nikon d70", 152},
       {"nikon corporation", "nikon d700", 100},
-      {"canon", "canon eos 40d", 160},
-      {"eastman kodak company", "kodak cx7530 zoom digital camera", 610},
+      {"nikon corporation", "nikon d70s", 0},
+      {"nikon", "coolpix p1", 484},
+      {"nikon", "coolpix p100", 0},
+      {"nikon", "coolpix p1000", 0},
+      {"canon", "canon eos 40d", 162},
+      {"canon", "canon eos 400d digital", 0},
+      {"canon", "canon powershot s40", 487},
+      {"canon", "canon powershot s400", 0},
+      {"canon", "canon digital ixus", 661},
+      {"canon", "canon digital ixus 70", 0},
+      {"panasonic", "dmc-fz30", 484},
+      {"panasonic", "dmc-fz300", 0},
+      {"olympus imaging corp.", "e-1", 200},
+      {"olympus imaging corp.", "e-10", 0},
+      {"olympus imaging corp.", "e-m1", 0},
+      {"eastman kodak company", "kodak cx7530 zoom digital camera", 603},
   };
   for (const Case& c : cases) {
     CAMERA_INFO record;
-    ASSERT_GE(table_.Lookup(c.make, c.model, record), 0) << c.model;
+    const int found = table_.Lookup(c.make, c.model, record);
+    if (c.factor == 0) {
+      EXPECT_EQ(found, -1) << c.model;
+      continue;
+    }
+    ASSERT_GE(found, 0) << c.model;
     EXPECT_EQ(record.conversionFactor, c.factor) << c.model;
   }
+}
+
+// WholeModel=1 asks for the whole model text; without it a part is enough.
+TEST_F(CameraTableTest, WholeModelMatchesTheWholeModelOnly) {
+  ASSERT_EQ(LoadText("[FactorFor35mm]\nTotalItemNo=2\n"
+                     "[Camera0]\nManufacturer=acme\nMake=acme x1\nWholeModel=1\nConversionFactor=480\n"
+                     "MinFocalLength=5\nMaxFocalLength=50\n"
+                     "[Camera1]\nManufacturer=acme\nMake=x2\nConversionFactor=600\n"
+                     "MinFocalLength=5\nMaxFocalLength=50\n"),
+            1);
+  EXPECT_EQ(Find("acme optical", "acme x1"), 0);
+  EXPECT_EQ(Find("acme optical", "acme x1 "), 0);
+  EXPECT_EQ(Find("acme optical", "acme x10"), -1);
+  EXPECT_EQ(Find("acme optical", "new acme x1"), -1);
+  EXPECT_EQ(Find("acme optical", "acme x20"), 1);
 }
 
 }  // namespace

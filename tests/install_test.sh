@@ -59,8 +59,11 @@ fi
   "$prefix"/lib/libtessark.so "$prefix"/lib/libneskcomm.so "$prefix"/lib/liborthik.so
 
 "$prefix/bin/tessark" sample "$work/sample.jpg"
-# The installed host reads the installed camera table.
-"$prefix/bin/tessark" factor 2>/dev/null | grep -q "$prefix/share/tessark/Camera.dat (installed" ||
+# The installed host reads the installed camera table (with data
+# directories of its own, so that one installed on the machine is not read
+# first).
+XDG_DATA_HOME=$work/data XDG_DATA_DIRS=$work/data "$prefix/bin/tessark" factor 2>/dev/null |
+  grep -q "$prefix/share/tessark/Camera.dat (read)" ||
   { echo "the installed camera table is not found"; exit 1; }
 
 cmake -S "$src/examples" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_FLAGS="$cxxflags" >/dev/null

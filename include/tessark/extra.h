@@ -197,12 +197,52 @@ TSK_EXTRA_API int tskExifJpgTransform(const char* source, const char* destinatio
  * left alone when destination is the source. Partial MCUs are trimmed. */
 TSK_EXTRA_API int tskExifJpgApplyOrientation(const char* source, const char* destination);
 
-/* --- Camera data file ---------------------------------------------------------
+/* --- The 35 mm equivalent and the camera data file ---------------------------
  *
- * The camera table is read once per process, on the first 35 mm query, from
- * Camera.dat in the private temporary directory (tessark/neskcomm.h). A host
- * that installs a camera data file of its own names it here: it is read
- * when the private directory holds no Camera.dat. Call before the first 35 mm
+ * tskExifGetE35mmFocalLength takes, with auto-detection on, the first of
+ * these rules the file allows (with it off, the last alone):
+ *   TSK_FOCAL_FILE          FocalLengthIn35mmFilm, when not 0 (detected 1);
+ *   TSK_FOCAL_CAMERA_TABLE  FocalLength times the camera's factor from the
+ *                           camera data file (detected 1);
+ *   TSK_FOCAL_SENSOR        FocalLength times 43.27 mm over the sensor's
+ *                           diagonal, the sensor being the image size
+ *                           (PixelX/YDimension, else the JPEG's main frame)
+ *                           over FocalPlaneX/YResolution in its unit (1 and
+ *                           2 inches, 3 cm, 4 mm, 5 um), when that factor
+ *                           lies between 0.3 and 15 (detected 1);
+ *   TSK_FOCAL_USER_FACTOR   FocalLength times the user-wide factor
+ *                           (detected 0; display text 1006 ends in "*").
+ *
+ * The camera table is read once per process, on the first query that
+ * consults it, from the first of these files that holds a camera:
+ *   Camera.dat in the private temporary directory (tessark/neskcomm.h);
+ *   $XDG_DATA_HOME/tessark/Camera.dat (default ~/.local/share);
+ *   DIR/tessark/Camera.dat for each DIR of $XDG_DATA_DIRS (default
+ *     /usr/local/share:/usr/share);
+ *   the file named by tskSetCameraDataFallback;
+ *   the installed prefix's share/tessark/Camera.dat. */
+
+enum {
+  TSK_FOCAL_FILE = 1,
+  TSK_FOCAL_CAMERA_TABLE = 2,
+  TSK_FOCAL_SENSOR = 3,
+  TSK_FOCAL_USER_FACTOR = 4,
+};
+
+/* tskExifGetE35mmFocalLength, and *rule (when not null) the TSK_FOCAL_ rule
+ * that gave the length. Fails and reports exactly as it does; null
+ * millimetres or detected outputs report TSK_ERR_BAD_ARGUMENT. */
+TSK_EXTRA_API int tskExifGetE35mmFocalLengthRule(void* handle, double* millimetres, int* detected, int* rule);
+
+/* The index-th place (from 0) the camera table is looked for, copied into
+ * buffer as tskExifGetTagText copies (*length, when not null, gets its
+ * length). *state (when not null): 0 no file there, 1 a file there, 2 the
+ * file the table was loaded from (the call loads the table if no query has
+ * yet). 0 without a report past the last place. */
+TSK_EXTRA_API int tskGetCameraDataPlace(unsigned int index, char* buffer, size_t size, size_t* length, int* state);
+
+/* A host that installs a camera data file beside itself names it here, a
+ * place looked in before the installed prefix's. Call before the first 35 mm
  * query; null or "" forgets the name. Returns 1. */
 TSK_EXTRA_API int tskSetCameraDataFallback(const char* path);
 

@@ -71,6 +71,9 @@ TEXT_KEYS = (
     "focal_35mm", "dimension", "exposure_time", "f_number", "exposure_bias",
 )
 
+# The rules of the 35 mm equivalent (TSK_FOCAL_ of tessark/extra.h).
+_FOCAL_SOURCES = {1: "file", 2: "camera table", 3: "sensor", 4: "user factor"}
+
 # Error codes of the library (tessark/tessark.h).
 ERR_MEMORY = 1001
 ERR_BAD_STRING_ID = 3002
@@ -339,6 +342,19 @@ class Image:
         """The 35 mm equivalent focal length the library computes."""
         v = self._ask("focal_35mm")
         return None if v is None else v[0]
+
+    @property
+    def focal_35mm_detected(self) -> Optional[bool]:
+        """False when the 35 mm value is the user-wide factor's guess."""
+        v = self._ask("focal_35mm")
+        return None if v is None else v[1]
+
+    @property
+    def focal_35mm_source(self) -> Optional[str]:
+        """The rule that gave the 35 mm value: "file", "camera table",
+        "sensor" or "user factor", as in `read()`'s focal_35mm."""
+        v = self._ask("focal_35mm")
+        return None if v is None else _FOCAL_SOURCES.get(v[2])
 
     @property
     def raw(self) -> Dict[str, Any]:

@@ -34,7 +34,10 @@ Result Host::Run(const std::vector<std::string>& args, bool terminal) const {
 
 Result Host::Run(const std::vector<std::string>& args, const RunOptions& options) const {
     const bool terminal = options.terminal;
+    // The data directories are the run's own too, so that a camera table
+    // installed on the machine does not change what the host computes.
     std::vector<std::string> env = {"XDG_CONFIG_HOME=" + dir_.File("config"), "TMPDIR=" + dir_.File("tmp"),
+                                    "XDG_DATA_HOME=" + dir_.File("data"), "XDG_DATA_DIRS=" + dir_.File("data"),
                                     "TZ=UTC", "LC_ALL=C.UTF-8"};
     env.insert(env.begin(), options.env.begin(), options.env.end());
     for (char** e = environ; *e; ++e) {
