@@ -77,6 +77,18 @@ int tskExifGetFileDataComplete(const char* path, int* complete) {
   return 1;
 }
 
+int tskExifGetReaderDataComplete(const TSK_READER* reader, int* complete) {
+  if (!reader || !reader->read || !reader->length || !complete) {
+    if (reader && reader->release) reader->release(reader->context);
+    return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
+  }
+  tsk::ReaderSource source(*reader);
+  bool whole = false;
+  if (!tsk::Report(tsk::JpegComplete(source, &whole))) return 0;
+  *complete = whole ? 1 : 0;
+  return 1;
+}
+
 int tskExifGetMemoryDataComplete(const void* data, size_t size, int* complete) {
   if ((!data && size) || !complete) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
   tsk::MemorySource source(data, size);

@@ -397,24 +397,17 @@ py::object TagObject(const TagValue& v) {
 }
 
 // For a JPEG without Exif data, the failure the host gives when its marker
-// segments or image data are cut short (tessark info reads such a file
-// whole too): the data are fetched whole and judged as in memory. Call
-// without the GIL.
-std::optional<tessark_cli::Failure> CutShortJpeg(PyReader& reader) {
-  std::string data;
+// segments or image data are cut short, judged on the ranges a file's check
+// reads. Call without the GIL.
+std::optional<tessark_cli::Failure> CutShortJpeg(const std::shared_ptr<PyReader>& reader) {
+  TSK_READER callbacks{PyReader::Read, PyReader::Length, PyReader::Release, nullptr};
   {
     py::gil_scoped_acquire gil;
-    try {
-      py::bytes all = reader.fetch(0, reader.length);
-      data = all;
-    } catch (py::error_already_set& e) {
-      reader.error = e.value();
-      return tessark_cli::Failure{TSK_ERR_FILE_IO, "the data could not be fetched"};
-    }
+    callbacks.context = new std::shared_ptr<PyReader>(reader);
   }
   tessark_cli::ClearError();
   int complete = 1;
-  if (tskExifGetMemoryDataComplete(data.data(), data.size(), &complete)) {
+  if (tskExifGetReaderDataComplete(&callbacks, &complete)) {
     if (complete) return std::nullopt;
     return tessark_cli::Failure{TSK_ERR_FILE_IO, "truncated JPEG data (cut short before any Exif data)"};
   }
@@ -432,7 +425,7 @@ tessark_cli::InfoRecord ReadInfoOverReader(const std::shared_ptr<PyReader>& read
   void* h = nullptr;
   if (!PyReader::Open(reader, &h)) {
     r.error = tessark_cli::ImageOpenFailure(reader->head, reader->headLen, &r.container);
-    if (!r.error && r.container == TSK_CONTAINER_JPEG) r.error = CutShortJpeg(*reader);
+    if (!r.error && r.container == TSK_CONTAINER_JPEG) r.error = CutShortJpeg(reader);
     return r;
   }
   tessark_cli::ReadInfoFromHandle(h, r);
@@ -568,7 +561,90 @@ PYBIND11_MODULE(_tessark, m) {
       r = ReadInfoOverReader(reader, name);
     }
     return py::make_tuple(RecordObject(r, line), r.error ? r.error->osError : 0, reader->fetched,
-                          reader->requests, reader->error);
+                          reader->requests, reader->error, r.error ? r.error->code : 0);
+  });
+
+  // The files `tessark info -r` takes for inputs, in its order: (path,
+  // found in a directory, taken for its name, failure) with failure None or
+  // (code, message) for a path that cannot be worked on at all.
+  m.def("walk", [](const std::vector<std::string>& inputs, bool recursive) {
+    for (const std::string& p : inputs) CPath(p);
+    tessark_cli::WalkOptions options;
+    options.recursive = recursive;
+    options.accounted = tessark_cli::kImageExtensions;
+    std::vector<tessark_cli::WalkItem> items;
+    {
+      py::gil_scoped_release release;
+      tessark_cli::FileWalk walk(inputs, options);
+      tessark_cli::WalkItem item;
+      while (walk.Next(item)) items.push_back(item);
+    }
+    py::list out;
+    for (const tessark_cli::WalkItem& i : items)
+      out.append(py::make_tuple(py::bytes(i.path), i.fromDirectory, i.chosenByName,
+                                i.failure ? py::object(py::make_tuple(i.failure->code, i.failure->message))
+                                          : py::object(py::none())));
+    return out;
+  });
+  // The JSON lines `tessark info --json` prints for walked items, in order:
+  // a file passed over gives None.
+  m.def("info_lines", [](const std::vector<std::tuple<std::string, bool, bool, py::object>>& items) {
+    std::vector<tessark_cli::WalkItem> walked;
+    for (const auto& [path, fromDirectory, chosen, failure] : items) {
+      CPath(path);
+      tessark_cli::WalkItem w;
+      w.path = path;
+      w.fromDirectory = fromDirectory;
+      w.chosenByName = chosen;
+      if (!failure.is_none()) {
+        auto f = failure.cast<std::pair<int, std::string>>();
+        w.failure = tessark_cli::Failure{f.first, f.second};
+      }
+      walked.push_back(std::move(w));
+    }
+    std::vector<std::optional<std::string>> lines(walked.size());
+    {
+      py::gil_scoped_release release;
+      for (size_t i = 0; i < walked.size(); ++i) {
+        const tessark_cli::WalkItem& w = walked[i];
+        tessark_cli::InfoRecord r;
+        if (w.failure) {
+          r.file = w.path;
+          r.error = w.failure;
+        } else {
+          r = tessark_cli::ReadInfo(w.path);
+          if (tessark_cli::PassOver(w, r.error)) continue;
+        }
+        lines[i] = tessark_cli::JsonLine(r);
+        lines[i]->pop_back();  // the newline
+      }
+    }
+    py::list out;
+    for (const auto& l : lines) out.append(l ? py::object(py::str(*l)) : py::object(py::none()));
+    return out;
+  });
+  // Whether the host passes over a file found in a directory that failed
+  // so: no image under a name not taken for itself, or gone.
+  m.def("pass_over", [](bool fromDirectory, bool chosen, int code, int osError) {
+    tessark_cli::WalkItem w;
+    w.fromDirectory = fromDirectory;
+    w.chosenByName = chosen;
+    std::optional<tessark_cli::Failure> f;
+    if (code) f = tessark_cli::Failure{code, "", osError};
+    return tessark_cli::PassOver(w, f);
+  });
+  // Whether a name is one `tessark info -r` accounts for (an image extension).
+  m.def("has_accounted_name", [](const std::string& name) {
+    return tessark_cli::HasExtension(name, tessark_cli::kImageExtensions);
+  });
+  // The host's JSON line (without its newline) of a file that failed.
+  m.def("error_line", [](const std::string& name, int code, const std::string& message) {
+    tessark_cli::InfoRecord r;
+    r.file = name;
+    r.error = tessark_cli::Failure{code, message};
+    std::string text = tessark_cli::JsonLine(r);
+    text.pop_back();
+    return py::str(text);
   });
   m.def("record_bytes", [](py::bytes data, const std::string& name) {
     std::string_view v = data;
@@ -603,6 +679,14 @@ PYBIND11_MODULE(_tessark, m) {
 
   m.attr("IMAGE_EXTENSIONS") = py::tuple(py::cast(tessark_cli::kImageExtensions));
 
+  // The library's private temporary directory (where a Camera.dat of the
+  // user's comes first), or None when it cannot be had.
+  m.def("private_dir", []() -> py::object {
+    char buf[NESK_MAX_PATH] = {};
+    if (!NeskGetVarneoTempDir(buf)) return py::none();
+    return py::bytes(buf);
+  });
+  m.def("convert_factor", []() { return tskGetE35mmConvertFactor(); });
   m.def("set_camera_data_fallback", [](const std::string& path) { tskSetCameraDataFallback(CPath(path)); });
 
   m.def("rotate", [](const std::string& src, const std::string& dst, unsigned degrees) {

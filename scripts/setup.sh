@@ -29,9 +29,10 @@ case "${1:-}" in
     # The Python module (pybind11) and its tests, the Dask catalogue among them.
     pkgs+=(python3-dev pybind11-dev python3-pytest python3-dask python3-distributed python3-fsspec)
     # The catalogue over HTTP: fsspec's HTTP file system (aiohttp, requests),
-    # its typed table (pandas), a real web server on 127.0.0.1 (nginx), and
+    # its typed table (pandas), a real web server on 127.0.0.1 (nginx, with
+    # strace to count the bytes the host reads beside it), and
     # the pip route of a clone into a virtual environment (venv, pip, build).
-    pkgs+=(python3-aiohttp python3-requests python3-pandas nginx python3-venv python3-pip python3-build)
+    pkgs+=(python3-aiohttp python3-requests python3-pandas nginx strace python3-venv python3-pip python3-build)
     # debootstrap: the package install test's fresh Debian root.
     pkgs+=("${deb_pkgs[@]}" debootstrap) ;;
   --bench)

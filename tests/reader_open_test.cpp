@@ -130,6 +130,28 @@ TEST(ReaderOpen, AFailingReadFailsTheCallThatNeededItAndReleasesOnce) {
   }
 }
 
+// A JPEG's completeness over a reader answers as for the same bytes in
+// memory, from the head and the last bytes only.
+TEST(ReaderOpen, DataCompleteAnswersAsInMemory) {
+  Bytes whole = build::ExifJpeg(CameraBlock());
+  whole.resize(whole.size() - 2);  // the picture data, then the marker again
+  whole.resize(whole.size() + 200000, 0x00);
+  whole.push_back(0xFF);
+  whole.push_back(0xD9);
+  Bytes cut = whole;
+  cut.resize(cut.size() - 1000);
+  for (const Bytes* bytes : {&whole, &cut}) {
+    int inMemory = -1, overReader = -1;
+    ASSERT_TRUE(tskExifGetMemoryDataComplete(bytes->data(), bytes->size(), &inMemory));
+    Served served{*bytes};
+    const TSK_READER reader = served.Reader();
+    ASSERT_TRUE(tskExifGetReaderDataComplete(&reader, &overReader));
+    EXPECT_EQ(overReader, inMemory);
+    EXPECT_EQ(served.releases, 1);
+    if (bytes == &whole) EXPECT_LE(served.fetched, 12 * 1024 + 2 * 4096u);  // not the 200 KB
+  }
+}
+
 TEST(ReaderOpen, BadArgumentsAreRefusedAndTheContextStillReleased) {
   Served served{build::ExifJpeg(CameraBlock())};
   void* h = nullptr;

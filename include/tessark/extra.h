@@ -385,6 +385,11 @@ TSK_EXTRA_API int tskExifGetFileDataComplete(const char* path, int* complete);
 /* The same for the size bytes of a JPEG at data (null data with a nonzero
  * size reports TSK_ERR_BAD_ARGUMENT). */
 TSK_EXTRA_API int tskExifGetMemoryDataComplete(const void* data, size_t size, int* complete);
+/* The same for the JPEG a reader fetches (tskExifOpenImageReader), reading
+ * the ranges a file would be read in; release is called before the return,
+ * also when the arguments are refused (a null reader, read, length or
+ * output reports TSK_ERR_BAD_ARGUMENT). */
+TSK_EXTRA_API int tskExifGetReaderDataComplete(const TSK_READER* reader, int* complete);
 
 /* --- Writing files -----------------------------------------------------------
  *

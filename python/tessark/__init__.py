@@ -411,7 +411,7 @@ def _line(source: PathOrBytes, name: Optional[str]):
     if _is_file_like(source):
         fetch, length = _file_reader(source)
         label = name if name is not None else _file_like_name(source)
-        out, os_error, _, _, failure = _tessark.record_reader(fetch, length, label or "", False)
+        out, os_error, _, _, failure, _ = _tessark.record_reader(fetch, length, label or "", False)
         if failure is not None:
             raise failure
         if label is None:

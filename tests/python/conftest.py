@@ -10,7 +10,7 @@ import subprocess
 import pytest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-CORPUS = os.path.normpath(os.path.join(HERE, "..", "..", "..", "shared", "corpus"))
+CORPUS = os.environ.get("TESSARK_CORPUS") or os.path.normpath(os.path.join(HERE, "..", "..", "..", "shared", "corpus"))
 
 
 @pytest.fixture(scope="session")
