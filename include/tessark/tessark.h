@@ -70,7 +70,11 @@ TSK_API int tskExifGetDataBegin(const char* path, int load, void** handle);
 // Reads the TIFF directories of a handle opened with load 0. Calling it again
 // reads them afresh from the file (the make and model caches stay).
 TSK_API int tskExifLoadData(void* handle);
-// Closes the file and frees the handle. Null does nothing. Always 1.
+// Closes the file and frees the handle. Null does nothing and returns 1. A
+// handle tskExifGetDataBegin handed out gives 1 (a failed close of its file
+// is reported, TSK_ERR_FILE_IO, and the handle is freed all the same); any
+// other value, such as a handle closed already, frees nothing and gives 0
+// with TSK_ERR_BAD_ARGUMENT (3001, tessark/extra.h) reported.
 TSK_API int tskExifGetDataEnd(void* handle);
 // 1 for every handle tskExifGetDataBegin handed out.
 TSK_API int tskExifIsExifFile(void* handle);
