@@ -17,6 +17,18 @@
 
 namespace tsk {
 
+// The most bytes the library holds in memory for one value read from a
+// source: a tag value, a PNG text chunk or the profile inflated from one, an
+// item joined from its pieces, a table box. The same for every container. A
+// source's length bounds what it can hold, but a sparse file (or a device)
+// has lengths of gigabytes that cost nothing on disk; a value this long is
+// damage, no camera writes one, and refusing it keeps a query's memory and
+// time small whatever length a file claims.
+constexpr uint64_t kMaxValueBytes = uint64_t(16) << 20;
+
+// The text of the failure of a value longer than kMaxValueBytes.
+inline constexpr const char* kValueTooLarge = "value larger than the file: over 16 MiB claimed";
+
 enum class ReadStatus {
   kOk,     // all the bytes asked for
   kShort,  // the source ended first

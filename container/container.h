@@ -85,7 +85,7 @@ Search FindTiffBlock(ByteSource& source, Container kind, TiffBlock* block);
 constexpr size_t kMaxBoxes = 100000;
 constexpr int kMaxNesting = 8;
 constexpr uint32_t kMaxItems = 1u << 16;
-constexpr size_t kMaxInflatedProfile = 16u << 20;
+constexpr size_t kMaxInflatedProfile = kMaxValueBytes;
 
 // The searches of each container (container/<kind>.cpp).
 Search FindInTiff(ByteSource& source, TiffBlock* block);

@@ -27,7 +27,7 @@ bool IsImageBrand(const uint8_t* b) {
 
 // The most bytes of an `ftyp`, `iinf` or `iloc` box read into memory; real
 // ones hold a few kilobytes even with hundreds of tiles.
-constexpr uint64_t kMaxTableBox = 16u << 20;
+constexpr uint64_t kMaxTableBox = kMaxValueBytes;
 
 struct Box {
   char type[4];
@@ -263,6 +263,7 @@ Search FindInHeif(ByteSource& source, TiffBlock* block) {
   // An item in several pieces is joined in memory; together they fit in
   // the file.
   std::vector<uint8_t> bytes;
+  if (total > kMaxValueBytes) return Search::kAbsent;
   if (!ResizeChecked(&bytes, static_cast<size_t>(total))) return Search::kNoMemory;
   uint64_t at = 0;
   for (const Extent& e : place.extents) {

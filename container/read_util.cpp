@@ -39,6 +39,7 @@ bool ResizeChecked(std::vector<uint8_t>* out, size_t n) {
 }
 
 Search ReadToVector(ByteSource& source, uint64_t offset, size_t n, std::vector<uint8_t>* out) {
+  if (n > kMaxValueBytes) return Search::kAbsent;
   if (!ResizeChecked(out, n)) return Search::kNoMemory;
   return n ? ReadExactly(source, offset, out->data(), n) : Search::kFound;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/byte_source.h"
 #include "base/errors.h"
 #include "base/status.h"
 #include "platform/env.h"
@@ -116,6 +117,7 @@ Status ReadTagBytes(CExifImage& file, const TIFF_ENTRY& entry, std::string& out)
   if (size > UINT32_MAX) return Status::Error(ERR_FILE_IO);  // no TIFF value is that long
   if (size > 4)
     if (Status s = file.Reader().m_stream.CheckRange(entry.value, size); !s) return s;
+  if (size > kMaxValueBytes) return Status::Message(kValueTooLarge, ERR_FILE_IO);
   try {
     Env::Current()->CheckAllocation(size);
     out.resize(size);

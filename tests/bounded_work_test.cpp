@@ -7,11 +7,13 @@
 // Every query of a handle runs on each shape; that the runs end at all is
 // the test that no walk loops without bound.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "builder/container_builder.h"
 #include "builder/flashpix_builder.h"
 #include "builder/jpeg_builder.h"
 #include "builder/tiff_builder.h"
@@ -19,6 +21,7 @@
 #include "support/fault_env.h"
 #include "support/queries.h"
 #include "support/test_util.h"
+#include "tessark/extra.h"
 #include "tessark/tessark.h"
 
 namespace tsk::test {
@@ -188,6 +191,72 @@ TEST(BoundedWork, WorstShapesStayWithinTheFile) {
                 (unsigned long long)w1.reads, (unsigned long long)w2.reads, (unsigned long long)w4.reads,
                 (unsigned long long)w1.seeks, (unsigned long long)w2.seeks, (unsigned long long)w4.seeks,
                 (unsigned long long)w1.bytesRead, (unsigned long long)w2.bytesRead, (unsigned long long)w4.bytesRead);
+  }
+}
+
+// Lengths of gigabytes in files that have them only as holes: a sparse file
+// of 4 GiB costs a few kilobytes of disk, and its lengths all lie within
+// it. A tag value, or a PNG text profile, that claims such a length is
+// refused without its bytes being read or memory taken for them.
+TEST(BoundedWork, SparseLengthsAreRefusedWithoutTheirBytes) {
+  constexpr uint32_t kClaim = 0xF0000000u;  // 3.75 GiB
+  constexpr uint32_t kFar = 1u << 20;       // where the claimed values begin, in the hole
+  constexpr uint64_t kLimit = uint64_t(64) << 20;
+  TiffBuilder t(Order::kLittle);
+  t.ifd0().Raw(271, 2, kClaim, kFar).Raw(272, 2, kClaim, kFar).Raw(270, 2, kClaim, kFar);
+  const Bytes tiff = t.Build();
+  auto le32 = [](uint32_t v) { return Bytes{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; };
+  struct Shape {
+    const char* name;
+    Bytes head;         // the file's bytes; the rest up to length is a hole
+    uint64_t length;
+  };
+  std::vector<Shape> shapes;
+  shapes.push_back({"TIFF", tiff, uint64_t(kFar) + kClaim + 16});
+  shapes.push_back({"JPEG", build::JpegBuilder().Exif(tiff).bytes(), 12 + uint64_t(kFar) + kClaim + 16});
+  {
+    Bytes webp = {'R', 'I', 'F', 'F'};
+    build::Append(webp, le32(0xFFFFFFF0u));
+    build::Append(webp, {'W', 'E', 'B', 'P', 'E', 'X', 'I', 'F'});
+    build::Append(webp, le32(kFar + kClaim + 16));
+    build::Append(webp, tiff);
+    shapes.push_back({"WebP", webp, 20 + uint64_t(kFar) + kClaim + 32});
+  }
+  {
+    // A text profile chunk of 2 GiB.
+    const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    Bytes png(signature, signature + 8);
+    build::Append(png, build::PngChunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0}));
+    const uint32_t length = 0x7FFFFFF0u;
+    build::Append(png, build::Be32(length));
+    const std::string keyword = "tEXtRaw profile type exif";
+    png.insert(png.end(), keyword.begin(), keyword.end());
+    png.push_back(0);
+    build::Append(png, {'\n', 'e', 'x', 'i', 'f', '\n', ' ', '1', '0', '0', '\n'});
+    shapes.push_back({"PNG", png, png.size() + uint64_t(length) + 64});
+  }
+  TempDir dir;
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    const std::string path = dir.File(std::string("sparse-") + shape.name);
+    WriteFile(path, shape.head);
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(shape.length)), 0);
+    FaultEnv env;
+    std::vector<std::string> answers;
+    {
+      ScopedEnv scoped(&env);
+      void* h = nullptr;
+      const int opened = tskExifOpenImage(path.c_str(), 1, &h);
+      answers = OpenAnswers(opened, h, dir.File("out"), true);
+    }
+    ASSERT_FALSE(answers.empty());
+    EXPECT_LT(env.LargestAllocation(), kLimit);
+    EXPECT_LT(env.TotalAllocation(), kLimit);
+    EXPECT_LT(env.BytesRead(), kLimit);
+    EXPECT_LT(env.BytesMapped() + env.LargestAllocation(), kLimit);
+    std::printf("  %-5s largest allocation %zu B, all %llu B, read %llu B\n", shape.name, env.LargestAllocation(),
+                (unsigned long long)env.TotalAllocation(), (unsigned long long)env.BytesRead());
+    std::remove(path.c_str());
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/byte_source.h"
 #include "base/errors.h"
 #include "platform/env.h"
 
@@ -23,6 +24,7 @@ tsk::Status CTagValue::Fetch(CTiffStream& stream) {
 
 tsk::Status CTagValue::FetchCopy(CTiffStream& stream, uint32_t size) {
   if (tsk::Status s = stream.CheckRange(m_entry->value, size); !s) return s;
+  if (size > tsk::kMaxValueBytes) return tsk::Status::Message(tsk::kValueTooLarge, ERR_FILE_IO);
   uint8_t* data;
   try {
     if (size <= kInlineSize) {
