@@ -13,13 +13,12 @@ int tskExifHasAudio(void* handle) {
   return tsk::Report(FindClip(image->Jpeg(), nullptr));
 }
 
-// A null output path is a bad argument here (not the presence test that
-// FindClip makes of it).
+// A null output path asks whether the clip is there, as tskExifHasAudio
+// does: 1 or 0, no report.
 int tskExifGetAudio(void* handle, const char* path) {
   CExifImage* image = tsk::ImageOf(handle);
   if (!image) return 0;
-  if (!path) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
-  if (image->Container() != tsk::Container::kJpeg) return tsk::ReportNotJpeg();
+  if (image->Container() != tsk::Container::kJpeg) return path ? tsk::ReportNotJpeg() : 0;
   return tsk::Report(FindClip(image->Jpeg(), path));
 }
 

@@ -13,6 +13,7 @@
 #include "base/errors.h"
 #include "support/exif_fixture.h"
 #include "support/fault_env.h"
+#include "tessark/extra.h"
 
 namespace tsk::test {
 namespace {
@@ -129,8 +130,8 @@ TEST(SoundClip, RecordWalk) {
 }
 
 // n = RIFF size + 8 bytes from the tag on, copied in (n - 1) / 64000 full
-// blocks and then the rest. The run is one contiguous stretch of the file:
-// a clip longer than its segment takes the next segment's header bytes along.
+// blocks and then the rest. A clip longer than its segment goes on in the
+// next ones, whose headers are not part of it: the output is the RIFF file.
 TEST(SoundClip, CopiesRiffSizePlus8BytesForEveryBlockBoundary) {
   struct Case {
     size_t n;
@@ -157,10 +158,69 @@ TEST(SoundClip, CopiesRiffSizePlus8BytesForEveryBlockBoundary) {
     ASSERT_EQ(tskExifGetAudio(h.get(), out.c_str()), 1);
     EXPECT_EQ(errors.Count(), 0u);
     EXPECT_EQ(env.Count(Op::kWrite), c.writes);
-    const Bytes written = ReadFile(out);
-    EXPECT_EQ(written, Bytes(file.begin() + tagAt, file.begin() + tagAt + c.n));
-    if (c.n <= build::kSingleSegmentClip) {
-      EXPECT_EQ(written, riff);
+    EXPECT_EQ(ReadFile(out), riff);
+  }
+}
+
+// The audio stream as segments a file can hold: the clip written (and read
+// into memory) is exactly the RIFF file when its stream is whole, and
+// refused with its reason, nothing written, when the stream's segments end
+// before the RIFF size does or leave a gap. A segment of another stream
+// between two of the clip's is passed over.
+TEST(SoundClip, ClipAcrossSegmentsIsItsRiffBytes) {
+  const Bytes riff = Riff(2500);
+  const Bytes audio = Concat({Bytes(build::kAudioStreamHeader, 0), riff});
+  const Bytes list = build::FpxrContentsList({{"/", build::kFpxrStorage, 0, {}},
+                                              {"/\x05" "Audio Info", 72, 0, {}},
+                                              {"/Audio Stream 000000", uint32_t(audio.size()), 0, {}}});
+  auto part = [&](uint32_t from, uint32_t to, uint32_t offset) {
+    return build::FpxrStreamData(2, offset, Bytes(audio.begin() + from, audio.begin() + to));
+  };
+  ClipOptions three;
+  three.maxSegmentData = 1000;  // 2528 bytes of stream: 1000, 1000, 528
+  build::ClipLayout layout;
+  const Bytes threeSegments = build::FlashPixClip(riff, three, &layout);
+  ClipOptions longer = three;
+  longer.riffSize = uint32_t(riff.size() - 8 + 1);
+  struct Case {
+    const char* name;
+    Bytes app2;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"three segments", threeSegments, true},
+      {"another stream between", Concat({list, part(0, 1000, 0), build::FpxrStreamData(1, 0, Bytes(40, 7)),
+                                         part(1000, 2528, 1000)}), true},
+      {"RIFF size one byte past the stream", build::FlashPixClip(riff, longer), false},
+      {"last segment missing", Concat({list, part(0, 1000, 0), part(1000, 2000, 1000)}), false},
+      {"gap in the stream offsets", Concat({list, part(0, 1000, 0), part(1001, 2528, 1001)}), false},
+      {"stream offset going back", Concat({list, part(0, 1000, 0), part(999, 2528, 999)}), false},
+  };
+  ASSERT_EQ(layout.audioSegments, 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExifFiles files;
+    const std::string path = files.Write(WithApp2(c.app2));
+    const std::string out = files.dir().File("clip.wav");
+    Handle h;
+    ASSERT_EQ(h.Open(path, 0), 1);
+    EXPECT_EQ(tskExifHasAudio(h.get()), 1);
+    ErrorCapture errors;
+    EXPECT_EQ(tskExifGetAudio(h.get(), out.c_str()), c.whole ? 1 : 0);
+    Bytes memory(riff.size() + 10);
+    size_t length = 0;
+    EXPECT_EQ(tskExifGetAudioBytes(h.get(), memory.data(), memory.size(), &length), c.whole ? 1 : 0);
+    if (c.whole) {
+      EXPECT_EQ(ReadFile(out), riff);
+      ASSERT_EQ(length, riff.size());
+      memory.resize(length);
+      EXPECT_EQ(memory, riff);
+      EXPECT_EQ(errors.Count(), 0u);
+    } else {
+      EXPECT_FALSE(FileExists(out));
+      EXPECT_EQ(errors.Count(), 2u);
+      EXPECT_EQ(errors.LastCode(), ERR_FILE_IO);
+      EXPECT_EQ(errors.LastMessage(), "the sound clip ends before the size its RIFF header gives");
     }
   }
 }
@@ -355,6 +415,21 @@ TEST(SoundClip, GetExifAudioDataResults) {
   EXPECT_EQ(tskGetExifAudioData(files.dir().File("absent.jpg").c_str(), nullptr), -1);
   EXPECT_EQ(errors.LastCode(), ERR_FILE_IO);
   EXPECT_EQ(tskExifHasAudio(nullptr), 0);
+}
+
+// A null output path asks whether the clip is there, as tskExifHasAudio
+// does: no report either way.
+TEST(SoundClip, GetAudioWithoutPathIsTheDetection) {
+  ExifFiles files;
+  const std::string clip = files.Write(WithApp2(build::FlashPixClip(build::MakeWave())));
+  const std::string noClip = files.Write(build::ExifJpeg(CameraTiff()));
+  ErrorCapture errors;
+  for (const auto& [path, has] : {std::pair{clip, 1}, std::pair{noClip, 0}}) {
+    Handle h;
+    ASSERT_EQ(h.Open(path, 0), 1);
+    EXPECT_EQ(tskExifGetAudio(h.get(), nullptr), has);
+  }
+  EXPECT_EQ(errors.Count(), 0u);
 }
 
 }  // namespace

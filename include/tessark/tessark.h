@@ -125,8 +125,11 @@ TSK_API int tskEnableDCFThumb(const char* path, int enable);
 
 // 1 when FlashPix APP2 segments carry a RIFF (WAVE) clip.
 TSK_API int tskExifHasAudio(void* handle);
-// Writes the whole RIFF file to path, the same way as the thumbnail. With
-// path null nothing is written and the result says whether the clip is there.
+// Writes the whole RIFF file to path, the same way as the thumbnail: the
+// parts that later APP2 segments carry joined, their segment headers left
+// out. A clip whose segments end before its RIFF size says is refused
+// (TSK_ERR_FILE_IO, nothing written), never padded. With path null nothing
+// is written and the result says whether the clip is there, without a report.
 TSK_API int tskExifGetAudio(void* handle, const char* path);
 // Opens path itself: -1 when it is not an Exif JPEG or has no clip, 1 when the
 // clip is there (and written, when outputPath is not null), 0 when it is there
