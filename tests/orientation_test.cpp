@@ -145,7 +145,10 @@ TEST(ApplyOrientation, HidesAThumbnailThatCannotBeTransformed) {
   }
   EXPECT_EQ(tskEnableDCFThumb(dst.c_str(), 1), 1);
   Opened shown(dst);
-  EXPECT_EQ(tskExifHasDCFThumb(shown.h), 1) << "hidden, not removed";
+  // Shown again, its pointer is back; bytes that are no JPEG data are
+  // still not offered as a thumbnail.
+  EXPECT_EQ(tskExifGetTagInfo(shown.h, TSK_DIR_IFD1, 513, nullptr, nullptr), 1) << "hidden, not removed";
+  EXPECT_EQ(tskExifHasDCFThumb(shown.h), 0);
 }
 
 TEST(ApplyOrientation, ReadsTheOrientationOfAHandle) {

@@ -16,9 +16,13 @@ using build::Bytes;
 using build::Order;
 using build::TiffBuilder;
 
+// n >= 2 bytes of JPEG data as far as the library looks: a start-of-image
+// marker, then a pattern.
 Bytes ThumbBytes(size_t n) {
   Bytes b(n);
   for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 31 + 7);
+  b[0] = 0xFF;
+  b[1] = 0xD8;
   return b;
 }
 
@@ -44,7 +48,7 @@ Bytes FileWithThumbnail(Order order, const Bytes& thumb, build::TiffLayout* layo
 
 TEST(Thumbnail, CopiesExactlyTheBytesForEveryBlockBoundary) {
   for (Order order : {Order::kLittle, Order::kBig}) {
-    for (size_t n : {size_t(1), size_t(63999), size_t(64000), size_t(64001), size_t(128000),
+    for (size_t n : {size_t(2), size_t(63999), size_t(64000), size_t(64001), size_t(128000),
                      size_t(200001)}) {
       SCOPED_TRACE(std::string(OrderName(order)) + " " + std::to_string(n));
       ExifFiles files;
@@ -69,9 +73,10 @@ TEST(Thumbnail, BlocksMoveAtMostOneBufferAtATime) {
   ASSERT_EQ(h.Open(path), 1);
   const int reads = env.Count(Op::kRead);
   ASSERT_EQ(tskExifGetDCFThumb(h.get(), files.dir().File("t.jpg").c_str()), 1);
-  // Two full blocks and one byte: three reads and three writes.
+  // The look at its first two bytes, then two full blocks and one byte:
+  // four reads and three writes.
   EXPECT_EQ(env.Count(Op::kWrite), 3);
-  EXPECT_EQ(env.Count(Op::kRead) - reads, 3);
+  EXPECT_EQ(env.Count(Op::kRead) - reads, 4);
 }
 
 TEST(Thumbnail, FilesWithoutThumbnail) {
@@ -82,12 +87,14 @@ TEST(Thumbnail, FilesWithoutThumbnail) {
   noLength.ifd0().Ascii(271, "Maker");
   noLength.ifd1().Long(513, 8);
   // A length of 0 is no thumbnail, in either byte order, and nothing is
-  // written for it; a length of 1 beside it is one.
+  // written for it; a length of 2 holding a start-of-image marker beside
+  // it is one. An offset without a length points at IFD0's bytes here,
+  // which are no JPEG data.
   TiffBuilder zeroII(Order::kLittle), zeroMM(Order::kBig), oneMM(Order::kBig);
   for (TiffBuilder* t : {&zeroII, &zeroMM, &oneMM}) t->ifd0().Ascii(271, "Maker");
   zeroII.Thumbnail({});
   zeroMM.Thumbnail({});
-  oneMM.Thumbnail({0xFF});
+  oneMM.Thumbnail({0xFF, 0xD8});
   struct Case {
     const char* name;
     std::string path;
@@ -96,7 +103,7 @@ TEST(Thumbnail, FilesWithoutThumbnail) {
   };
   const Case cases[] = {
       {"only IFD0", files.WriteTiff(only0), 0, 0},
-      {"no length tag", files.WriteTiff(noLength), 1, 1},
+      {"no length tag", files.WriteTiff(noLength), 0, 1},
       {"length 0, II", files.WriteTiff(zeroII), 0, 0},
       {"length 0, MM", files.WriteTiff(zeroMM), 0, 0},
   };
@@ -114,7 +121,7 @@ TEST(Thumbnail, FilesWithoutThumbnail) {
   ASSERT_EQ(one.Open(files.WriteTiff(oneMM)), 1);
   EXPECT_EQ(tskExifHasDCFThumb(one.get()), 1);
   ASSERT_EQ(tskExifGetDCFThumb(one.get(), files.dir().File("one.jpg").c_str()), 1);
-  EXPECT_EQ(ReadFile(files.dir().File("one.jpg")), Bytes{0xFF});
+  EXPECT_EQ(ReadFile(files.dir().File("one.jpg")), (Bytes{0xFF, 0xD8}));
   // A file with only IFD0: switching writes nothing and succeeds.
   Bytes before = ReadFile(cases[0].path);
   EXPECT_EQ(tskEnableDCFThumb(cases[0].path.c_str(), 0), 1);
@@ -125,7 +132,7 @@ TEST(Thumbnail, ThumbnailPastTheEndFailsAndLeavesNoOutput) {
   for (uint32_t length : {0x7FFFFFFFu, 0xFFFFFFFFu}) {
     TiffBuilder t;
     t.ifd0().Ascii(271, "Maker");
-    t.ifd1().Long(513, 8).Long(514, length);
+    t.ifd1().Long(513, 0x7FFFFF00).Long(514, length);
     ExifFiles files;
     Handle h;
     ASSERT_EQ(h.Open(files.WriteTiff(t)), 1);

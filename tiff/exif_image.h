@@ -61,15 +61,18 @@ class CExifImage {
   // nonzero, 10 otherwise (tiff/thumbnail.cpp). A file without IFD1, or one
   // already in the requested state, is left as it is and succeeds.
   tsk::Status SwitchThumbnail(BOOL enable);
-  // Success when IFD1 points to a thumbnail of a length other than 0; in a
+  // Success when IFD1 points to a thumbnail of a length other than 0 whose
+  // bytes begin with a JPEG start-of-image marker (FF D8; in a JPEG file
+  // also when they lie past its end, which the copy reports); in a
   // container other than JPEG, also only when the thumbnail lies inside the
-  // TIFF block and begins with a JPEG start-of-image marker. Otherwise a
-  // quiet failure, or the failure of IFD1's read on demand (Find).
+  // TIFF block. Otherwise a quiet failure, or the failure of IFD1's read on
+  // demand (Find).
   tsk::Status HasThumbnail();
   // Copies the thumbnail's bytes to path (see tsk::CopyToFile). An IFD1 that
   // lacks the offset or the length tag is ERR_FILE_IO; IFD1's read on
   // demand failing is that read's failure, once (a quiet failure after);
-  // no IFD1, or a length of 0, is a quiet failure that writes nothing.
+  // no IFD1, a length of 0, or bytes that are not JPEG data (no FF D8 at
+  // the offset), is a quiet failure that writes nothing.
   tsk::Status WriteThumbnail(const char* path);
   // The thumbnail's bytes into a caller's buffer: *copied receives its
   // length, at most size bytes are copied (see tsk::CopyToMemory). Absence

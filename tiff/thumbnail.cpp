@@ -42,7 +42,36 @@ tsk::Status CExifImage::SwitchThumbnail(BOOL enable) {
   return tsk::Status::Ok();
 }
 
-// A length tag of 0 says there is no thumbnail, whatever the offset.
+namespace {
+
+// What the two bytes at the thumbnail's offset tell.
+enum class ThumbnailStart { kJpeg, kOther, kUnreadable };
+
+// A thumbnail shorter than the marker (length given and below 2) holds none.
+// Bytes past the end of the source are kUnreadable; a read of bytes the
+// source holds that fails or comes back short is ERR_FILE_IO.
+tsk::Status StartOf(CTiffStream& stream, uint32_t offset, const TIFF_ENTRY* length, ThumbnailStart* start) {
+  *start = ThumbnailStart::kOther;
+  if (length && length->value < 2) return tsk::Status::Ok();
+  uint8_t soi[2];
+  *start = ThumbnailStart::kUnreadable;
+  if (!stream.Seek(offset, 0) || !stream.Source()) return tsk::Status::Ok();
+  tsk::ByteSource& source = *stream.Source();
+  uint64_t size = 0;
+  if (!source.Length(&size)) return tsk::Status::Error(ERR_FILE_IO);
+  if (stream.Position() > size || size - stream.Position() < 2) return tsk::Status::Ok();
+  if (source.CopyAt(stream.Position(), soi, 2) != tsk::ReadStatus::kOk) return tsk::Status::Error(ERR_FILE_IO);
+  *start = soi[0] == 0xFF && soi[1] == 0xD8 ? ThumbnailStart::kJpeg : ThumbnailStart::kOther;
+  return tsk::Status::Ok();
+}
+
+}  // namespace
+
+// A length tag of 0 says there is no thumbnail, whatever the offset, and so
+// do bytes at the offset that do not begin with a JPEG start-of-image
+// marker: a thumbnail offered is JPEG data. In a JPEG file a thumbnail that
+// runs past the end of the file is still offered (its copy reports the short
+// read); in another container it must lie inside the block.
 tsk::Status CExifImage::HasThumbnail() {
   if (m_reader.DirectoryCount() < 2) return tsk::Status::Quiet();
   tsk::Status failure;
@@ -50,22 +79,24 @@ tsk::Status CExifImage::HasThumbnail() {
   if (!offset) return failure;
   const TIFF_ENTRY* length = m_reader.Find(kTagThumbnailLength, 1);
   if (length && length->value == 0) return tsk::Status::Quiet();
-  if (m_container == tsk::Container::kJpeg) return tsk::Status::Ok();
+  ThumbnailStart start;
+  if (tsk::Status s = StartOf(m_reader.m_stream, offset->value, length, &start); !s) return s;
+  if (m_container == tsk::Container::kJpeg)
+    return start == ThumbnailStart::kOther ? tsk::Status::Quiet() : tsk::Status::Ok();
   // Other containers: only JPEG data inside the block count (a HEIF file's
   // own thumbnails are items of its own, never pointed to from IFD1).
   tsk::ByteSource& block = m_block.Source();
   uint64_t size = 0;
-  uint8_t soi[2];
   if (!length || !block.Length(&size) || offset->value > size || length->value > size - offset->value)
     return tsk::Status::Quiet();
-  const bool jpeg = block.ReadAt(offset->value, soi, 2) == tsk::ReadStatus::kOk && soi[0] == 0xFF && soi[1] == 0xD8;
-  return jpeg ? tsk::Status::Ok() : tsk::Status::Quiet();
+  return start == ThumbnailStart::kJpeg ? tsk::Status::Ok() : tsk::Status::Quiet();
 }
 
 // The thumbnail's offset and length entries. A missing one is a fault of
 // the file, ERR_FILE_IO; IFD1's read failing now is that failure, and a
 // read that failed before is a quiet failure (its failure was passed up
-// then); no IFD1, or a length of 0, is a quiet failure.
+// then); no IFD1, a length of 0, or bytes that do not begin with a JPEG
+// start-of-image marker, is a quiet failure.
 tsk::Status CExifImage::ThumbnailEntries(const TIFF_ENTRY*& offset, const TIFF_ENTRY*& length) {
   CExifReader& r = m_reader;
   if (r.DirectoryCount() < 2) return tsk::Status::Quiet();
@@ -75,6 +106,11 @@ tsk::Status CExifImage::ThumbnailEntries(const TIFF_ENTRY*& offset, const TIFF_E
   length = r.Find(kTagThumbnailLength, 1);
   if (!offset || !length) return r.Directory(1)->IsRead() ? tsk::Status::Error(ERR_FILE_IO) : tsk::Status::Quiet();
   if (length->value == 0) return tsk::Status::Quiet();  // no thumbnail: nothing to copy
+  // Bytes that are not JPEG data are no thumbnail either; a run that starts
+  // past the end of the file is left to the copy, which reports it.
+  ThumbnailStart start;
+  if (tsk::Status s = StartOf(r.m_stream, offset->value, length, &start); !s) return s;
+  if (start == ThumbnailStart::kOther) return tsk::Status::Quiet();
   return tsk::Status::Ok();
 }
 
