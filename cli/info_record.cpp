@@ -60,17 +60,11 @@ std::string LocalIsoTime(void* h) {
   return text;
 }
 
-template <typename Query>
-std::optional<Rational> UnsignedRational(void* h, Query query) {
-  unsigned int num = 0, den = 0;
-  if (!query(h, num, den)) return std::nullopt;
-  return Rational{num, den};
-}
+std::optional<int64_t> Integer(void* h, int dir, unsigned tag);
 
-// tskExifGetValidImgDimension returns 0 both without a width and with a
-// width but no height; in the second case it has stored the width. Whether
-// it stored one is told by a second call that starts from another value:
-// a width the file holds comes back the same from both.
+// tskExifGetValidImgDimension needs both; a file with only one of them
+// gives the one it has, read at its stored type as the query reads it.
+// Pixel counts are unsigned in the file: show the stored number.
 void ReadDimensions(void* h, InfoRecord& r) {
   CSize size(0, 0);
   if (tskExifGetValidImgDimension(h, size)) {
@@ -78,13 +72,9 @@ void ReadDimensions(void* h, InfoRecord& r) {
     r.height = static_cast<uint32_t>(size.cy);
     return;
   }
-  if (size.cx == 0) {
-    CSize probe(1, 0);
-    tskExifGetValidImgDimension(h, probe);
-    if (probe.cx != 0) return;  // left as it was: no width in the file
-  }
-  // Pixel counts are unsigned in the file: show the stored number.
-  r.width = static_cast<uint32_t>(size.cx);
+  enum : unsigned { kTagPixelXDimension = 40962, kTagPixelYDimension = 40963 };
+  if (std::optional<int64_t> w = Integer(h, TSK_DIR_EXIF, kTagPixelXDimension)) r.width = static_cast<uint32_t>(*w);
+  if (std::optional<int64_t> v = Integer(h, TSK_DIR_EXIF, kTagPixelYDimension)) r.height = static_cast<uint32_t>(*v);
 }
 
 void ReadTexts(void* h, InfoRecord& r) {
@@ -109,6 +99,22 @@ std::optional<double> Number(void* h, int dir, unsigned tag, unsigned index = 0)
   if (!tskExifGetTagNumber(h, dir, tag, index, &v) || !std::isfinite(v)) return std::nullopt;
   return v;
 }
+
+}  // namespace
+
+std::optional<Rational> FieldRational(void* h, unsigned tag, int (*query)(void*, unsigned int&, unsigned int&)) {
+  unsigned int num = 0, den = 0;
+  if (!query(h, num, den)) return std::nullopt;
+  unsigned type = 0;
+  tskExifGetTagInfo(h, TSK_DIR_EXIF, tag, &type, nullptr);
+  bool isSigned = type == TSK_TYPE_SRATIONAL || type == TSK_TYPE_SBYTE || type == TSK_TYPE_SSHORT ||
+                  type == TSK_TYPE_SLONG;
+  if (type == TSK_TYPE_FLOAT || type == TSK_TYPE_DOUBLE) isSigned = Number(h, TSK_DIR_EXIF, tag).value_or(0) < 0;
+  if (isSigned) return Rational{static_cast<int32_t>(num), static_cast<int32_t>(den)};
+  return Rational{num, den};
+}
+
+namespace {
 
 std::optional<std::string> Text(void* h, int dir, unsigned tag) {
   char small[128];
@@ -301,12 +307,13 @@ void ReadInfoFromHandle(void* h, InfoRecord& r, bool texts) {
   if (!iso.empty()) r.dateTaken = iso;
   int on = 0;
   if (tskExifIsFlashOn(h, on)) r.flash = on != 0;
-  r.aperture = UnsignedRational(h, tskExifGetAperture);
-  r.shutterSpeed = UnsignedRational(h, tskExifGetShutterSpeed);
+  enum : unsigned { kApertureValue = 37378, kShutterSpeedValue = 37377, kFNumber = 33437, kFocalLength = 37386 };
+  r.aperture = FieldRational(h, kApertureValue, tskExifGetAperture);
+  r.shutterSpeed = FieldRational(h, kShutterSpeedValue, tskExifGetShutterSpeed);
   long num = 0, den = 0;
   if (tskExifGetExposureTime(h, num, den)) r.exposureTime = Rational{num, den};
-  r.fNumber = UnsignedRational(h, tskExifGetFNumber);
-  r.focalLength = UnsignedRational(h, tskExifGetFocalLength);
+  r.fNumber = FieldRational(h, kFNumber, tskExifGetFNumber);
+  r.focalLength = FieldRational(h, kFocalLength, tskExifGetFocalLength);
   ReadDimensions(h, r);
 
   ReadTaggedValues(h, r);

@@ -79,6 +79,12 @@ struct InfoRecord {
 // The words of the warning for image data cut short.
 inline constexpr const char* kImageDataCutShort = "the image data are cut short (no end-of-image marker)";
 
+// A rational field of the Exif directory (tag) as its typed query gives it
+// (the first value, read at its stored type), with the two numbers signed
+// where the stored type is (SRATIONAL, a signed integer, a negative real):
+// a ShutterSpeedValue of -1/1 is {-1, 1}, not {4294967295, 1}.
+std::optional<Rational> FieldRational(void* handle, unsigned tag, int (*query)(void*, unsigned int&, unsigned int&));
+
 // Opens path with its TIFF directories loaded and asks every query. Safe to
 // call from several threads at once on different paths. Without texts the
 // library's display texts are not asked for (they are the costly part of a

@@ -1,6 +1,7 @@
 #include "exif/field_readers.h"
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "exif/tag_reader.h"
@@ -170,25 +171,87 @@ Status ReadFlashOn(CExifImage& file, int& on) {
   return Status::Ok();
 }
 
-// The entry's type is not tested: any value of at least 8 bytes is taken as
-// the pair. A value of fewer bytes holds no whole pair: a quiet failure.
-Status ReadRational(CExifImage& file, uint16_t tag, uint32_t& numerator, uint32_t& denominator, uint16_t* type) {
+bool RealAsFraction(double value, double tolerance, int64_t* numerator, int64_t* denominator) {
+  if (!std::isfinite(value)) return false;
+  const double x = std::fabs(value);
+  const double limit = value < 0 ? 2147483647.0 : 4294967295.0;
+  if (x > limit) return false;
+  // Continued fraction convergents h/k of x, kept while both fit; the first
+  // within the tolerance is the simplest fraction that close.
+  double h1 = 1, h2 = 0, k1 = 0, k2 = 1, r = x;
+  for (int i = 0; i < 64; ++i) {
+    const double a = std::floor(r);
+    const double h = a * h1 + h2, k = a * k1 + k2;
+    if (h > limit || k > limit) break;
+    h2 = h1;
+    h1 = h;
+    k2 = k1;
+    k1 = k;
+    if (std::fabs(h / k - x) <= tolerance * x) break;
+    const double frac = r - a;
+    if (frac < 1e-300) break;
+    r = 1 / frac;
+  }
+  if (k1 < 1) return false;  // not reached: the first convergent is floor(x) / 1
+  *numerator = static_cast<int64_t>(value < 0 ? -h1 : h1);
+  *denominator = static_cast<int64_t>(k1);
+  return true;
+}
+
+double PairQuotient(uint32_t numerator, uint32_t denominator, PairSign sign, bool signedUntyped) {
+  if (sign == PairSign::kSigned || (sign == PairSign::kUntyped && signedUntyped))
+    return static_cast<double>(static_cast<int32_t>(numerator)) / static_cast<double>(static_cast<int32_t>(denominator));
+  return static_cast<double>(numerator) / static_cast<double>(denominator);
+}
+
+// Rational fields that cameras and converters store at another type (a
+// DOUBLE FNumber, a SHORT FocalLength, an ExposureBiasValue of four SHORTs)
+// are read as that type; only a value of no numeric type is taken as the
+// raw pair of its first 8 bytes.
+Status ReadRational(CExifImage& file, uint16_t tag, uint32_t& numerator, uint32_t& denominator, uint16_t* type,
+                    PairSign* sign) {
   Status failure;
   const TIFF_ENTRY* e = file.Reader().FindExif(tag, &failure);
   if (!e) return failure;
   if (type) *type = e->type;
-  CTagValue value(e);
-  if (Status s = FetchIfOutOfLine(file, value); !s) return s;
-  if (!value.Data() || value.Size() < 8) return Status::Quiet();
-  uint32_t n, d;
-  std::memcpy(&n, value.Data(), 4);
-  std::memcpy(&d, value.Data() + 4, 4);
-  if (!file.Reader().m_stream.IsLittleEndian()) {
-    Swap4(&n);
-    Swap4(&d);
+  PairSign how = PairSign::kUntyped;
+  int64_t n = 0, d = 1;
+  switch (e->type) {
+    case 1: case 3: case 4: case 5: case 6: case 8: case 9: case 10: case 11: case 12: {
+      TagNumber v;
+      if (Status s = ReadTagNumber(file, *e, 0, v); !s) return s;
+      if (v.kind == TagNumber::kRational) {
+        n = v.numerator;
+        d = v.denominator;
+        how = e->type == 10 ? PairSign::kSigned : PairSign::kUnsigned;
+      } else if (v.kind == TagNumber::kInteger) {
+        n = v.integer;
+        how = (e->type == 6 || e->type == 8 || e->type == 9) ? PairSign::kSigned : PairSign::kUnsigned;
+      } else {
+        // A FLOAT holds about 7 significant digits, a DOUBLE about 16.
+        if (!RealAsFraction(v.real, e->type == 11 ? 1e-7 : 1e-12, &n, &d)) return Status::Quiet();
+        how = v.real < 0 ? PairSign::kSigned : PairSign::kUnsigned;
+      }
+      numerator = static_cast<uint32_t>(n);
+      denominator = static_cast<uint32_t>(d);
+      break;
+    }
+    default: {
+      CTagValue value(e);
+      if (Status s = FetchIfOutOfLine(file, value); !s) return s;
+      if (!value.Data() || value.Size() < 8) return Status::Quiet();
+      uint32_t a, b;
+      std::memcpy(&a, value.Data(), 4);
+      std::memcpy(&b, value.Data() + 4, 4);
+      if (!file.Reader().m_stream.IsLittleEndian()) {
+        Swap4(&a);
+        Swap4(&b);
+      }
+      numerator = a;
+      denominator = b;
+    }
   }
-  numerator = n;
-  denominator = d;
+  if (sign) *sign = how;
   return Status::Ok();
 }
 

@@ -80,17 +80,23 @@ void FormatNumber(CString& out, const char* format, double value) {
 // of a pair taken instead): every failure on the way makes its report.
 bool Succeeded(const tsk::Status& s) { return tsk::Report(s) != 0; }
 
-double Quotient(uint32_t numerator, uint32_t denominator) {
-  return static_cast<double>(numerator) / static_cast<double>(denominator);
+// A field's value read at its stored type (tsk::ReadRational): an unsigned
+// RATIONAL is never divided as signed numbers, an SRATIONAL always is. A
+// pair of no numeric type keeps the field's own reading: signed for the
+// exposure time, the exposure bias and the shutter speed (an APEX value:
+// exposures longer than a second have a negative one, -1 is 2 s).
+struct Field {
+  uint32_t num = 0, den = 0;
+  tsk::PairSign sign = tsk::PairSign::kUntyped;
+};
+
+bool ReadField(CExifImage& file, uint16_t tag, Field& f) {
+  return Succeeded(tsk::ReadRational(file, tag, f.num, f.den, nullptr, &f.sign));
 }
 
-double SignedQuotient(uint32_t numerator, uint32_t denominator) {
-  return static_cast<double>(static_cast<int32_t>(numerator)) / static_cast<double>(static_cast<int32_t>(denominator));
-}
-
-// ShutterSpeedValue is a signed APEX value: exposures longer than a second
-// have a negative one (-1 is 2 s), so its 32-bit fields are read as signed.
-double ShutterSpeedApex(uint32_t numerator, uint32_t denominator) { return SignedQuotient(numerator, denominator); }
+double Quotient(const Field& f) { return tsk::PairQuotient(f.num, f.den, f.sign, false); }
+double SignedQuotient(const Field& f) { return tsk::PairQuotient(f.num, f.den, f.sign, true); }
+double ShutterSpeedApex(const Field& f) { return SignedQuotient(f); }
 
 BOOL DateOrTimeText(CExifImage& file, unsigned id, CString& out) {
   CTime taken;
@@ -109,18 +115,18 @@ BOOL FlashText(CExifImage& file, CString& out) {
 }
 
 BOOL ShutterSpeedText(CExifImage& file, CString& out) {
-  uint32_t num, den;
-  if (!Succeeded(tsk::ReadRational(file, tsk::kTagShutterSpeedValue, num, den)) || den == 0) return 0;
-  FormatNumber(out, "%.1f ", ShutterSpeedApex(num, den));
+  Field f;
+  if (!ReadField(file, tsk::kTagShutterSpeedValue, f) || f.den == 0) return 0;
+  FormatNumber(out, "%.1f ", ShutterSpeedApex(f));
   return 1;
 }
 
 // A rational formatted with a format string of the module. The denominator
 // is not tested: zero shows the quotient as inf or nan.
 BOOL RationalText(CExifImage& file, uint16_t tag, unsigned formatId, CString& out) {
-  uint32_t num, den;
-  if (!Succeeded(tsk::ReadRational(file, tag, num, den))) return 0;
-  FormatNumber(out, LoadText(formatId), Quotient(num, den));
+  Field f;
+  if (!ReadField(file, tag, f)) return 0;
+  FormatNumber(out, LoadText(formatId), Quotient(f));
   return 1;
 }
 
@@ -143,14 +149,14 @@ BOOL DimensionText(CExifImage& file, CString& out) {
 }
 
 BOOL ExposureTimeText(CExifImage& file, CString& out) {
-  uint32_t num, den;
+  Field f;
   double seconds;
-  if (Succeeded(tsk::ReadRational(file, tsk::kTagExposureTime, num, den))) {
-    if (den == 0) return 0;
-    seconds = SignedQuotient(num, den);
+  if (ReadField(file, tsk::kTagExposureTime, f)) {
+    if (f.den == 0) return 0;
+    seconds = SignedQuotient(f);
   } else {
-    if (!Succeeded(tsk::ReadRational(file, tsk::kTagShutterSpeedValue, num, den))) return 0;
-    seconds = std::exp2(-ShutterSpeedApex(num, den));  // APEX time value to seconds
+    if (!ReadField(file, tsk::kTagShutterSpeedValue, f)) return 0;
+    seconds = std::exp2(-ShutterSpeedApex(f));  // APEX time value to seconds
   }
   if (seconds < 0.5 || std::isnan(seconds))
     FormatNumber(out, "1/%.0f", 1.0 / seconds);
@@ -161,14 +167,14 @@ BOOL ExposureTimeText(CExifImage& file, CString& out) {
 }
 
 BOOL FNumberText(CExifImage& file, CString& out) {
-  uint32_t num, den;
+  Field v;
   double f;
-  if (Succeeded(tsk::ReadRational(file, tsk::kTagFNumber, num, den))) {
-    if (den == 0) return 0;
-    f = Quotient(num, den);
+  if (ReadField(file, tsk::kTagFNumber, v)) {
+    if (v.den == 0) return 0;
+    f = Quotient(v);
   } else {
-    if (!Succeeded(tsk::ReadRational(file, tsk::kTagApertureValue, num, den))) return 0;
-    f = std::exp2(0.5 * Quotient(num, den));  // APEX aperture value to f-number
+    if (!ReadField(file, tsk::kTagApertureValue, v)) return 0;
+    f = std::exp2(0.5 * Quotient(v));  // APEX aperture value to f-number
   }
   FormatNumber(out, "f/%.1f", f);
   return 1;
@@ -176,11 +182,11 @@ BOOL FNumberText(CExifImage& file, CString& out) {
 
 // A file without an exposure bias gives 1 and leaves out as it was.
 BOOL ExposureBiasText(CExifImage& file, CString& out) {
-  uint32_t num, den;
-  if (!Succeeded(tsk::ReadRational(file, tsk::kTagExposureBiasValue, num, den))) return 1;
-  if (den == 0) return 0;
+  Field f;
+  if (!ReadField(file, tsk::kTagExposureBiasValue, f)) return 1;
+  if (f.den == 0) return 0;
   // Adding +0.0 turns the -0.0 of 0/-1 into 0.0, shown as "+0.0 EV".
-  double bias = SignedQuotient(num, den) + 0.0;
+  double bias = SignedQuotient(f) + 0.0;
   CString text;
   FormatNumber(text, LoadText(IDS_EXPOSURE_BIAS), bias);
   if (bias < 0) {

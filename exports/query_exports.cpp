@@ -74,15 +74,15 @@ int tskExifGetFNumber(void* handle, unsigned int& num, unsigned int& den) {
   return UnsignedRational(handle, tsk::kTagFNumber, num, den);
 }
 
-// long is wider than the stored numbers: a RATIONAL's unsigned ones are
-// zero-extended, an SRATIONAL's signed ones sign-extended (and so is any
-// other type's pair).
+// long is wider than the stored numbers: a RATIONAL's unsigned ones (and
+// those of any unsigned type) are zero-extended, an SRATIONAL's signed ones
+// sign-extended, and so is the raw pair of a type that holds no number.
 int tskExifGetExposureTime(void* handle, long& num, long& den) {
   uint32_t n, d;
-  uint16_t type;
-  if (!WithImage(handle, [&](CExifImage& f) { return tsk::ReadRational(f, tsk::kTagExposureTime, n, d, &type); }))
+  tsk::PairSign sign;
+  if (!WithImage(handle, [&](CExifImage& f) { return tsk::ReadRational(f, tsk::kTagExposureTime, n, d, nullptr, &sign); }))
     return 0;
-  if (type == 5) {
+  if (sign == tsk::PairSign::kUnsigned) {
     num = static_cast<long>(n);
     den = static_cast<long>(d);
   } else {

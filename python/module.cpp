@@ -260,12 +260,13 @@ std::optional<T> Flatten(std::optional<std::optional<T>> v) {
   return v ? *v : std::nullopt;
 }
 
-template <class Query>
-std::optional<Fraction> UnsignedRational(Image& img, Query query) {
+// A rational field as its typed query reads it, signed where the stored
+// type is (tessark_cli::FieldRational).
+std::optional<Fraction> TypedRational(Image& img, unsigned tag, int (*query)(void*, unsigned int&, unsigned int&)) {
   return Flatten(img.Ask([&](void* h) -> std::optional<Fraction> {
-    unsigned num = 0, den = 0;
-    if (!query(h, num, den)) return std::nullopt;
-    return Fraction{num, den};
+    std::optional<tessark_cli::Rational> r = tessark_cli::FieldRational(h, tag, query);
+    if (!r) return std::nullopt;
+    return Fraction{r->num, r->den};
   }));
 }
 
@@ -480,10 +481,10 @@ PYBIND11_MODULE(_tessark, m) {
                return on != 0;
              }));
            })
-      .def("aperture", [](Image& i) { return UnsignedRational(i, tskExifGetAperture); })
-      .def("shutter_speed", [](Image& i) { return UnsignedRational(i, tskExifGetShutterSpeed); })
-      .def("f_number", [](Image& i) { return UnsignedRational(i, tskExifGetFNumber); })
-      .def("focal_length", [](Image& i) { return UnsignedRational(i, tskExifGetFocalLength); })
+      .def("aperture", [](Image& i) { return TypedRational(i, 37378, tskExifGetAperture); })
+      .def("shutter_speed", [](Image& i) { return TypedRational(i, 37377, tskExifGetShutterSpeed); })
+      .def("f_number", [](Image& i) { return TypedRational(i, 33437, tskExifGetFNumber); })
+      .def("focal_length", [](Image& i) { return TypedRational(i, 37386, tskExifGetFocalLength); })
       .def("exposure_time",
            [](Image& i) {
              return Flatten(i.Ask([](void* h) -> std::optional<Fraction> {
@@ -494,10 +495,18 @@ PYBIND11_MODULE(_tessark, m) {
            })
       .def("dimensions",
            [](Image& i) {
-             return Flatten(i.Ask([](void* h) -> std::optional<std::pair<long, long>> {
+             // Both as the query gives them; a file with only one of them
+             // gives that one (at its stored type) and None for the other.
+             using Pair = std::pair<std::optional<long long>, std::optional<long long>>;
+             return Flatten(i.Ask([](void* h) -> std::optional<Pair> {
                CSize size(0, 0);
-               if (!tskExifGetValidImgDimension(h, size)) return std::nullopt;
-               return std::pair<long, long>{size.cx, size.cy};
+               if (tskExifGetValidImgDimension(h, size)) return Pair{size.cx, size.cy};
+               Pair one;
+               long long v = 0;
+               if (tskExifGetTagInteger(h, TSK_DIR_EXIF, 40962, 0, &v)) one.first = static_cast<uint32_t>(v);
+               if (tskExifGetTagInteger(h, TSK_DIR_EXIF, 40963, 0, &v)) one.second = static_cast<uint32_t>(v);
+               if (!one.first && !one.second) return std::nullopt;
+               return one;
              }));
            })
       .def("focal_35mm",

@@ -124,16 +124,21 @@ TEST(CliInfoJson, MissingValuesAreNullAndSignedStaysSigned) {
   }
 }
 
-TEST(CliInfoJson, NoWidthGivesNoHeightEither) {
+// A file with only one of the pixel dimensions gives that one.
+TEST(CliInfoJson, OneDimensionAloneIsGiven) {
   Host host;
-  build::TiffBuilder tiff;
-  tiff.exif().Long(40963, 480);
-  const std::string path = host.dir().File("height-only.jpg");
-  WriteFile(path, build::ExifJpeg(tiff.Build()));
-  std::vector<json> lines = Lines(host.Run({"info", "--json", path}).out);
-  ASSERT_EQ(lines.size(), 1u);
+  build::TiffBuilder heightOnly, widthOnly;
+  heightOnly.exif().Long(40963, 480);
+  widthOnly.exif().Short(40962, 640);
+  const std::string h = host.dir().File("height-only.jpg"), w = host.dir().File("width-only.jpg");
+  WriteFile(h, build::ExifJpeg(heightOnly.Build()));
+  WriteFile(w, build::ExifJpeg(widthOnly.Build()));
+  std::vector<json> lines = Lines(host.Run({"info", "--json", h, w}).out);
+  ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0]["width"], nullptr);
-  EXPECT_EQ(lines[0]["height"], nullptr);
+  EXPECT_EQ(lines[0]["height"], 480);
+  EXPECT_EQ(lines[1]["width"], 640);
+  EXPECT_EQ(lines[1]["height"], nullptr);
 }
 
 // A file that fails gives its error object and the run goes on; a JPEG

@@ -198,7 +198,7 @@ TEST(CoreStatus, TheCoreReturnsWhatTheExportReports) {
       {"a field the file does not hold",
        [&] {
          return readFailing(
-             Op::kRead, Fault::kShort, [&](CExifImage& i) { return rational(i, kTagPixelXDimension + 1); });
+             Op::kRead, Fault::kShort, [&](CExifImage& i) { return rational(i, 0xEFFF); });
        },
        kQuiet},
       {"the Exif directory read on demand for a field, short",

@@ -135,21 +135,27 @@ TEST_P(FieldReaders, ExposureTimeByStoredType) {
   }
 }
 
-TEST_P(FieldReaders, RationalOfFewerThanEightBytesIsRefused) {
-  // Wrong types: 5 to 7 bytes hold no whole pair; 4 bytes are in line.
+// A rational field stored at an integer type is its first value over 1; a
+// value of no numeric type is the pair of its first 8 bytes, and one of 5
+// to 7 bytes holds no whole pair.
+TEST_P(FieldReaders, RationalAtAnotherTypeIsReadAsThatType) {
   ASSERT_EQ(Open([](TiffBuilder& t) {
     t.exif()
         .Data(37378, build::kByte, 5, {1, 2, 3, 4, 5})
         .Data(37377, build::kUndefined, 7, {1, 2, 3, 4, 5, 6, 7})
-        .Data(37386, build::kLong, 1, {1, 0, 0, 0})
-        .Data(33437, build::kLong, 2, {28, 0, 0, 0, 10, 0, 0, 0});  // wrong type, 8 bytes: taken
+        .Data(37386, build::kLong, 2, {28, 0, 0, 0, 10, 0, 0, 0})
+        .Data(33437, build::kUndefined, 8, {28, 0, 0, 0, 10, 0, 0, 0});
   }), 1);
-  unsigned n = 0, d = 0;
-  EXPECT_EQ(tskExifGetAperture(h(), n, d), 0);
-  EXPECT_EQ(tskExifGetShutterSpeed(h(), n, d), 0);
-  EXPECT_EQ(tskExifGetFocalLength(h(), n, d), 0);
-  ASSERT_EQ(tskExifGetFNumber(h(), n, d), 1);
   const bool little = GetParam() == Order::kLittle;
+  unsigned n = 0, d = 0;
+  ASSERT_EQ(tskExifGetAperture(h(), n, d), 1);
+  EXPECT_EQ(n, 1u);
+  EXPECT_EQ(d, 1u);
+  EXPECT_EQ(tskExifGetShutterSpeed(h(), n, d), 0);
+  ASSERT_EQ(tskExifGetFocalLength(h(), n, d), 1);
+  EXPECT_EQ(n, little ? 28u : 28u << 24);
+  EXPECT_EQ(d, 1u);
+  ASSERT_EQ(tskExifGetFNumber(h(), n, d), 1);
   EXPECT_EQ(n, little ? 28u : 28u << 24);
   EXPECT_EQ(d, little ? 10u : 10u << 24);
 }

@@ -334,7 +334,8 @@ class Image:
 
     @property
     def dimensions(self) -> Optional[tuple]:
-        """(PixelXDimension, PixelYDimension)."""
+        """(PixelXDimension, PixelYDimension); a file that stores only one
+        of them gives None for the other."""
         return self._ask("dimensions")
 
     @property
@@ -358,7 +359,9 @@ class Image:
 
     @property
     def raw(self) -> Dict[str, Any]:
-        """The rationals as stored, (numerator, denominator) pairs."""
+        """The rationals as (numerator, denominator) pairs, the first value
+        read at its stored type (signed for SRATIONAL; a DOUBLE or FLOAT as
+        its simplest fraction, a SHORT or LONG over 1)."""
         return {name: self._ask(name) for name in
                 ("aperture", "shutter_speed", "exposure_time", "f_number", "focal_length")}
 
