@@ -75,67 +75,101 @@ bool HasTag(const std::vector<Entry>& entries, uint16_t tag) {
 
 uint32_t Aligned(size_t n) { return static_cast<uint32_t>((n + 1) & ~size_t(1)); }
 
-uint32_t DirectorySize(const std::vector<Entry>& entries) {
-  uint32_t size = 2 + 12 * static_cast<uint32_t>(entries.size()) + 4;
+// The sizes of a classic directory (16-bit count, 12-byte entries, 32-bit
+// offsets) or a BigTIFF one (64-bit count, 20-byte entries, 64-bit offsets).
+struct Shape {
+  bool big = false;
+  uint32_t countSize() const { return big ? 8 : 2; }
+  uint32_t entrySize() const { return big ? 20 : 12; }
+  uint32_t fieldSize() const { return big ? 8 : 4; }
+};
+
+uint32_t DirectorySize(const std::vector<Entry>& entries, Shape shape = {}) {
+  uint32_t size = shape.countSize() + shape.entrySize() * static_cast<uint32_t>(entries.size()) + shape.fieldSize();
   for (const Entry& e : entries)
-    if (!e.raw && e.data.size() > 4) size += Aligned(e.data.size());
+    if (!e.raw && e.data.size() > shape.fieldSize()) size += Aligned(e.data.size());
   return size;
 }
 
+Bytes U64(const Ifd& fmt, uint64_t v) {
+  Bytes lo = fmt.U32(static_cast<uint32_t>(v)), hi = fmt.U32(static_cast<uint32_t>(v >> 32));
+  if (fmt.order() == Order::kLittle) lo.insert(lo.end(), hi.begin(), hi.end());
+  else lo.insert(lo.begin(), hi.begin(), hi.end());
+  return lo;
+}
+
 // Appends a directory that starts at offset `at` (which must equal the
-// block's current size) and its out-of-line data.
-void WriteDirectory(const Ifd& fmt, const std::vector<Entry>& entries, uint32_t next, Bytes& out) {
+// block's current size) and its out-of-line data. In a BigTIFF directory a
+// raw value field of a LONG8 or IFD8 entry is a 64-bit number, of any
+// other type a 32-bit one padded with zeros.
+void WriteDirectory(const Ifd& fmt, const std::vector<Entry>& entries, uint32_t next, Bytes& out, Shape shape = {}) {
   const uint32_t at = static_cast<uint32_t>(out.size());
   auto put = [&out](const Bytes& b) { out.insert(out.end(), b.begin(), b.end()); };
-  put(fmt.U16(static_cast<uint16_t>(entries.size())));
-  uint32_t data = at + 2 + 12 * static_cast<uint32_t>(entries.size()) + 4;
+  auto offset = [&](uint64_t v) { put(shape.big ? U64(fmt, v) : fmt.U32(static_cast<uint32_t>(v))); };
+  if (shape.big) put(U64(fmt, entries.size()));
+  else put(fmt.U16(static_cast<uint16_t>(entries.size())));
+  uint32_t data = at + DirectorySize({}, shape) + shape.entrySize() * static_cast<uint32_t>(entries.size());
   Bytes tail;
   for (const Entry& e : entries) {
     put(fmt.U16(e.tag));
     put(fmt.U16(e.type));
-    put(fmt.U32(e.count));
+    if (shape.big) put(U64(fmt, e.count));
+    else put(fmt.U32(e.count));
     if (e.raw) {
-      put(fmt.U32(*e.raw));
-    } else if (e.data.size() <= 4) {
+      if (shape.big && (e.type == kLong8 || e.type == kIfd8)) {
+        put(U64(fmt, *e.raw));
+      } else {
+        put(fmt.U32(*e.raw));
+        if (shape.big) put(Bytes(4, 0));
+      }
+    } else if (e.data.size() <= shape.fieldSize()) {
       Bytes v = e.data;
-      v.resize(4, 0);
+      v.resize(shape.fieldSize(), 0);
       put(v);
     } else {
-      put(fmt.U32(data + static_cast<uint32_t>(tail.size())));
+      offset(data + static_cast<uint32_t>(tail.size()));
       tail.insert(tail.end(), e.data.begin(), e.data.end());
       if (tail.size() & 1) tail.push_back(0);
     }
   }
-  put(fmt.U32(next));
+  offset(next);
   put(tail);
 }
 
 }  // namespace
 
-Bytes TiffBuilder::Build(TiffLayout* layout) const {
+Bytes TiffBuilder::Build(TiffLayout* layout) const { return BuildAs(false, layout); }
+
+Bytes TiffBuilder::BuildBig(TiffLayout* layout) const { return BuildAs(true, layout); }
+
+Bytes TiffBuilder::BuildAs(bool big, TiffLayout* layout) const {
+  const Shape shape{big};
+  // BigTIFF writers store the sub-directory pointers as IFD8 and the
+  // thumbnail's offset as LONG8.
+  const uint16_t pointerType = big ? kIfd8 : kLong;
   std::vector<Entry> e0 = ifd0_.entries();
   std::vector<Entry> e1 = ifd1_.entries();
   std::vector<Entry> ex = exif_.entries();
   const bool withInterop = !interop_.empty() && !HasTag(ex, 40965);
-  if (withInterop) ex.push_back(Entry{40965, kLong, 1, {}, 0u});
+  if (withInterop) ex.push_back(Entry{40965, pointerType, 1, {}, 0u});
   const bool withExif = !ex.empty() && !HasTag(e0, 34665);
   const bool withGps = !gps_.empty() && !HasTag(e0, 34853);
   // Pointer values are patched below once the offsets are known.
-  if (withExif) e0.push_back(Entry{34665, kLong, 1, {}, 0u});
-  if (withGps) e0.push_back(Entry{34853, kLong, 1, {}, 0u});
+  if (withExif) e0.push_back(Entry{34665, pointerType, 1, {}, 0u});
+  if (withGps) e0.push_back(Entry{34853, pointerType, 1, {}, 0u});
   if (hasThumbnail_) {
-    if (!HasTag(e1, 513)) e1.push_back(Entry{513, kLong, 1, {}, 0u});
+    if (!HasTag(e1, 513)) e1.push_back(Entry{513, big ? kLong8 : kLong, 1, {}, 0u});
     if (!HasTag(e1, 514)) e1.push_back(Entry{514, kLong, 1, {}, static_cast<uint32_t>(thumbnail_.size())});
   }
   const bool withIfd1 = !e1.empty() || forceIfd1_;
 
   TiffLayout l;
-  l.ifd0 = 8;
-  uint32_t pos = l.ifd0 + DirectorySize(e0);
-  if (!ex.empty()) { l.exif = pos; pos += DirectorySize(ex); }
-  if (!interop_.empty()) { l.interop = pos; pos += DirectorySize(interop_.entries()); }
-  if (!gps_.empty()) { l.gps = pos; pos += DirectorySize(gps_.entries()); }
-  if (withIfd1) { l.ifd1 = pos; pos += DirectorySize(e1); }
+  l.ifd0 = big ? 16 : 8;
+  uint32_t pos = l.ifd0 + DirectorySize(e0, shape);
+  if (!ex.empty()) { l.exif = pos; pos += DirectorySize(ex, shape); }
+  if (!interop_.empty()) { l.interop = pos; pos += DirectorySize(interop_.entries(), shape); }
+  if (!gps_.empty()) { l.gps = pos; pos += DirectorySize(gps_.entries(), shape); }
+  if (withIfd1) { l.ifd1 = pos; pos += DirectorySize(e1, shape); }
   if (hasThumbnail_) l.thumbnail = pos;
 
   for (Entry& e : e0) {
@@ -150,15 +184,21 @@ Bytes TiffBuilder::Build(TiffLayout* layout) const {
   Bytes out;
   out.reserve(pos + thumbnail_.size());
   const Ifd& fmt = ifd0_;
-  if (order_ == Order::kLittle) out = {'I', 'I', 42, 0};
-  else out = {'M', 'M', 0, 42};
-  Bytes first = fmt.U32(l.ifd0);
+  const uint8_t magic = big ? 43 : 42;
+  if (order_ == Order::kLittle) out = {'I', 'I', magic, 0};
+  else out = {'M', 'M', 0, magic};
+  if (big) {  // the offsets' size and a reserved zero
+    Bytes sizes = fmt.U16(8), zero = fmt.U16(0);
+    out.insert(out.end(), sizes.begin(), sizes.end());
+    out.insert(out.end(), zero.begin(), zero.end());
+  }
+  Bytes first = big ? U64(fmt, l.ifd0) : fmt.U32(l.ifd0);
   out.insert(out.end(), first.begin(), first.end());
-  WriteDirectory(fmt, e0, l.ifd1, out);
-  if (!ex.empty()) WriteDirectory(fmt, ex, 0, out);
-  if (!interop_.empty()) WriteDirectory(fmt, interop_.entries(), 0, out);
-  if (!gps_.empty()) WriteDirectory(fmt, gps_.entries(), 0, out);
-  if (withIfd1) WriteDirectory(fmt, e1, 0, out);
+  WriteDirectory(fmt, e0, l.ifd1, out, shape);
+  if (!ex.empty()) WriteDirectory(fmt, ex, 0, out, shape);
+  if (!interop_.empty()) WriteDirectory(fmt, interop_.entries(), 0, out, shape);
+  if (!gps_.empty()) WriteDirectory(fmt, gps_.entries(), 0, out, shape);
+  if (withIfd1) WriteDirectory(fmt, e1, 0, out, shape);
   out.insert(out.end(), thumbnail_.begin(), thumbnail_.end());
   if (layout) *layout = l;
   return out;

@@ -22,6 +22,7 @@ enum class Order { kLittle, kBig };  // "II" or "MM"
 enum Type : uint16_t {
   kByte = 1, kAscii = 2, kShort = 3, kLong = 4, kRational = 5, kSByte = 6,
   kUndefined = 7, kSShort = 8, kSLong = 9, kSRational = 10, kFloat = 11, kDouble = 12,
+  kLong8 = 16, kSLong8 = 17, kIfd8 = 18,  // BigTIFF's 64-bit integers and offsets
 };
 
 // One directory entry. The value is either data (bytes in file order; up to
@@ -92,10 +93,16 @@ class TiffBuilder {
   // directories (with their pointer tags added to IFD0 or the Exif directory
   // when they have entries), IFD1, the thumbnail. Entries are written in the order they were added.
   Bytes Build(TiffLayout* layout = nullptr) const;
+  // The same directories as a BigTIFF file (version 43): 64-bit counts and
+  // offsets, 20-byte entries, values of up to 8 bytes in the entry; the
+  // pointers of the sub-directories are IFD8 and the thumbnail's LONG8.
+  Bytes BuildBig(TiffLayout* layout = nullptr) const;
 
   Order order() const { return order_; }
 
  private:
+  Bytes BuildAs(bool big, TiffLayout* layout) const;
+
   Order order_;
   Ifd ifd0_, exif_, gps_, ifd1_, interop_;
   Bytes thumbnail_;

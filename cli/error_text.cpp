@@ -44,17 +44,24 @@ std::optional<Failure> ReportedFailure() {
   return f;
 }
 
-void ExplainReadFailure(Failure& failure) {
+void ExplainReadFailure(Failure& failure, int container) {
   if (failure.code != TSK_ERR_FILE_IO) return;
   // What the OS said, as the error service kept it with the report. A read
-  // that found no more data has no OS error: the file is cut short.
+  // that found no more data has no OS error: the file is cut short, where
+  // the library's message says when it gave one.
   const int err = NeskGetLastOsError();
-  if (err == EWOULDBLOCK)
+  NESK_ERR_INFO info;
+  if (err == EWOULDBLOCK) {
     failure.message = kBusy;
-  else if (err != 0)
+  } else if (err != 0) {
     failure.message = std::strerror(err);
-  else
-    failure.message = "truncated JPEG data";
+  } else if (NeskGetLastErrInfo(&info) && info.hasMessage && info.message[0]) {
+    failure.message.assign(info.message, strnlen(info.message, sizeof info.message));
+  } else {
+    static const char* const kNames[] = {"JPEG", "JPEG", "HEIF", "TIFF", "PNG", "WebP"};
+    const bool known = container > 0 && container < static_cast<int>(sizeof kNames / sizeof kNames[0]);
+    failure.message = std::string("truncated ") + kNames[known ? container : 0] + " data";
+  }
 }
 
 std::string OutputReason(const std::string& output, const std::string& input) {

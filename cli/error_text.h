@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "tessark/extra.h"
+
 namespace tessark_cli {
 
 struct Failure {
@@ -32,9 +34,12 @@ inline constexpr const char* kBusy = "busy: held by another open";
 // Replaces the words of a TSK_ERR_FILE_IO failure of reading a file by the
 // reason the error service kept with the report: the OS's words ("No such
 // file or directory", "Permission denied", "Is a directory"), kBusy for a
-// file another open holds, "truncated JPEG data" when the data ran out.
-// Other codes stay as they are. To be called right after the report.
-void ExplainReadFailure(Failure& failure);
+// file another open holds; when the data ran out, the library's message
+// when it gave one ("TIFF data cut short at directory 1"), else "truncated
+// JPEG data" ("truncated TIFF data", ... for an image of another container,
+// TSK_CONTAINER_). Other codes stay as they are. To be called right after
+// the report.
+void ExplainReadFailure(Failure& failure, int container = TSK_CONTAINER_JPEG);
 
 // Why output (a file to be written for the input file) could not be
 // written: a missing or unwritable folder, a directory in its place, a

@@ -69,7 +69,7 @@ Content ContentOf(const unsigned char* head, size_t n) {
 int ContainerOf(const unsigned char* head, size_t n) {
   using namespace std::string_view_literals;
   if (ContentOf(head, n) == Content::kJpeg) return TSK_CONTAINER_JPEG;
-  for (std::string_view sig : {"II*\0"sv, "MM\0*"sv, "IIRO"sv, "MMOR"sv, "IIRS"sv, "IIU\0"sv})
+  for (std::string_view sig : {"II*\0"sv, "MM\0*"sv, "IIRO"sv, "MMOR"sv, "IIRS"sv, "IIU\0"sv, "II+\0"sv, "MM\0+"sv})
     if (Starts(head, n, sig)) return TSK_CONTAINER_TIFF;
   if (Starts(head, n, "\x89PNG\r\n\x1A\n"sv)) return TSK_CONTAINER_PNG;
   if (Starts(head, n, "RIFF"sv) && n >= 12 && std::memcmp(head + 8, "WEBP", 4) == 0) return TSK_CONTAINER_WEBP;
@@ -82,6 +82,8 @@ int ContainerOf(const unsigned char* head, size_t n) {
   }
   return 0;
 }
+
+long FileHead(const std::string& path, unsigned char (&head)[kContentHeadSize]) { return ReadHead(path, head); }
 
 int FileContainer(const std::string& path) {
   unsigned char head[kContentHeadSize];

@@ -30,6 +30,9 @@ Content ContentOf(const unsigned char* head, size_t n);
 int ContainerOf(const unsigned char* head, size_t n);
 // The same for the file at path (0 also when it cannot be read).
 int FileContainer(const std::string& path);
+// The first bytes of the file at path (at most kContentHeadSize) into head;
+// their count, or -1 when the file cannot be read.
+long FileHead(const std::string& path, unsigned char (&head)[kContentHeadSize]);
 // "jpeg", "heif", "tiff", "png", "webp"; null for any other value.
 const char* ContainerName(int container);
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "content_kind.h"
 #include "file_walk.h"
 #include "tessark/extra.h"
 #include "tessark/tessark.h"
@@ -10,10 +11,11 @@ namespace tessark_cli {
 
 namespace {
 
-// The library's report of the failed open, in words.
-std::optional<Failure> Reported() {
+// The library's report of the failed open, in words; data that ran out are
+// named by the container they belong to.
+std::optional<Failure> Reported(int container = TSK_CONTAINER_JPEG) {
   std::optional<Failure> f = ReportedFailure();
-  if (f) ExplainReadFailure(*f);
+  if (f) ExplainReadFailure(*f, container);
   return f;
 }
 
@@ -29,17 +31,13 @@ std::optional<Failure> NotJpeg(Content content, int container = 0) {
 }
 
 // An image of no container the library reads is a fault of the file
-// given, as for the JPEG-only commands.
-std::optional<Failure> NoImage(int container) {
-  if (!container) return NotJpeg(Content::kNotJpeg);
-  return std::nullopt;
-}
-
-// The same, saying so when the file is empty (a copy that never began).
-std::optional<Failure> NoImage(int container, bool empty) {
-  std::optional<Failure> f = NoImage(container);
-  if (f && empty) f->message = "not a JPEG file (an empty file)";
-  return f;
+// given, named by what the file holds (text, a video, ...) where its first
+// bytes tell it.
+std::optional<Failure> NoImage(int container, const unsigned char* head, size_t n) {
+  if (container) return std::nullopt;
+  const char* kind = head ? ContentKind(head, n) : nullptr;
+  return Failure{TSK_ERR_NOT_JPEG, std::string("not an image tessark reads: ") +
+                                       (kind ? kind : "no JPEG, TIFF, HEIF, PNG or WebP signature")};
 }
 
 bool EmptyFile(const std::string& path) {
@@ -50,15 +48,21 @@ bool EmptyFile(const std::string& path) {
 }  // namespace
 
 std::optional<Failure> ImageOpenFailure(const std::string& path, int* container) {
-  if (std::optional<Failure> f = Reported()) return f;
-  *container = FileContainer(path);
-  return NoImage(*container, *container == 0 && EmptyFile(path));
+  unsigned char head[kContentHeadSize];
+  const long n = FileHead(path, head);
+  const size_t got = n < 0 ? 0 : static_cast<size_t>(n);
+  *container = ContainerOf(head, got);
+  if (std::optional<Failure> f = Reported(*container)) return f;
+  // No bytes of a file that is not empty (a device, unreadable) tell nothing.
+  if (got == 0 && !EmptyFile(path)) return NoImage(*container, nullptr, kContentHeadSize);
+  return NoImage(*container, head, got);
 }
 
 std::optional<Failure> ImageOpenFailure(const void* data, size_t size, int* container) {
-  if (std::optional<Failure> f = Reported()) return f;
-  *container = ContainerOf(static_cast<const unsigned char*>(data), size);
-  return NoImage(*container, size == 0);
+  const auto* head = static_cast<const unsigned char*>(data);
+  *container = ContainerOf(head, size);
+  if (std::optional<Failure> f = Reported(*container)) return f;
+  return NoImage(*container, head, size < kContentHeadSize ? size : kContentHeadSize);
 }
 
 std::optional<Failure> OpenFailure(const std::string& path) {

@@ -16,9 +16,9 @@ bool Starts(const uint8_t* head, size_t n, const char* sig, size_t len) {
 
 Container Identify(const uint8_t* head, size_t n) {
   if (Starts(head, n, "\xFF\xD8", 2)) return Container::kJpeg;
-  // "II*\0", "MM\0*" and the raw makers' own magics; BigTIFF ("II+\0",
-  // "MM\0+") is not among them.
-  static const char* const kTiff[] = {"II*\0", "MM\0*", "IIRO", "MMOR", "IIRS", "IIU\0"};
+  // "II*\0", "MM\0*", the raw makers' own magics and BigTIFF ("II+\0",
+  // "MM\0+").
+  static const char* const kTiff[] = {"II*\0", "MM\0*", "IIRO", "MMOR", "IIRS", "IIU\0", "II+\0", "MM\0+"};
   for (const char* sig : kTiff)
     if (Starts(head, n, sig, 4)) return Container::kTiff;
   if (Starts(head, n, "\x89PNG\r\n\x1A\n", 8)) return Container::kPng;
@@ -73,7 +73,14 @@ Search FindInTiff(ByteSource& source, TiffBlock* block) {
   uint64_t length;
   const Search s = SourceLength(source, &length);
   if (s != Search::kFound) return s;
-  if (length < 8) return Search::kAbsent;
+  uint8_t magic[4];
+  if (length >= 4) {
+    if (const Search read = ReadExactly(source, 0, magic, 4); read != Search::kFound) return read;
+    if (std::memcmp(magic, "II+\0", 4) == 0 || std::memcmp(magic, "MM\0+", 4) == 0)
+      return FindInBigTiff(source, length, block);
+  }
+  // A file cut short in its header is found, so that reading the header
+  // says so.
   block->SetWindow(&source, 0, length);
   return Search::kFound;
 }

@@ -35,8 +35,7 @@ enum class Container {
 constexpr size_t kIdentifyBytes = 16;
 
 // The container whose signature begins head (n bytes, fewer when the file is
-// shorter). kUnknown for anything else, BigTIFF included (its 64-bit
-// offsets are not read).
+// shorter). kUnknown for anything else. BigTIFF is kTiff.
 Container Identify(const uint8_t* head, size_t n);
 
 // The TIFF header magics a TIFF-based raw file may carry instead of 42
@@ -89,6 +88,9 @@ constexpr size_t kMaxInflatedProfile = kMaxValueBytes;
 
 // The searches of each container (container/<kind>.cpp).
 Search FindInTiff(ByteSource& source, TiffBlock* block);
+// A BigTIFF file's directories rewritten as a classic TIFF block in memory
+// (container/bigtiff.cpp).
+Search FindInBigTiff(ByteSource& source, uint64_t length, TiffBlock* block);
 Search FindInHeif(ByteSource& source, TiffBlock* block);
 Search FindInPng(ByteSource& source, TiffBlock* block);
 Search FindInWebp(ByteSource& source, TiffBlock* block);

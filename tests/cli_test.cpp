@@ -177,11 +177,11 @@ TEST(CliInfoFailures, ErrorObjectsExitStatusOneAndTheRunGoesOn) {
   // with their reason.
   r = host.Run({"info", text, missing, good});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find(text + ": error 5000: not a JPEG file"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(text + ": error 5000: not an image tessark reads: text"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(missing + ": error 4020: "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2);
-  EXPECT_EQ(r.out.rfind(text + "\n  Error             not a JPEG file  (5000)\n\n" + missing + "\n", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind(text + "\n  Error             not an image tessark reads: text  (5000)\n\n" + missing + "\n", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("\n\n" + good + "\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("ACME X100"), std::string::npos);
 }

@@ -49,7 +49,7 @@ std::vector<Row> Rows() {
   const size_t exifEnd = 4 + ((size_t(jpeg[4]) << 8) | jpeg[5]);  // past the Exif segment after SOI
   return {
       {"empty.jpg", {}, Gives::kError, 5000, "empty file"},
-      {"text.jpg", {'h', 'e', 'l', 'l', 'o', '\n'}, Gives::kError, 5000, "not a JPEG file"},
+      {"text.jpg", {'h', 'e', 'l', 'l', 'o', '\n'}, Gives::kError, 5000, "not an image tessark reads: text"},
       {"soi-only.JPEG", {0xFF, 0xD8, 0xFF}, Gives::kError, 4020, "cut short"},
       {"cut-in-app0.jpg", Cut(build::EncodeTestImage(8, 8), 10), Gives::kError, 4020, "cut short"},
       // Cut after the Exif segment: every value is there, the image is not.

@@ -1,6 +1,7 @@
 // Images of other containers (TIFF and raw files, HEIF, PNG, WebP): the same
 // TIFF block gives the same answers as in a JPEG, JPEG-only operations
 // refuse them without writing, and damaged containers fail cleanly.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -23,7 +24,7 @@ using build::Order;
 
 // Camera fields, GPS, Interop and an IFD1 JPEG thumbnail, all inside the
 // block.
-Bytes CameraBlock(Order order) {
+Bytes CameraBlock(Order order, bool big = false) {
   build::TiffBuilder tiff(order);
   build::AddCameraFields(tiff, build::CameraFields());
   tiff.ifd0().Short(274, 6);
@@ -31,7 +32,7 @@ Bytes CameraBlock(Order order) {
   tiff.gps().Data(2, build::kRational, 3, build::Rationals(tiff.gps(), {{48, 1}, {51, 1}, {2412, 100}}));
   tiff.interop().Data(1, build::kAscii, 4, {'R', '9', '8', 0});
   tiff.Thumbnail(build::EncodeTestImage(16, 16));
-  return tiff.Build();
+  return big ? tiff.BuildBig() : tiff.Build();
 }
 
 struct Wrapped {
@@ -47,6 +48,7 @@ std::vector<Wrapped> EveryWrapping() {
     const Bytes block = CameraBlock(order);
     const std::string o = order == Order::kLittle ? " II" : " MM";
     w.push_back({"tiff" + o, TSK_CONTAINER_TIFF, block, block});
+    w.push_back({"bigtiff" + o, TSK_CONTAINER_TIFF, CameraBlock(order, true), block});
     w.push_back({"heif iloc 0" + o, TSK_CONTAINER_HEIF, build::HeifWithExif(block), block});
     w.push_back({"png eXIf" + o, TSK_CONTAINER_PNG, build::PngWithExif(block, build::PngForm::kExif), block});
     w.push_back({"webp" + o, TSK_CONTAINER_WEBP, build::WebpWithExif(block), block});
@@ -131,7 +133,18 @@ TEST(Containers, TheSameTiffBlockAnswersAsInAJpeg) {
       EXPECT_EQ(container, w.container);
       EXPECT_EQ(tskExifIsExifFile(handle), 1);
       EXPECT_EQ(tskExifHasDCFThumb(handle), 1);
-      EXPECT_EQ(AnswersAndTags(handle, dir.File("other")), expected);
+      std::vector<std::string> answers = AnswersAndTags(handle, dir.File("other"));
+      // A BigTIFF's directories are read from a block written anew: the
+      // thumbnail's offset is its place there, the bytes it points to the same.
+      if (w.name.rfind("bigtiff", 0) == 0) {
+        std::vector<std::string> want = expected;
+        for (auto* v : {&answers, &want})
+          v->erase(std::remove_if(v->begin(), v->end(), [](const std::string& a) { return a.rfind("tag 1/513:", 0) == 0; }),
+                   v->end());
+        EXPECT_EQ(answers, want);
+      } else {
+        EXPECT_EQ(answers, expected);
+      }
       EXPECT_TRUE(tskExifGetDataEnd(handle));
     }
   }
@@ -312,7 +325,6 @@ TEST(Containers, DamagedContainersFailCleanly) {
       {"png profile shorter than it says", pngShortHex},
       {"webp chunk size past the end", Patched(webp, webpExif + 4, {0xF0, 0xFF, 0xFF, 0x7F})},
       {"webp riff size cutting the chunk", Patched(webp, 4, {20, 0, 0, 0})},
-      {"bigtiff", Patched(block, 0, {'I', 'I', 43, 0})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -355,6 +367,7 @@ TEST(Containers, EveryFailingOperationOfAnOpenIsReportedOnce) {
   pieces.extents = 2;
   const std::pair<const char*, Bytes> files[] = {
       {"tiff", block},
+      {"bigtiff", CameraBlock(Order::kBig, true)},
       {"heif in pieces", build::HeifWithExif(block, pieces)},
       {"png zTXt", build::PngWithExif(block, build::PngForm::kZtxt)},
       {"webp", build::WebpWithExif(block)},

@@ -68,14 +68,35 @@ tsk::Status CExifImage::Close() {
   return m_jpeg.Close();
 }
 
+namespace {
+
+// A read of the TIFF block that ran out of data (no OS error, no message of
+// its own) says where: in the header (directory 0) or at the n-th directory
+// of the chain, counted from 1 for IFD0. Other failures pass unchanged.
+tsk::Status CutShort(tsk::Status s, size_t directory) {
+  if (s.code() != ERR_FILE_IO || s.osError() != 0 || s.message()) return s;
+  static const char* const kAt[] = {
+      "TIFF data cut short in the header",     "TIFF data cut short at directory 1",
+      "TIFF data cut short at directory 2",    "TIFF data cut short at directory 3",
+      "TIFF data cut short at directory 4",    "TIFF data cut short at directory 5",
+      "TIFF data cut short past directory 5",
+  };
+  constexpr size_t kLast = sizeof kAt / sizeof kAt[0] - 1;
+  return tsk::Status::Message(kAt[directory < kLast ? directory : kLast], ERR_FILE_IO);
+}
+
+}  // namespace
+
 tsk::Status CExifImage::LoadData() {
   m_taken = TakenDate();
   if (m_container != tsk::Container::kJpeg) {
     if (!m_block.Found()) return tsk::Status::Quiet();
+    m_reader.m_exifInIfd0 = m_container == tsk::Container::kTiff;
     m_reader.m_stream.Attach(&m_block.Source(), 0);
     if (tsk::Status s = m_reader.m_stream.ReadHeader(m_reader.m_header, m_container == tsk::Container::kTiff); !s)
-      return s;
-    return m_reader.Load();
+      return CutShort(s, 0);
+    if (tsk::Status s = m_reader.Load(); !s) return CutShort(s, m_reader.DirectoryCount());
+    return tsk::Status::Ok();
   }
   const SEGMENT_INFO* exif = nullptr;
   if (m_jpeg.IsExif())

@@ -165,6 +165,18 @@ const TIFF_ENTRY* CExifReader::FindOnDemand(SubDirectory which, uint16_t tag, ts
   return Found(dir.Lookup(tag), failure);
 }
 
+// The tags of the Exif directory's own (exposure, the dates, the lens, the
+// pixel size...): IFD0's tags below them, the GPS pointer among them and the
+// makers' private ones above them are never taken for one.
+const TIFF_ENTRY* CExifReader::FindExifInIfd0(uint16_t tag, tsk::Status* failure) {
+  const bool exifTag = tag == 33434 || tag == 33437 || (tag >= 34850 && tag <= 34867 && tag != kTagGpsPointer) ||
+                       (tag >= 0x9000 && tag <= 0x9FFF) || (tag >= 0xA000 && tag <= 0xA4FF && tag != kTagInteropPointer);
+  if (!exifTag) return nullptr;
+  tsk::Status ifd0 = tsk::Status::Quiet();
+  if (const TIFF_ENTRY* e = Find(tag, 0, &ifd0)) return e;
+  return nullptr;  // *failure stays the Exif directory's
+}
+
 const TIFF_ENTRY* CExifReader::FindInterop(uint16_t tag, tsk::Status* failure) {
   if (!m_interop.IsRead()) {
     if (m_interop.HasFailed()) return NotFound(failure);

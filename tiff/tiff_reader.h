@@ -115,10 +115,18 @@ class CExifReader : public CTiffReader {
   tsk::Status LoadGpsDirectory();
   // The entry with tag in the Exif directory (read on demand), or null with
   // *failure saying why, as Find's; in line as Find.
+  // With m_exifInIfd0 set, a tag of the Exif directory's own that it lacks
+  // (or that has none) is looked for in IFD0 too, where TIFF files of some
+  // writers keep them.
   const TIFF_ENTRY* FindExif(uint16_t tag, tsk::Status* failure = nullptr) {
+    const TIFF_ENTRY* e;
     if (!m_exif.IsRead()) [[unlikely]]
-      return FindOnDemand(SubDirectory::kExif, tag, failure);
-    return Found(m_exif.Lookup(tag), failure);
+      e = FindOnDemand(SubDirectory::kExif, tag, failure);
+    else
+      e = Found(m_exif.Lookup(tag), failure);
+    if (!e && m_exifInIfd0) [[unlikely]]
+      return FindExifInIfd0(tag, failure);
+    return e;
   }
   // The entry with tag in the GPS directory, or in the Interoperability
   // directory the Exif directory points to; each is read on first use and a
@@ -135,9 +143,13 @@ class CExifReader : public CTiffReader {
   CTiffIfd m_exif;
   CTiffIfd m_gps;
   CTiffIfd m_interop;
+  // Whether FindExif looks into IFD0 for the Exif tags the Exif directory
+  // lacks (a TIFF file, not the Exif block of a JPEG file).
+  bool m_exifInIfd0 = false;
 
  private:
   enum class SubDirectory { kExif, kGps };
+  [[gnu::cold, gnu::noinline]] const TIFF_ENTRY* FindExifInIfd0(uint16_t tag, tsk::Status* failure);
   tsk::Status LoadSubDirectory(uint16_t pointerTag, CTiffIfd& dir);
   // FindExif or FindGps in its directory not read yet, as
   // CTiffReader::FindOnDemand.

@@ -289,7 +289,13 @@ TSK_EXTRA_API int tskExifGetAudioBytes(void* handle, void* buffer, size_t size, 
  *     item's 4-byte offset to the TIFF header;
  *   TIFF: the file is the block (offsets count from its first byte); the
  *     raw makers' header magics (ORF "IIRO", "MMOR", "IIRS", RW2 "IIU\0")
- *     are accepted, BigTIFF is not;
+ *     are accepted; a BigTIFF file's directories (the main chain, Exif, GPS,
+ *     Interoperability) and IFD1's thumbnail are read into a classic block
+ *     of their own, values byte for byte, 64-bit integers that fit in 32
+ *     bits as LONG, so that only pointers (tskExifGetTagBytes of 513 and of
+ *     the sub-directories) differ from the file's; the Exif tags of a TIFF
+ *     file that keeps them in IFD0 rather than an Exif directory are found
+ *     there (TSK_DIR_EXIF) too;
  *   PNG: the eXIf chunk, else a "Raw profile type exif" or "Raw profile type
  *     APP1" text chunk (tEXt, zTXt or iTXt) in hexadecimal;
  *   WebP: the EXIF chunk.
