@@ -30,12 +30,14 @@ constexpr uint16_t kTagGpsPointer = 34853;
 constexpr uint16_t kTagInteropPointer = 40965;
 
 // Caps of the rewrite: main-chain directories taken, entries of one
-// directory (a classic directory holds at most 65535), the bytes of the
-// block and of the thumbnail.
+// directory (a classic directory holds at most 65535), and the bytes of the
+// whole block, the cap of any one value held in memory (kMaxValueBytes): a
+// sparse file's lengths cost nothing on disk, and no writer's directories
+// come near it. A value or thumbnail past what is left is not taken.
 constexpr size_t kMaxChain = 256;
 constexpr uint64_t kMaxEntries = 65535;
-constexpr size_t kMaxBlock = 64u << 20;
-constexpr uint64_t kMaxThumbnail = 16u << 20;
+constexpr size_t kMaxBlock = kMaxValueBytes;
+constexpr uint64_t kMaxThumbnail = kMaxValueBytes;
 // A pointer the classic reader finds no directory at.
 constexpr uint32_t kNowhere = 0xFFFFFFF0u;
 
@@ -75,21 +77,25 @@ class Rewrite {
     out_[at + (little_ ? 0 : 1)] = uint8_t(v);
     out_[at + (little_ ? 1 : 0)] = uint8_t(v >> 8);
   }
-  void Patch32(size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out_[at + (little_ ? i : 3 - i)] = uint8_t(v >> (8 * i));
+  void Set32(uint8_t* p, uint32_t v) const {
+    for (int i = 0; i < 4; ++i) p[little_ ? i : 3 - i] = uint8_t(v >> (8 * i));
   }
-  // Room for n more bytes of out_; false past the cap or without memory.
-  bool Room(size_t n) {
-    if (n > kMaxBlock - out_.size()) return false;
+  void Patch32(size_t at, uint32_t v) { Set32(out_.data() + at, v); }
+  // Room for n more bytes of out_: kFound, kAbsent past the cap, kNoMemory
+  // when memory is refused.
+  Search Room(size_t n) {
+    if (n > kMaxBlock - out_.size()) return Search::kAbsent;
     if (out_.size() + n > out_.capacity()) {
       std::vector<uint8_t> grown;
-      if (!ResizeChecked(&grown, std::max(out_.size() + n, out_.capacity() * 2))) return false;
+      const size_t want = std::min(std::max(out_.size() + n, out_.capacity() * 2), kMaxBlock);
+      if (!ResizeChecked(&grown, want)) return Search::kNoMemory;
       grown.resize(out_.size());
       std::memcpy(grown.data(), out_.data(), out_.size());
       out_.swap(grown);
     }
-    return true;
+    return Search::kFound;
   }
+  bool Fits(uint64_t n) const { return n <= kMaxBlock - out_.size(); }
 
   // Writes the directory at BigTIFF offset at: its classic offset into
   // *written and the next directory's BigTIFF offset into *next.
@@ -115,8 +121,8 @@ Search Rewrite::Directory(uint64_t at, bool main, uint32_t* written, uint64_t* n
   if (Search s = ReadExactly(source_, at + 8, entries.data(), entries.size()); s != Search::kFound) return s;
   *next = Get64(entries.data() + count * 20);
 
-  if (!Room(2 + count * 12 + 4)) return Search::kNoMemory;
-  // Classic directories start on a word boundary.
+  // One more byte for the word boundary classic directories start on.
+  if (Search s = Room(1 + 2 + count * 12 + 4); s != Search::kFound) return s;
   if (out_.size() & 1) out_.push_back(0);
   *written = static_cast<uint32_t>(out_.size());
   Put16(static_cast<uint16_t>(count));
@@ -135,7 +141,7 @@ Search Rewrite::Directory(uint64_t at, bool main, uint32_t* written, uint64_t* n
     bool readable = n <= 0xFFFFFFFFu && size <= length_;
     if (readable && size > 8) {
       const uint64_t offset = Get64(field);
-      readable = offset <= length_ && size <= length_ - offset && size <= kMaxBlock;
+      readable = offset <= length_ && size <= length_ - offset && Fits(size + 1);
       if (readable) {
         if (!ResizeChecked(&value, static_cast<size_t>(size))) return Search::kNoMemory;
         if (Search s = ReadExactly(source_, offset, value.data(), value.size()); s != Search::kFound) {
@@ -154,12 +160,9 @@ Search Rewrite::Directory(uint64_t at, bool main, uint32_t* written, uint64_t* n
         fits = type == 17 ? int64_t(v) == int32_t(v) : v <= 0xFFFFFFFFu;
       }
       if (fits) {
-        std::vector<uint8_t> narrow;
-        std::swap(narrow, value);
-        const size_t mark = out_.size();
-        for (uint64_t k = 0; k < n; ++k) Put32(static_cast<uint32_t>(Get64(narrow.data() + k * 8)));
-        value.assign(out_.begin() + mark, out_.end());
-        out_.resize(mark);
+        // In place: each 32-bit value goes where the one before ended.
+        for (uint64_t k = 0; k < n; ++k) Set32(value.data() + k * 4, static_cast<uint32_t>(Get64(value.data() + k * 8)));
+        value.resize(static_cast<size_t>(n * 4));
         type = type == 17 ? 9 : 4;
       }
     }
@@ -186,7 +189,11 @@ Search Rewrite::Directory(uint64_t at, bool main, uint32_t* written, uint64_t* n
     } else if (value.size() <= 4) {
       std::memcpy(out_.data() + valueField, value.data(), value.size());
     } else {
-      if (!Room(value.size() + 1)) return Search::kNoMemory;
+      if (Search s = Room(value.size() + 1); s == Search::kNoMemory) return s;
+      else if (s == Search::kAbsent) {
+        Patch32(valueField, kNowhere);
+        continue;
+      }
       if (out_.size() & 1) out_.push_back(0);
       Patch32(valueField, static_cast<uint32_t>(out_.size()));
       out_.insert(out_.end(), value.begin(), value.end());
@@ -196,20 +203,23 @@ Search Rewrite::Directory(uint64_t at, bool main, uint32_t* written, uint64_t* n
   if (thumbnailAt) {
     Patch32(thumbnailAt, kNowhere);
     if (thumbnail <= length_ && thumbnailLength <= length_ - thumbnail && thumbnailLength <= kMaxThumbnail) {
-      if (!Room(thumbnailLength)) return Search::kNoMemory;
-      const size_t mark = out_.size();
-      out_.resize(mark + thumbnailLength);
-      const Search s = ReadExactly(source_, thumbnail, out_.data() + mark, thumbnailLength);
-      if (s == Search::kFailed) return s;
-      if (s == Search::kFound) Patch32(thumbnailAt, static_cast<uint32_t>(mark));
-      else out_.resize(mark);
+      const Search room = Room(thumbnailLength);
+      if (room == Search::kNoMemory) return room;
+      if (room == Search::kFound) {
+        const size_t mark = out_.size();
+        out_.resize(mark + thumbnailLength);
+        const Search s = ReadExactly(source_, thumbnail, out_.data() + mark, thumbnailLength);
+        if (s == Search::kFailed) return s;
+        if (s == Search::kFound) Patch32(thumbnailAt, static_cast<uint32_t>(mark));
+        else out_.resize(mark);
+      }
     }
   }
   return Search::kFound;
 }
 
 Search Rewrite::Run(uint64_t first, std::vector<uint8_t>* block) {
-  if (!Room(8)) return Search::kNoMemory;
+  if (Search s = Room(8); s != Search::kFound) return s;
   if (little_) out_ = {'I', 'I', 42, 0};
   else out_ = {'M', 'M', 0, 42};
   Put32(8);
