@@ -13,6 +13,7 @@
 #include "info_record.h"
 #include "json_line.h"
 #include "ordered_run.h"
+#include "oriented_thumbnail.h"
 #include "output_stream.h"
 #include "progress.h"
 #include "report_model.h"
@@ -99,7 +100,12 @@ int RunReport(const ReportOptions& o) {
   // the grid alone could pass 15 MB of page: past a budget, tiles go without.
   size_t bytes = 0;
   for (size_t row : report.grid) {
-    std::string jpeg = report.rows[row].thumbnail ? ReadThumbnail(report.rows[row].file) : std::string();
+    // A thumbnail is stored as the picture's pixels are; the photo's
+    // Orientation goes with it, so the page shows it the way up the photo
+    // is shown.
+    std::string jpeg = report.rows[row].thumbnail
+                           ? WithOrientation(ReadThumbnail(report.rows[row].file), report.rows[row].orientation)
+                           : std::string();
     if (bytes + jpeg.size() > kThumbnailBudget) jpeg.clear();
     bytes += jpeg.size();
     report.gridThumbnails.push_back(std::move(jpeg));

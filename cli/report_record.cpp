@@ -83,6 +83,7 @@ ReportRecord ToReportRecord(const InfoRecord& info) {
   r.width = info.width;
   r.height = info.height;
   r.thumbnail = info.thumbnail;
+  if (info.orientation && *info.orientation >= 1 && *info.orientation <= 8) r.orientation = int(*info.orientation);
   return r;
 }
 

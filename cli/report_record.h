@@ -31,6 +31,7 @@ struct ReportRecord {
   std::optional<double> latitude, longitude;  // decimal degrees, north and east positive
   std::optional<uint32_t> width, height;
   bool thumbnail = false;
+  int orientation = 0;  // IFD0 Orientation 1..8, 0 when none: how the thumbnail is shown
 };
 
 // The camera as people name it: the model alone when it already names the

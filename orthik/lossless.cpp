@@ -11,6 +11,7 @@
 #include "orthik/jpeg_header.h"
 #include "orthik/mpf.h"
 #include "orthik/pixel_turn.h"
+#include "orthik/thumbnail_turn.h"
 #include "platform/dirs.h"
 #include "platform/turbojpeg.h"
 
@@ -140,6 +141,7 @@ int TjOperation(Operation op) {
     case Operation::kRotate270: return TJXOP_ROT270;
     case Operation::kTranspose: return TJXOP_TRANSPOSE;
     case Operation::kTransverse: return TJXOP_TRANSVERSE;
+    case Operation::kNone: return TJXOP_NONE;
   }
   return TJXOP_NONE;
 }
@@ -159,7 +161,7 @@ bool TrimsHeight(Operation op) {
 // second array of the same size.
 uint64_t NeededBytes(const JpegHeader& header, const Operation* op) {
   const uint64_t one = CoefficientBytes(header);
-  return op && *op != Operation::kHFlip ? 2 * one : one;
+  return op && *op != Operation::kHFlip && *op != Operation::kNone ? 2 * one : one;
 }
 
 // A TurboJPEG failure: lack of memory and a file cut short (the decoder's
@@ -266,19 +268,33 @@ bool TurnedJfxx(const uint8_t* seg, size_t size, Operation op, std::vector<uint8
 
 // The thumbnail given the same operation as the picture, placed back into
 // the TIFF block: over the old one when that ends the block, else after
-// the block's end. False when it cannot be transformed or no longer fits
-// one segment.
+// the block's end. A thumbnail of whole MCUs in the directions op trims is
+// moved losslessly; any other is decoded, turned and encoded again, so that
+// it keeps the whole view at its turned size rather than lose an edge
+// strip that the picture keeps. False when it cannot be read or no longer
+// fits one segment.
 bool TransformThumbnail(const std::vector<uint8_t>& tiff, Operation op, std::vector<uint8_t>* edited) {
   ExifEditor probe(const_cast<uint8_t*>(tiff.data()), tiff.size());
   uint32_t offset, length;
   if (!probe.Thumbnail(&offset, &length)) return false;
+  if (op == Operation::kNone) {
+    *edited = tiff;
+    return true;
+  }
   Request inner;
   inner.op = op;
+  inner.perfect = true;
   inner.withTrailer = false;
   Output turned;
-  Outcome ignored;
-  if (Transform(tiff.data() + offset, length, inner, &turned, &ignored) != Status::kOk) return false;
-  const std::vector<uint8_t> thumb = turned.Flatten();
+  Outcome outcome;
+  std::vector<uint8_t> thumb;
+  const Status st = Transform(tiff.data() + offset, length, inner, &turned, &outcome);
+  if (st == Status::kOk)
+    thumb = turned.Flatten();
+  else if (st != Status::kNotExact && st != Status::kTooSmall)
+    return false;
+  else if (!ReencodeTurned(tiff.data() + offset, length, op, &thumb))
+    return false;
   const size_t keep = size_t(offset) + length == tiff.size() ? offset : tiff.size();
   if (kExifHeader + keep + thumb.size() > kMaxPayload) return false;
   std::vector<uint8_t> t(tiff.begin(), tiff.begin() + keep);
@@ -293,7 +309,7 @@ bool TransformThumbnail(const std::vector<uint8_t>& tiff, Operation op, std::vec
 // for and the size tags set to the result's size.
 std::vector<uint8_t> EditedExif(const uint8_t* seg, size_t size, const Request& rq, Outcome* oc) {
   std::vector<uint8_t> tiff(seg + 4 + kExifHeader, seg + size);
-  if (rq.applyOrientation) {
+  if (rq.turnThumbnail) {
     std::vector<uint8_t> withThumb;
     if (TransformThumbnail(tiff, rq.op, &withThumb)) {
       tiff = std::move(withThumb);
@@ -302,9 +318,9 @@ std::vector<uint8_t> EditedExif(const uint8_t* seg, size_t size, const Request& 
   }
   ExifEditor editor(tiff.data(), tiff.size());
   editor.SetPixelSize(uint32_t(oc->width), uint32_t(oc->height));
-  if (rq.applyOrientation) editor.ResetOrientation();
+  if (rq.resetOrientation) editor.ResetOrientation();
   // A thumbnail that was not turned with the picture no longer shows it.
-  if ((rq.hideThumbnail || rq.applyOrientation) && !oc->thumbnailTransformed) {
+  if ((rq.hideThumbnail || rq.turnThumbnail) && !oc->thumbnailTransformed) {
     const ExifEditor::Hide hide = editor.HideThumbnail();
     oc->thumbnailHidden = hide == ExifEditor::kHidden;
     oc->thumbnailUnreachable = hide == ExifEditor::kUnreachable;
@@ -509,6 +525,13 @@ Status Inspect(const uint8_t* jpeg, size_t size, uint64_t memoryLimit, Outcome* 
   return oc->status = Status::kOk;
 }
 
+Status Peek(const uint8_t* jpeg, size_t size, uint64_t memoryLimit, Outcome* oc) {
+  TjHandle tj;
+  if (Status st = OpenTransformer(&tj); st != Status::kOk) return oc->status = st;
+  JpegHeader header;
+  return oc->status = Prepare(tj.get(), jpeg, size, nullptr, memoryLimit, &header, oc);
+}
+
 Status Transform(const uint8_t* jpeg, size_t size, const Request& rq, Output* out, Outcome* oc) {
   TjHandle tj;
   if (Status st = OpenTransformer(&tj); st != Status::kOk) return oc->status = st;
@@ -556,19 +579,6 @@ int OrientationOf(const uint8_t* jpeg, size_t size) {
     return ExifEditor(const_cast<uint8_t*>(jpeg) + s.offset + skip, s.size - skip).Orientation();
   }
   return 0;
-}
-
-bool OperationFor(int orientation, Operation* op) {
-  switch (orientation) {
-    case 2: *op = Operation::kHFlip; return true;
-    case 3: *op = Operation::kRotate180; return true;
-    case 4: *op = Operation::kVFlip; return true;
-    case 5: *op = Operation::kTranspose; return true;
-    case 6: *op = Operation::kRotate90; return true;
-    case 7: *op = Operation::kTransverse; return true;
-    case 8: *op = Operation::kRotate270; return true;
-    default: return false;
-  }
 }
 
 }  // namespace orthik

@@ -13,7 +13,9 @@
 
 namespace orthik {
 
-enum class Operation { kHFlip, kVFlip, kRotate90, kRotate180, kRotate270, kTranspose, kTransverse };
+// kNone moves nothing: what a shown-picture transform asks for when the
+// operation undoes the Orientation (the pixels stay, the tag becomes 1).
+enum class Operation { kHFlip, kVFlip, kRotate90, kRotate180, kRotate270, kTranspose, kTransverse, kNone };
 
 // Which marker segments of the source the result carries.
 enum class Copy {
@@ -57,7 +59,11 @@ struct Request {
   Copy copy = Copy::kAll;
   bool perfect = false;            // refuse rather than trim partial MCUs
   bool hideThumbnail = false;      // hide the result's IFD1 thumbnail
-  bool applyOrientation = false;   // Orientation set to 1, thumbnail transformed too
+  bool resetOrientation = false;   // Orientation set to 1
+  // The IFD1 thumbnail given op too (hidden when it cannot be): losslessly
+  // where it is whole MCUs in the directions op trims, else decoded,
+  // turned and encoded again at its full turned size.
+  bool turnThumbnail = false;
   uint64_t memoryLimit = 0;        // bytes; 0 = DefaultMemoryLimit()
   // Carry the bytes after the image's end (with copy kAll): off for the
   // images inside a file (thumbnails, previews), which end at their EOI.
@@ -145,11 +151,13 @@ Status Inspect(const uint8_t* jpeg, size_t size, uint64_t memoryLimit, Outcome* 
 // checked from the frame header before the coefficients are allocated.
 Status Transform(const uint8_t* jpeg, size_t size, const Request& request, Output* out, Outcome* outcome);
 
+// The header checks of Transform without decoding any scan: the markers
+// up to the first scan, the frame and the memory check. kOk fills
+// outcome->facts; damaged scan data go unnoticed.
+Status Peek(const uint8_t* jpeg, size_t size, uint64_t memoryLimit, Outcome* outcome);
+
 // The Orientation (1..8) in the first Exif block of jpeg; 0 when none.
 int OrientationOf(const uint8_t* jpeg, size_t size);
-// The operation that shows an image of that Orientation upright; false for
-// 1 and for values outside 1..8.
-bool OperationFor(int orientation, Operation* op);
 
 // The size of op's result for an image of facts (trimming included).
 void ResultSize(const ImageFacts& facts, Operation op, int* width, int* height);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "orthik/dihedral.h"
 #include "orthik/file_io.h"
 #include "orthik/lossless.h"
 #include "platform/file_stat.h"
@@ -117,16 +118,19 @@ int Run(const char* source, const char* destination, const ORTHIK_REQUEST& rq, O
   r->status = ORTHIK_ERR_BAD_ARGUMENT;
   if (!source || !*source || !destination || !*destination) return 0;
   if (rq.copy < ORTHIK_COPY_ALL || rq.copy > ORTHIK_COPY_NONE) return 0;
-  if (rq.flags & ~(ORTHIK_PERFECT | ORTHIK_HIDE_THUMBNAIL)) return 0;
+  if (rq.flags & ~(ORTHIK_PERFECT | ORTHIK_HIDE_THUMBNAIL | ORTHIK_SHOWN | ORTHIK_KEEP_ORIENTATION)) return 0;
   orthik::Request req;
   const bool automatic = rq.operation == ORTHIK_OP_AUTO;
   if (!automatic && !OperationOf(rq.operation, &req.op)) return 0;
+  if ((rq.flags & ORTHIK_KEEP_ORIENTATION) && !(rq.flags & ORTHIK_SHOWN) && !automatic) return 0;
   req.copy = rq.copy == ORTHIK_COPY_ALL ? orthik::Copy::kAll
              : rq.copy == ORTHIK_COPY_EXIF ? orthik::Copy::kExif
                                            : orthik::Copy::kNone;
   req.perfect = rq.flags & ORTHIK_PERFECT;
   req.hideThumbnail = rq.flags & ORTHIK_HIDE_THUMBNAIL;
   req.memoryLimit = rq.memoryLimit;
+  const bool shown = automatic || (rq.flags & ORTHIK_SHOWN);
+  const bool keep = rq.flags & ORTHIK_KEEP_ORIENTATION;
 
   orthik::Outcome oc;
   try {
@@ -141,20 +145,31 @@ int Run(const char* source, const char* destination, const ORTHIK_REQUEST& rq, O
     // The result points into the source's bytes, which therefore stay
     // until it is written.
     orthik::Output out;
-    if (automatic) {
+    bool unchanged = false;
+    if (shown) {
+      // The stored pixels show as ShownBy(o) turns them. Upright pixels:
+      // first show them, then do the operation. Kept Orientation: the
+      // pixels get what, once o shows them, is the operation on the shown
+      // picture: show, operate, unshow.
       r->orientation = orthik::OrientationOf(in.data.get(), in.size);
-      req.applyOrientation = orthik::OperationFor(r->orientation, &req.op);
+      const Operation show = orthik::ShownBy(r->orientation);
+      const Operation asked = automatic ? Operation::kNone : req.op;
+      req.op = keep ? orthik::Compose(orthik::Compose(show, asked), orthik::Inverse(show))
+                    : orthik::Compose(show, asked);
+      req.resetOrientation = !keep && show != Operation::kNone;
+      req.turnThumbnail = true;
+      req.hideThumbnail = false;
+      unchanged = req.op == Operation::kNone && !req.resetOrientation;
     }
-    if (automatic && !req.applyOrientation) {
-      // Upright already: the file itself is the result.
-      oc.status = orthik::Inspect(in.data.get(), in.size, req.memoryLimit, &oc);
+    if (unchanged) {
+      // Nothing moves: the file itself is the result, checked up to its
+      // frame only.
+      oc.status = orthik::Peek(in.data.get(), in.size, req.memoryLimit, &oc);
+      FillSourceFacts(oc, r);
       if (oc.status != Status::kOk) {
-        r->neededBytes = oc.needed;
-        r->limitBytes = oc.limit;
         r->status = StatusCode(oc.status);
         return 0;
       }
-      FillSourceFacts(oc, r);
       r->width = oc.facts.width;
       r->height = oc.facts.height;
       if (SameFile(source, destination)) {

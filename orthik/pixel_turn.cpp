@@ -21,6 +21,7 @@ void TurnPixels(const uint8_t* in, int w, int h, int bpp, Operation op, uint8_t*
         case Operation::kRotate270: sx = w - 1 - y, sy = x; break;
         case Operation::kTranspose: sx = y, sy = x; break;
         case Operation::kTransverse: sx = w - 1 - y, sy = h - 1 - x; break;
+        case Operation::kNone: break;
       }
       std::memcpy(out + (size_t(y) * ow + x) * bpp, in + (size_t(sy) * w + sx) * bpp, bpp);
     }

@@ -23,6 +23,7 @@ bool LoadTurboJpeg(Env* env, TurboJpegApi* api, std::string* error) {
   const LibraryFunction functions[] = {
       Bind("tjInitTransform", &api->initTransform),
       Bind("tjInitCompress", &api->initCompress),
+      Bind("tjInitDecompress", &api->initDecompress),
       Bind("tjDestroy", &api->destroy),
       Bind("tjFree", &api->free),
       Bind("tjAlloc", &api->alloc),
@@ -30,6 +31,7 @@ bool LoadTurboJpeg(Env* env, TurboJpegApi* api, std::string* error) {
       Bind("tjDecompressHeader3", &api->decompressHeader3),
       Bind("tjTransform", &api->transform),
       Bind("tjCompress2", &api->compress2),
+      Bind("tjDecompress2", &api->decompress2),
   };
   return LoadLibraryFunctions(env, TurboJpegSoname(), functions, sizeof functions / sizeof functions[0], error);
 }

@@ -17,6 +17,7 @@ namespace tsk {
 struct TurboJpegApi {
   decltype(&::tjInitTransform) initTransform = nullptr;
   decltype(&::tjInitCompress) initCompress = nullptr;
+  decltype(&::tjInitDecompress) initDecompress = nullptr;
   decltype(&::tjDestroy) destroy = nullptr;
   decltype(&::tjFree) free = nullptr;
   decltype(&::tjAlloc) alloc = nullptr;
@@ -24,6 +25,7 @@ struct TurboJpegApi {
   decltype(&::tjDecompressHeader3) decompressHeader3 = nullptr;
   decltype(&::tjTransform) transform = nullptr;
   decltype(&::tjCompress2) compress2 = nullptr;
+  decltype(&::tjDecompress2) decompress2 = nullptr;
 };
 
 // The name TurboJPEG is loaded by ("libturbojpeg.so.0"), the one this

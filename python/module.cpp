@@ -698,11 +698,22 @@ PYBIND11_MODULE(_tessark, m) {
   m.def("convert_factor", []() { return tskGetE35mmConvertFactor(); });
   m.def("set_camera_data_fallback", [](const std::string& path) { tskSetCameraDataFallback(CPath(path)); });
 
-  m.def("rotate", [](const std::string& src, const std::string& dst, unsigned degrees) {
-    return PathCall([&] { return tskExifJpgRotate(CPath(src), CPath(dst), degrees); });
+  // Turns of the picture a viewer shows (its Orientation applied). An
+  // angle that is no quarter turn takes the library's own rules: nothing
+  // written for a multiple of 360, TSK_ERR_BAD_ANGLE otherwise.
+  m.def("rotate", [](const std::string& src, const std::string& dst, unsigned degrees, bool keepOrientation) {
+    if (degrees != 90 && degrees != 180 && degrees != 270)
+      return PathCall([&] { return tskExifJpgRotate(CPath(src), CPath(dst), degrees); });
+    TSK_TRANSFORM how = {};
+    how.operation = degrees == 90 ? TSK_XFORM_ROTATE90 : degrees == 180 ? TSK_XFORM_ROTATE180 : TSK_XFORM_ROTATE270;
+    how.flags = TSK_XFORM_SHOWN | (keepOrientation ? TSK_XFORM_KEEP_ORIENTATION : 0);
+    return PathCall([&] { return tskExifJpgTransform(CPath(src), CPath(dst), &how); });
   });
-  m.def("flip", [](const std::string& src, const std::string& dst, bool vertical) {
-    return PathCall([&] { return tskExifJpgFlip(CPath(src), CPath(dst), vertical ? 1 : 0); });
+  m.def("flip", [](const std::string& src, const std::string& dst, bool vertical, bool keepOrientation) {
+    TSK_TRANSFORM how = {};
+    how.operation = vertical ? TSK_XFORM_VFLIP : TSK_XFORM_HFLIP;
+    how.flags = TSK_XFORM_SHOWN | (keepOrientation ? TSK_XFORM_KEEP_ORIENTATION : 0);
+    return PathCall([&] { return tskExifJpgTransform(CPath(src), CPath(dst), &how); });
   });
   m.def("auto_orient", [](const std::string& src, const std::string& dst) {
     return PathCall([&] { return tskExifJpgApplyOrientation(CPath(src), CPath(dst)); });

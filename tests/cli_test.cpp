@@ -433,7 +433,8 @@ TEST(CliCommands, TransformFailuresNameTheCodeAndWriteNothing) {
     int status;
     std::string err;
   } cases[] = {
-      {{"rotate", sample, out, "45"}, 1, "error 3200: "},
+      {{"rotate", sample, out, "45"}, 2, "DEGREES: 90, 180, 270"},  // bad usage
+      {{"rotate", sample, out, "450"}, 2, "DEGREES: 90, 180, 270"},
       {{"rotate", text, out, "90"}, 1, "error 5000: "},
       {{"flip", text, out}, 1, "error 5000: "},
       {{"flip", "--vertical", host.dir().File("missing.jpg"), out}, 1, "No such file or directory"},
@@ -445,13 +446,13 @@ TEST(CliCommands, TransformFailuresNameTheCodeAndWriteNothing) {
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     EXPECT_FALSE(FileExists(out));
   }
-  // A turn that is done: the destination keeps the Exif data and has its
-  // thumbnail hidden.
+  // A turn that is done: the destination keeps the Exif data, its
+  // thumbnail turned with the picture.
   EXPECT_EQ(host.Run({"rotate", sample, out, "90"}).status, 0);
   std::vector<json> lines = Lines(host.Run({"info", "--json", out}).out);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0]["make"], "ACME Optical");
-  EXPECT_EQ(lines[0]["thumbnail"], false);
+  EXPECT_EQ(lines[0]["thumbnail"], true);
 }
 
 }  // namespace

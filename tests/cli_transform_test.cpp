@@ -14,7 +14,10 @@
 #include <turbojpeg.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <random>
 #include <string>
 #include <vector>
@@ -199,6 +202,11 @@ TEST(CliTransform, UsageErrors) {
       {"rotate", f, f, "90", "--copy", "some"},
       {"transpose", f},
       {"transverse", f, f, f},
+      {"rotate", f, f, "45"},
+      {"rotate", f, f, "450"},
+      {"rotate", f, f, "90", "-j", "2"},
+      {"rotate", "--auto", "--keep-orientation", f},
+      {"rotate", "--auto", "-j", "0", f},
   };
   for (const auto& args : cases) {
     Result r = host.Run(args);
@@ -206,6 +214,131 @@ TEST(CliTransform, UsageErrors) {
     EXPECT_FALSE(r.err.empty());
   }
   EXPECT_FALSE(FileExists(f));
+}
+
+// The picture a viewer shows (the pixels with the file's Orientation
+// applied), as decoded pixels.
+Pixels ShownOf(const std::string& path) {
+  return TurnedPixels(DecodePixels(ReadFile(path)), ShowStepOf(OrientationOf(path)));
+}
+
+// Every command moves the picture as a viewer shows it, on a photo held in
+// portrait (Orientation 6) as on any other; by default into upright pixels,
+// with --keep-orientation under the photo's own Orientation.
+TEST(CliTransform, CommandsMoveTheShownPicture) {
+  Host host;
+  const std::string src = host.dir().File("src.jpg"), dst = host.dir().File("dst.jpg");
+  const struct {
+    std::vector<std::string> args;
+    std::optional<Op> step;
+  } cases[] = {
+      {{"flip"}, Op::kHFlip},          {{"flip", "--vertical"}, Op::kVFlip},
+      {{"rotate", "90"}, Op::kRot90},  {{"rotate", "180"}, Op::kRot180},
+      {{"rotate", "270"}, Op::kRot270}, {{"transpose"}, Op::kTranspose},
+      {{"transverse"}, Op::kTransverse},
+  };
+  for (const int orientation : {6, 5, 2}) {
+    WriteFile(src, Photo(64, 48, orientation));
+    const Pixels before = ShownOf(src);
+    for (const auto& c : cases)
+      for (const bool keep : {false, true}) {
+        std::vector<std::string> args = {c.args[0]};
+        if (keep) args.push_back("--keep-orientation");
+        if (c.args.size() > 1 && c.args[1] == "--vertical") args.push_back("--vertical");
+        args.push_back(src);
+        args.push_back(dst);
+        if (c.args[0] == "rotate") args.push_back(c.args[1]);
+        SCOPED_TRACE(::testing::PrintToString(args) + " on Orientation " + std::to_string(orientation));
+        Result r = host.Run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(OrientationOf(dst), keep ? orientation : 1);
+        EXPECT_TRUE(ClosePixels(ShownOf(dst), TurnedPixels(before, c.step), 4, 0.5));
+      }
+  }
+}
+
+// -j N gives the files and the messages of -j 1, in the order of the files,
+// failures included; an upright file is left alone even when its image
+// data are cut short, since it is not decoded.
+TEST(CliTransform, AutoOnManyJobsMatchesOneJob) {
+  Host host;
+  std::vector<Bytes> inputs;
+  for (int i = 0; i < 60; ++i) inputs.push_back(Photo(64 + 8 * (i % 3), 48, 1 + i % 8));
+  Bytes cut = Photo(64, 48, 1);
+  cut.resize(cut.size() - 200);
+  inputs.push_back(cut);
+  inputs.push_back(Bytes{'t', 'e', 'x', 't'});
+  std::string errs[2];
+  std::vector<Bytes> outputs[2];
+  for (int run = 0; run < 2; ++run) {
+    const std::string dir = host.dir().File(run ? "many" : "one");
+    std::filesystem::create_directory(dir);
+    std::vector<std::string> args = {"rotate", "--auto", "-j", run ? "4" : "1"};
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      const std::string f = dir + "/" + std::to_string(i) + ".jpg";
+      WriteFile(f, inputs[i]);
+      args.push_back(f);
+    }
+    args.push_back(dir + "/missing.jpg");
+    Result r = host.Run(args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    errs[run] = r.err;
+    for (size_t p = errs[run].find(dir); p != std::string::npos; p = errs[run].find(dir))
+      errs[run].replace(p, dir.size(), "DIR");
+    for (size_t i = 0; i < inputs.size(); ++i) outputs[run].push_back(ReadFile(dir + "/" + std::to_string(i) + ".jpg"));
+  }
+  EXPECT_EQ(errs[0], errs[1]);
+  EXPECT_NE(errs[0].find("DIR/61.jpg"), std::string::npos) << errs[0];
+  EXPECT_LT(errs[0].find("DIR/61.jpg"), errs[0].find("DIR/missing.jpg")) << errs[0];
+  EXPECT_EQ(errs[0].find("DIR/60.jpg"), std::string::npos) << "the upright file cut short is left alone: " << errs[0];
+  EXPECT_EQ(outputs[0], outputs[1]);
+  EXPECT_EQ(outputs[0][60], cut);
+  for (size_t i = 0; i < 60; ++i) EXPECT_EQ(OrientationOf(host.dir().File("many/" + std::to_string(i) + ".jpg")), 1);
+}
+
+Bytes FromBase64(const std::string& text) {
+  Bytes out;
+  unsigned bits = 0;
+  int n = 0;
+  for (char c : text) {
+    const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char* at = std::strchr(table, c);
+    if (!at || c == 0) continue;
+    bits = (bits << 6) | unsigned(at - table);
+    n += 6;
+    if (n >= 8) {
+      n -= 8;
+      out.push_back(uint8_t(bits >> n));
+    }
+  }
+  return out;
+}
+
+// The report's thumbnails carry their photo's Orientation, so a browser
+// shows each the way up its photo is shown; the pixels are the thumbnail's.
+TEST(CliTransform, ReportThumbnailsFollowTheOrientation) {
+  Host host;
+  const std::string dir = host.dir().File("photos"), page = host.dir().File("page.html");
+  std::filesystem::create_directory(dir);
+  WriteFile(dir + "/portrait.jpg", Photo(64, 48, 6));
+  WriteFile(dir + "/upright.jpg", Photo(64, 48, 1));
+  ASSERT_EQ(host.Run({"report", dir, "-o", page}).status, 0);
+  const Bytes html = ReadFile(page);
+  const std::string text(html.begin(), html.end()), head = "src=\"data:image/jpeg;base64,";
+  std::multiset<unsigned> orientations;
+  for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
+    const size_t from = at + head.size();
+    const Bytes jpeg = FromBase64(text.substr(from, text.find('"', from) - from));
+    EXPECT_TRUE(SamePixels(DecodePixels(jpeg), DecodePixels(Encode(40, 30, TJSAMP_420))));
+    void* h = nullptr;
+    unsigned o = 0;
+    if (tskExifOpenMemory(jpeg.data(), jpeg.size(), 1, &h)) {
+      if (!tskExifGetOrientation(h, &o)) o = 0;
+      tskExifGetDataEnd(h);
+    }
+    orientations.insert(o);
+  }
+  EXPECT_EQ(orientations, (std::multiset<unsigned>{0, 6}));
 }
 
 // A rotate --auto killed at any moment leaves the photo as it was or as it

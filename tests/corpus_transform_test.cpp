@@ -106,8 +106,15 @@ TEST(CorpusTransform, AutoTurnsPictureSizeAndThumbnailAsJpegtranDoes) {
     const std::string turned = RunCommand("exiftool -b -IFD1:ThumbnailImage " + ShellQuote(dst) + " 2>/dev/null");
     ASSERT_FALSE(turned.empty()) << "the thumbnail stays visible";
     WriteFile(thumbIn, Bytes(thumb.begin(), thumb.end()));
+    // The thumbnail keeps its whole view at its turned size: moved as
+    // jpegtran moves it where it is whole blocks in the directions the turn
+    // trims, else encoded again from its turned pixels.
     const Pixels t = DecodePixels(Bytes(turned.begin(), turned.end())), want = JpegtranPixels(op, thumbIn, jt);
-    EXPECT_TRUE(SamePixels(t, want)) << "thumbnail differs from jpegtran " << JpegtranArgs(op);
+    const Pixels whole = TurnedPixels(DecodePixels(Bytes(thumb.begin(), thumb.end())), op);
+    if (want.w == whole.w && want.h == whole.h)
+      EXPECT_TRUE(SamePixels(t, want)) << "thumbnail differs from jpegtran " << JpegtranArgs(op);
+    else
+      EXPECT_TRUE(ClosePixels(t, whole, 128, 10)) << "thumbnail differs from its turned pixels";
   }
 }
 

@@ -69,7 +69,10 @@ TEST(ApplyOrientation, ShowsEveryOrientationUprightWithItsThumbnail) {
   TempDir dir;
   const std::string src = dir.File("src.jpg"), dst = dir.File("dst.jpg"), ref = dir.File("ref.jpg");
   const std::string thumbIn = dir.File("thumb-in.jpg"), thumbOut = dir.File("thumb-out.jpg");
-  const Bytes thumbnail = Encode(40, 30, TJSAMP_420);
+  // Whole MCUs both ways, so the thumbnail is moved as jpegtran moves it;
+  // one of partial MCUs is encoded again at its full size
+  // (shown_picture_test.cpp).
+  const Bytes thumbnail = Encode(48, 32, TJSAMP_420);
   WriteFile(thumbIn, thumbnail);
   for (const Picture& p : kPictures) {
     const Bytes picture = Encode(p.w, p.h, p.samp);

@@ -44,13 +44,20 @@ TransformStatus RotateJpeg(const char* source, const char* destination, unsigned
 
 TransformStatus TransformJpeg(const char* source, const char* destination, const TSK_TRANSFORM& how) {
   if (BadPath(source) || BadPath(destination)) return TransformStatus::Refused(TSK_ERR_BAD_ARGUMENT);
-  if (how.operation < TSK_XFORM_HFLIP || how.operation > TSK_XFORM_AUTO || (how.flags & ~TSK_XFORM_PERFECT) ||
+  constexpr int kFlags = TSK_XFORM_PERFECT | TSK_XFORM_SHOWN | TSK_XFORM_KEEP_ORIENTATION;
+  if (how.operation < TSK_XFORM_HFLIP || how.operation > TSK_XFORM_AUTO || (how.flags & ~kFlags) ||
+      ((how.flags & TSK_XFORM_KEEP_ORIENTATION) && !(how.flags & TSK_XFORM_SHOWN) &&
+       how.operation != TSK_XFORM_AUTO) ||
       how.copy < TSK_COPY_ALL || how.copy > TSK_COPY_NONE)
     return TransformStatus::Refused(TSK_ERR_BAD_ARGUMENT);
   ORTHIK_REQUEST rq = {};
   rq.operation = how.operation;
   rq.copy = how.copy;
-  rq.flags = (how.flags & TSK_XFORM_PERFECT ? ORTHIK_PERFECT : 0) | ORTHIK_HIDE_THUMBNAIL;
+  // A shown-picture operation turns the thumbnail with the picture; a
+  // pixel operation hides it, since it no longer shows the picture.
+  rq.flags = (how.flags & TSK_XFORM_PERFECT ? ORTHIK_PERFECT : 0) |
+             (how.flags & TSK_XFORM_SHOWN ? ORTHIK_SHOWN : ORTHIK_HIDE_THUMBNAIL) |
+             (how.flags & TSK_XFORM_KEEP_ORIENTATION ? ORTHIK_KEEP_ORIENTATION : 0);
   rq.memoryLimit = how.memoryLimit;
   return CallTransform(source, destination, rq);
 }

@@ -167,12 +167,42 @@ enum {
   TSK_COPY_NONE = 2, /* none (the encoder's own JFIF or Adobe segment only) */
 };
 
-enum { TSK_XFORM_PERFECT = 1 /* refuse rather than trim */ };
+/* Flags.
+ *
+ * Without TSK_XFORM_SHOWN an operation moves the stored pixels and leaves
+ * the Orientation tag as it is, as tskExifJpgFlip and tskExifJpgRotate do:
+ * on a file whose Orientation is not 1 the picture a viewer shows then moves
+ * otherwise than asked (a left-to-right flip of a portrait photo stored
+ * sideways shows flipped top to bottom).
+ *
+ * With TSK_XFORM_SHOWN the operation acts on the picture a viewer shows (the
+ * pixels with the Orientation applied): the destination's shown picture is
+ * the source's shown picture flipped or rotated as asked, whatever the
+ * Orientation. The pixels are given the operation composed with the
+ * Orientation and the Orientation is set to 1, so viewers that ignore the
+ * tag show it right too; with TSK_XFORM_KEEP_ORIENTATION as well the
+ * Orientation stays and the pixels get the operation that, under it, shows
+ * the asked one. The IFD1 thumbnail is given the same pixel operation and
+ * stays visible: a thumbnail that is not whole MCUs in a direction the
+ * operation trims is decoded, turned and encoded again (at the quality
+ * that keeps its size closest to the old one), so that it keeps the whole
+ * view at its full turned size; the picture itself is always moved
+ * losslessly. A thumbnail that cannot be turned is hidden. A source whose
+ * pixels and Orientation would stay as they are is treated as by
+ * TSK_XFORM_AUTO on an upright file. TSK_XFORM_AUTO is the shown form's
+ * operation that does nothing (with TSK_XFORM_KEEP_ORIENTATION nothing is
+ * to be done); TSK_XFORM_KEEP_ORIENTATION without TSK_XFORM_SHOWN, for
+ * another operation, reports TSK_ERR_BAD_ARGUMENT. */
+enum {
+  TSK_XFORM_PERFECT = 1,          /* refuse rather than trim */
+  TSK_XFORM_SHOWN = 2,            /* act on the picture a viewer shows */
+  TSK_XFORM_KEEP_ORIENTATION = 4, /* with TSK_XFORM_SHOWN: keep the Orientation tag */
+};
 
 typedef struct TSK_TRANSFORM {
   int operation;                  /* TSK_XFORM_HFLIP .. TSK_XFORM_AUTO */
   int copy;                       /* TSK_COPY_ */
-  int flags;                      /* TSK_XFORM_PERFECT or 0 */
+  int flags;                      /* TSK_XFORM_ flags, or 0 */
   unsigned long long memoryLimit; /* bytes the image's coefficients may take; 0: the
                                      default, 1 GiB or $TESSARK_TRANSFORM_LIMIT_MB MiB */
 } TSK_TRANSFORM;
@@ -182,9 +212,9 @@ typedef struct TSK_TRANSFORM {
 TSK_EXTRA_API int tskExifGetOrientation(void* handle, unsigned int* orientation);
 
 /* Transforms source into destination as how says. For every operation but
- * TSK_XFORM_AUTO, the destination's IFD1 thumbnail, when it carries one, is
- * hidden (as tskEnableDCFThumb(destination, 0) hides it), since it no longer
- * shows the picture. */
+ * TSK_XFORM_AUTO, and without TSK_XFORM_SHOWN, the destination's IFD1
+ * thumbnail, when it carries one, is hidden (as tskEnableDCFThumb(destination,
+ * 0) hides it), since it no longer shows the picture. */
 TSK_EXTRA_API int tskExifJpgTransform(const char* source, const char* destination, const TSK_TRANSFORM* how);
 
 /* Shows the picture upright: the operation the source's Orientation asks
@@ -194,7 +224,10 @@ TSK_EXTRA_API int tskExifJpgTransform(const char* source, const char* destinatio
  * stays visible and right; a thumbnail that cannot be transformed (damaged,
  * or too large for the segment once transformed) is hidden instead. A
  * source with Orientation 1 or none is copied to destination unchanged, or
- * left alone when destination is the source. Partial MCUs are trimmed. */
+ * left alone when destination is the source: its markers and frame are
+ * checked, its image data are not decoded. Partial MCUs of the picture are
+ * trimmed; a thumbnail that would lose some is turned through its pixels
+ * instead (see TSK_XFORM_SHOWN). */
 TSK_EXTRA_API int tskExifJpgApplyOrientation(const char* source, const char* destination);
 
 /* --- The 35 mm equivalent and the camera data file ---------------------------

@@ -96,9 +96,15 @@ enum {
   ORTHIK_OP_TRANSVERSE = 7,  // mirror about the other diagonal
   // The operation that the source's Exif Orientation asks for, with
   // Orientation then set to 1 and the IFD1 thumbnail transformed the same
-  // way (hidden when it cannot be). A source with Orientation 1 or none is
-  // copied unchanged, and nothing is written when the destination is the
-  // source itself.
+  // way (hidden when it cannot be). A thumbnail that is not whole MCUs in
+  // a direction the operation trims is decoded, turned and encoded again
+  // (at the quality that keeps its size closest to the old one), so that
+  // it keeps its whole view at its turned size; a JPEG thumbnail of whole
+  // MCUs there is moved losslessly. A source with Orientation 1 or none
+  // (or an ORTHIK_SHOWN operation that leaves pixels and Orientation as
+  // they are) is copied unchanged after a check of its markers and frame
+  // only: its scans are not decoded, so damaged image data do not stop it;
+  // nothing is written when the destination is the source itself.
   ORTHIK_OP_AUTO = 8,
 };
 enum {
@@ -109,6 +115,19 @@ enum {
 enum {
   ORTHIK_PERFECT = 1,         // fail with ORTHIK_ERR_NOT_EXACT rather than trim
   ORTHIK_HIDE_THUMBNAIL = 2,  // hide the result's IFD1 thumbnail (as tag 10, not 513)
+  // The operation acts on the picture a viewer shows (the pixels with the
+  // source's Exif Orientation applied), not on the stored pixels: the
+  // pixels are given the operation composed with the Orientation, so that
+  // the result's shown picture is the source's shown picture transformed.
+  // The result's Orientation is 1 (its pixels upright, so that viewers that
+  // ignore the tag show it right too), and the IFD1 thumbnail is given the
+  // same pixel operation (hidden when it cannot be; ORTHIK_HIDE_THUMBNAIL
+  // does not apply). ORTHIK_OP_AUTO is the identity operation of this form.
+  ORTHIK_SHOWN = 4,
+  // With ORTHIK_SHOWN: the Orientation stays as it is, and the pixels are
+  // given the operation that, under that Orientation, shows the asked one.
+  // With ORTHIK_OP_AUTO nothing is to be done.
+  ORTHIK_KEEP_ORIENTATION = 8,
 };
 enum {
   ORTHIK_OK = 0,
@@ -146,7 +165,7 @@ typedef struct ORTHIK_RESULT {
   int mcuHeight;
   int sourceWidth;
   int sourceHeight;
-  int orientation;  // ORTHIK_OP_AUTO: the source's Orientation, 0 when none
+  int orientation;  // ORTHIK_OP_AUTO, ORTHIK_SHOWN: the source's Orientation, 0 when none
   int thumbnail;    // 0: left as it was (or none), 1: hidden, 2: transformed
   int written;      // 1 when the destination was written
   int reserved;

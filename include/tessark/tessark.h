@@ -151,6 +151,12 @@ TSK_API void tskEnableAutoDetectConversionFactor(int on);
 TSK_API int tskExifGetE35mmFocalLength(void* handle, double& millimetres, int& detected);
 
 // --- Lossless transforms ----------------------------------------------------
+//
+// Both move the stored pixels and leave the Orientation tag as it is: on a
+// file whose Orientation is not 1 the picture a viewer shows moves by the
+// operation seen through that Orientation (a left-to-right flip of a photo
+// stored sideways shows as a top-to-bottom flip). tskExifJpgTransform with
+// TSK_XFORM_SHOWN (tessark/extra.h) acts on the shown picture instead.
 
 // Flips source into destination (vertical nonzero: top to bottom). When the
 // source is an Exif file the destination's thumbnail is hidden afterwards.

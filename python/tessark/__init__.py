@@ -502,14 +502,19 @@ def _path_call(name: str, *args):
         raise _translate(exc, _os.fsdecode(args[0])) from None
 
 
-def rotate(src, dst, degrees: int) -> None:
-    """Rotates src losslessly by 90, 180 or 270 degrees clockwise into dst."""
-    _path_call("rotate", _native_path(src), _native_path(dst), degrees)
+def rotate(src, dst, degrees: int, keep_orientation: bool = False) -> None:
+    """Rotates the picture of src as a viewer shows it (its Orientation
+    applied) losslessly by 90, 180 or 270 degrees clockwise into dst: dst's
+    pixels upright with Orientation 1, or with keep_orientation its
+    Orientation kept and the pixels moved to match. The thumbnail turns
+    with it."""
+    _path_call("rotate", _native_path(src), _native_path(dst), degrees, keep_orientation)
 
 
-def flip(src, dst, vertical: bool = False) -> None:
-    """Flips src losslessly into dst (left to right, or top to bottom)."""
-    _path_call("flip", _native_path(src), _native_path(dst), vertical)
+def flip(src, dst, vertical: bool = False, keep_orientation: bool = False) -> None:
+    """Flips the picture of src as a viewer shows it losslessly into dst
+    (left to right, or top to bottom), as rotate does."""
+    _path_call("flip", _native_path(src), _native_path(dst), vertical, keep_orientation)
 
 
 def auto_orient(src, dst) -> None:

@@ -146,7 +146,7 @@ def test_transforms_and_thumbnail_switch(sample, tmp_path):
     dst = tmp_path / "turned.jpg"
     tessark.rotate(sample, dst, 90)
     with tessark.open(dst) as image:
-        assert not image.has_thumbnail  # a turned file's old thumbnail is hidden
+        assert image.has_thumbnail  # turned with the picture
     with pytest.raises(tessark.Error) as e:
         tessark.rotate(sample, tmp_path / "x.jpg", 45)
     assert e.value.code == tessark.ERR_BAD_ANGLE

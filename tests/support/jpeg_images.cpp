@@ -4,6 +4,7 @@
 #include <turbojpeg.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 #include "support/corpus.h"
@@ -247,6 +248,52 @@ Pixels JpegtranPixels(Op op, const std::string& src, const std::string& ref) {
              &status);
   EXPECT_EQ(status, 0) << "jpegtran " << JpegtranArgs(op);
   return DecodePixels(ReadFile(ref));
+}
+
+Pixels TurnedPixels(const Pixels& p, std::optional<Op> op) {
+  if (!op || !p.ok) return p;
+  const bool swaps = *op == Op::kRot90 || *op == Op::kRot270 || *op == Op::kTranspose || *op == Op::kTransverse;
+  Pixels out = p;
+  out.w = swaps ? p.h : p.w;
+  out.h = swaps ? p.w : p.h;
+  for (int y = 0; y < out.h; ++y)
+    for (int x = 0; x < out.w; ++x) {
+      int sx, sy;
+      SourceOf(*op, x, y, out.w, out.h, &sx, &sy);
+      for (int c = 0; c < p.ps; ++c)
+        out.data[(size_t(y) * out.w + x) * p.ps + c] = p.data[(size_t(sy) * p.w + sx) * p.ps + c];
+    }
+  return out;
+}
+
+::testing::AssertionResult ClosePixels(const Pixels& got, const Pixels& want, int maxDiff, double meanDiff) {
+  if (!got.ok || !want.ok) return ::testing::AssertionFailure() << "does not decode";
+  if (got.w != want.w || got.h != want.h)
+    return ::testing::AssertionFailure() << "size " << got.w << "x" << got.h << ", want " << want.w << "x" << want.h;
+  long long sum = 0;
+  int worst = 0;
+  for (size_t i = 0; i < got.data.size(); ++i) {
+    const int d = std::abs(int(got.data[i]) - int(want.data[i]));
+    sum += d;
+    worst = std::max(worst, d);
+  }
+  const double mean = double(sum) / double(got.data.size());
+  if (worst > maxDiff || mean > meanDiff)
+    return ::testing::AssertionFailure() << "samples differ by up to " << worst << ", " << mean << " on average";
+  return ::testing::AssertionSuccess();
+}
+
+std::optional<Op> ShowStepOf(int orientation) {
+  switch (orientation) {
+    case 2: return Op::kHFlip;
+    case 3: return Op::kRot180;
+    case 4: return Op::kVFlip;
+    case 5: return Op::kTranspose;
+    case 6: return Op::kRot90;
+    case 7: return Op::kTransverse;
+    case 8: return Op::kRot270;
+    default: return std::nullopt;
+  }
 }
 
 }  // namespace tsk::test

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,17 @@ Pixels DecodePixels(const Bytes& jpeg);
 // Both decoded, of the same size, with the same samples; the failure says
 // which of these does not hold.
 ::testing::AssertionResult SamePixels(const Pixels& got, const Pixels& want);
+
+// The step that shows stored pixels of an Exif Orientation as a viewer
+// shows them (none for 1 and anything outside 2..8).
+std::optional<Op> ShowStepOf(int orientation);
+// p with its pixels turned by op (as it stands when op is empty).
+Pixels TurnedPixels(const Pixels& p, std::optional<Op> op);
+// Same size, and samples within maxDiff of each other and meanDiff on
+// average: a wrong orientation differs by far more than a lossless move
+// (the decoder's rounding, chroma upsampling with the other phase) or one
+// decode and encode at about the same size.
+::testing::AssertionResult ClosePixels(const Pixels& got, const Pixels& want, int maxDiff, double meanDiff);
 
 // Checks that result holds source's planes moved by op (within the integer
 // IDCT's rounding of 1).
