@@ -73,5 +73,11 @@ deb:
 	@scripts/setup.sh --deb
 	JOBS=$(JOBS) scripts/deb.sh build-deb
 
+# Installs the build (libraries, headers, the host, the camera table and, when
+# built, the Python module) into PREFIX: `make install PREFIX=$HOME/.local`.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-fuzz build-bench build-deb

@@ -1,17 +1,21 @@
 #!/usr/bin/env python3
-"""Builds a catalogue of a photo tree (local or in object storage) as JSON
-Lines, on a Dask cluster: one line per image, as `tessark info --json -r`
-prints them, in file order.
+"""Builds a catalogue of a photo tree (local, over HTTP or in object storage)
+as JSON Lines on a Dask cluster: exactly the lines `tessark info --json -r`
+prints, in its order, each file read by range (its metadata, not the photo).
 
-    dask_catalog.py ~/Pictures catalog.jsonl                  # a local cluster
-    dask_catalog.py s3://bucket/photos out.jsonl --scheduler tcp://10.0.0.5:8786
+    dask_catalog.py ~/Pictures catalog.jsonl                       # a local cluster on 127.0.0.1
+    dask_catalog.py http://nas.lan/photos/ out.jsonl --scheduler tcp://HOST:8786
+    dask_catalog.py ~/Pictures out.parquet --dataframe             # a typed table instead
 
-Needs the tessark Python module on PYTHONPATH (see the README) and Debian's
-python3-dask, python3-distributed and python3-fsspec (plus the fsspec
-backend of the object store, e.g. s3fs, on every worker).
+A running cluster: start `dask-scheduler --host HOST` and on every machine
+`dask-worker tcp://HOST:8786`. Every worker needs python3-tessark (the same
+version and camera data as this client: the catalogue checks them first and
+stops naming any worker that differs), python3-fsspec and python3-distributed,
+plus python3-aiohttp and python3-requests for http:// URLs (or the fsspec
+back end of the object store). A local cluster binds only to --host
+(127.0.0.1 by default), dashboard off unless --dashboard is given.
 """
 import argparse
-import json
 import sys
 
 import distributed
@@ -21,27 +25,36 @@ import tessark.dask
 
 def main(argv=None) -> int:
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    p.add_argument("source", nargs="+", help="directories, files, globs or URLs")
-    p.add_argument("output", help="the JSON Lines file to write ('-' for standard output)")
-    p.add_argument("--scheduler", help="address of a running scheduler; default: a local cluster")
+    p.add_argument("source", nargs="+", help="directories, files or URLs (names are literal: no globs)")
+    p.add_argument("output", help="the JSON Lines file to write (with --dataframe, a pandas pickle of the table)")
+    p.add_argument("--scheduler", help="address of a running scheduler, tcp://HOST:8786; default: a local cluster")
+    p.add_argument("--host", default="127.0.0.1", help="address the local cluster binds to")
+    p.add_argument("--dashboard", help="address:port of the local cluster's dashboard (off by default)")
     p.add_argument("--workers", type=int, default=2, help="worker processes of the local cluster")
     p.add_argument("--blocksize", type=int, default=256, help="files per task")
+    p.add_argument("--dataframe", action="store_true", help="write the typed table (pandas) instead")
     a = p.parse_args(argv)
 
+    cluster = None
     if a.scheduler:
         client = distributed.Client(a.scheduler)
     else:
-        cluster = distributed.LocalCluster(n_workers=a.workers, processes=True, host="127.0.0.1",
-                                           dashboard_address=None)
+        cluster = distributed.LocalCluster(n_workers=a.workers, processes=True, host=a.host, protocol="tcp",
+                                           dashboard_address=a.dashboard or None)
         client = distributed.Client(cluster)
-    with client:
-        records = client.compute(tessark.dask.catalog(a.source, blocksize=a.blocksize)).result()
-    out = sys.stdout if a.output == "-" else open(a.output, "w", encoding="utf-8", errors="backslashreplace")
-    with out:
-        for r in records:
-            out.write(json.dumps(r, ensure_ascii=False, separators=(",", ":")) + "\n")
-    failed = sum(1 for r in records if "error" in r)
-    print(f"{len(records)} files, {failed} failed", file=sys.stderr)
+    try:
+        tessark.dask.check_workers(client)
+        if a.dataframe:
+            frame = tessark.dask.to_dataframe(tessark.dask.catalog(a.source, blocksize=a.blocksize)).compute()
+            frame.to_pickle(a.output)
+            records, failed = len(frame), int(frame["error_code"].notna().sum())
+        else:
+            records, failed = tessark.dask.write_catalog(a.source, a.output, blocksize=a.blocksize, client=client)
+    finally:
+        client.close()
+        if cluster is not None:
+            cluster.close()
+    print(f"{records} files, {failed} failed", file=sys.stderr)
     return 1 if failed else 0
 
 

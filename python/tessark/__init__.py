@@ -50,7 +50,7 @@ def _installed_camera_data() -> Optional[str]:
     build tree), as the host uses it: the camera table installed with the
     project stands in for a private one."""
     here = _os.path.dirname(_os.path.abspath(__file__))
-    for up in (4, 2):
+    for up in (0, 4, 2):  # 0: a wheel's tessark/share/tessark
         root = here
         for _ in range(up):
             root = _os.path.dirname(root)
