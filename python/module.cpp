@@ -688,14 +688,20 @@ PYBIND11_MODULE(_tessark, m) {
 
   m.attr("IMAGE_EXTENSIONS") = py::tuple(py::cast(tessark_cli::kImageExtensions));
 
-  // The library's private temporary directory (where a Camera.dat of the
-  // user's comes first), or None when it cannot be had.
-  m.def("private_dir", []() -> py::object {
-    char buf[NESK_MAX_PATH] = {};
-    if (!NeskGetVarneoTempDir(buf)) return py::none();
-    return py::bytes(buf);
-  });
   m.def("convert_factor", []() { return tskGetE35mmConvertFactor(); });
+  // The camera data file the library's table comes from (loading it if no
+  // query has yet), or None when no place holds one.
+  m.def("camera_data_file", []() -> py::object {
+    for (unsigned i = 0;; ++i) {
+      size_t n = 0;
+      int state = 0;
+      if (!tskGetCameraDataPlace(i, nullptr, 0, &n, nullptr)) return py::none();
+      std::string place(n + 1, '\0');
+      if (!tskGetCameraDataPlace(i, place.data(), place.size(), &n, &state)) return py::none();
+      place.resize(n);
+      if (state == 2) return py::bytes(place);
+    }
+  });
   m.def("set_camera_data_fallback", [](const std::string& path) { tskSetCameraDataFallback(CPath(path)); });
 
   // Turns of the picture a viewer shows (its Orientation applied). An

@@ -370,13 +370,9 @@ class WorkerMismatch(RuntimeError):
     another version, other camera data or factor."""
 
 
-def _camera_data_path() -> Optional[str]:
-    private = _tessark.private_dir()
-    if private:
-        own = os.path.join(os.fsdecode(private), "Camera.dat")
-        if os.access(own, os.R_OK):
-            return own
-    return tessark._camera_data
+def _camera_data_path() -> Optional[bytes]:
+    """The file this process's camera table comes from."""
+    return _tessark.camera_data_file()
 
 
 def worker_facts() -> Dict[str, Any]:

@@ -68,7 +68,9 @@ def test_workers_that_cannot_give_the_clients_values_are_named_before_any_work(s
     own_tmp = tmp_path / "tmp"
     private = own_tmp / f"tessark-{os.getuid()}"
     private.mkdir(parents=True, mode=0o700)
-    (private / "Camera.dat").write_text("; another camera table\n[ACME Optical]\nACME X100=7.0\n")
+    (private / "Camera.dat").write_text(
+        "[FactorFor35mm]\nVersion=1\nTotalItemNo=1\n\n[Camera0]\nManufacturer=acme optical\n"
+        "Make=acme x100\nWholeModel=1\nConversionFactor=700\nMinFocalLength=1\nMaxFocalLength=100\n")
     lacking_env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
     other_env = dict(os.environ, TMPDIR=str(own_tmp))
     with distributed.LocalCluster(n_workers=1, threads_per_worker=1, processes=True, host="127.0.0.1",
