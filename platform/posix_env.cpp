@@ -8,12 +8,23 @@
 //
 // The buffer is two windows onto the file. The first read that misses fills
 // the head window (12 KiB from the position read); every later miss fills
-// the side window (4 KiB) and leaves the head in place. An image file's
-// metadata and segment headers lie at its start, so its whole walk and
-// directory reads usually cost one read call, and a jump past the head (to
-// the segments after a large Exif block) and back costs one more, not a
-// re-read of the head. Reads of a window's size or more that miss go
-// straight to the caller's memory.
+// the side window and leaves the head in place. An image file's metadata
+// and segment headers lie at its start, so its whole walk and directory
+// reads usually cost one read call, and a jump past the head (to the
+// segments after a large Exif block) and back costs one more, not a re-read
+// of the head. The side window reads 4 KiB for a miss far from its last
+// bytes and doubles, up to 64 KiB, while misses follow on from them: a walk
+// over many small segments reads 64 KiB at a time, a jump reads a page.
+// Reads of the side window's size or more that miss go straight to the
+// caller's memory.
+//
+// What is not in the page cache is read from the disk as asked, not with
+// the kernel's read-ahead of up to megabytes of a file of which a few
+// kilobytes are wanted: a file larger than its first window is marked as
+// read at random (POSIX_FADV_RANDOM) before the window is read. A file the
+// first window holds whole needs no mark: read-ahead stops at its end. (A
+// read that asks the page cache alone first, RWF_NOWAIT, would spare the
+// call on a warm cache, but it starts the read-ahead it was to avoid.)
 #include <errno.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -41,7 +52,8 @@ namespace tsk {
 namespace {
 
 constexpr size_t kHeadWindow = 12 * 1024;
-constexpr size_t kSideWindow = 4 * 1024;
+constexpr size_t kSideWindowFirst = 4 * 1024;
+constexpr size_t kSideWindow = 64 * 1024;  // at most
 constexpr size_t kBufferBytes = kHeadWindow + kSideWindow;
 
 CFileException ErrnoException(int err) {
@@ -291,6 +303,7 @@ class PosixFile final : public FileHandle {
     windows_[kHead].len = 0;
     windows_[kSide].len = 0;
     headFilled_ = false;
+    sideSize_ = 0;
   }
 
   // The window that holds pos, or -1.
@@ -318,7 +331,7 @@ class PosixFile final : public FileHandle {
         continue;
       }
       const size_t want = n - done;
-      if (want >= kSideWindow) {  // large reads go straight to the caller's memory
+      if (want >= SideSize(pos_)) {  // large reads go straight to the caller's memory
         size_t got = PreadAll(out + done, want, pos_);
         done += got;
         pos_ += got;
@@ -340,14 +353,36 @@ class PosixFile final : public FileHandle {
     }
     const int i = headFilled_ ? kSide : kHead;
     Window& w = windows_[i];
+    const size_t size = i == kHead ? kHeadWindow : SideSize(pos);
     w.len = 0;  // nothing valid while it is refilled, also when the read throws
-    const size_t got = PreadOnce(w.data, i == kHead ? kHeadWindow : kSideWindow, pos);
+    const size_t got = PreadWindow(w.data, size, pos);
     if (got == 0) return false;
     w.start = pos;
     w.len = got;
+    if (i == kSide) sideSize_ = size;
     headFilled_ = true;
     last_ = i;
     return true;
+  }
+
+  // The side window's size for a miss at pos: twice the last one (up to
+  // kSideWindow) when pos is no further past its end than its size, so a
+  // walk that goes on from it reads more at a time; kSideWindowFirst for a
+  // jump elsewhere.
+  size_t SideSize(uint64_t pos) const {
+    const Window& w = windows_[kSide];
+    if (sideSize_ == 0 || pos < w.start + w.len || pos - (w.start + w.len) > sideSize_) return kSideWindowFirst;
+    return std::min(sideSize_ * 2, kSideWindow);
+  }
+
+  // One window's read. The first of a file larger than the window marks
+  // the file as read at random (see above) before it reads.
+  size_t PreadWindow(unsigned char* dst, size_t n, uint64_t at) {
+    if (!randomAdvised_ && size_ > n) {
+      ::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM);  // advice: its failure changes nothing read
+      randomAdvised_ = true;
+    }
+    return PreadOnce(dst, n, at);
   }
 
   size_t PreadOnce(unsigned char* dst, size_t n, uint64_t at) {
@@ -379,6 +414,8 @@ class PosixFile final : public FileHandle {
   Window windows_[2];
   int last_ = kHead;
   bool headFilled_ = false;
+  size_t sideSize_ = 0;          // the size the side window was last read with; 0: never
+  bool randomAdvised_ = false;  // read-ahead is off for this file
   unsigned char* buffer_ = nullptr;  // both windows; taken at the first fill
 };
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "builder/jpeg_builder.h"
 #include "builder/tiff_builder.h"
@@ -206,6 +208,60 @@ TEST(ExifFileOpen, ManySegmentsAfterTheExifSegmentAreWalkedOnlyWhenAsked) {
   for (size_t i = 0; i < kSegments; ++i)
     ASSERT_EQ(all[i + 1].pos, static_cast<int64_t>(firstApp2 + i * 5004)) << "segment " << i + 1;
   EXPECT_EQ(SegmentAt(f, kSegments + 1), nullptr);
+}
+
+// The read calls and the bytes they returned in this process so far
+// (/proc/self/io); false where the system does not count them.
+bool ProcessReads(uint64_t* calls, uint64_t* bytes) {
+  FILE* f = std::fopen("/proc/self/io", "r");
+  if (!f) return false;
+  char key[32];
+  unsigned long long value;
+  int found = 0;
+  while (std::fscanf(f, "%31[^:]: %llu\n", key, &value) == 2) {
+    if (std::strcmp(key, "syscr") == 0) *calls = value, ++found;
+    if (std::strcmp(key, "rchar") == 0) *bytes = value, ++found;
+  }
+  std::fclose(f);
+  return found == 2;
+}
+
+// The walk reads the file in windows sized to it: a run of small segments
+// before the Exif segment is read 64 KiB at a time, while segments far
+// apart cost a small read each rather than a large window apiece. Counted
+// as the system's read calls of the open (the Env's buffer sits below the
+// test Envs) and checked against the segments the walk found.
+TEST(ExifFileOpen, SegmentsBeforeTheExifSegmentAreReadInWindowsSizedToTheWalk) {
+  struct Row {
+    const char* what;
+    size_t segments, payload;
+    uint64_t maxCalls, maxBytes;
+  } rows[] = {
+      // 3 MiB of 1 KiB segments: 48 reads of 64 KiB would do.
+      {"3,000 segments of 1 KiB", 3000, 1020, 60, 3300000},
+      // 1.9 MiB in segments of 64 KiB: a page or two for each header.
+      {"30 segments of 64 KiB", 30, 65000, 40, 30u * 8192 + 16384},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    JpegBuilder b;
+    for (size_t i = 0; i < r.segments; ++i) b.Add(Segment(0xE2, Bytes(r.payload, static_cast<uint8_t>(i))));
+    b.Exif(MinimalTiff());
+    b.Body();
+    ExifFiles files;
+    const std::string path = files.Write(b.bytes());
+    uint64_t calls0 = 0, bytes0 = 0, calls1 = 0, bytes1 = 0;
+    if (!ProcessReads(&calls0, &bytes0)) GTEST_SKIP() << "no read counts in /proc/self/io";
+    CExifFile f;
+    ASSERT_TRUE(f.Open(path.c_str(), 1));
+    ASSERT_TRUE(ProcessReads(&calls1, &bytes1));
+    EXPECT_LE(calls1 - calls0, r.maxCalls);
+    EXPECT_LE(bytes1 - bytes0, r.maxBytes);
+    const auto& all = AllSegments(f);
+    ASSERT_EQ(all.size(), r.segments + 1);
+    EXPECT_EQ(all[r.segments].app, 1);
+    EXPECT_EQ(all[r.segments].pos, static_cast<int64_t>(2 + r.segments * (r.payload + 4)));
+  }
 }
 
 // Read-only handles share the file; a read-write open (hiding the
