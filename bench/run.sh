@@ -22,6 +22,9 @@ echo
 "$here/counts.sh" "$build" "${BENCH_COUNT_FILES:-500}" "$@"
 echo
 python3 "$here/transforms.py" "$build"
+echo
+# rotate --auto over 1,000 photos in place beside jhead -autorot and exiftran -ai.
+python3 "$here/auto_batch.py" "$build"
 if [[ -x "$build/bin/tessark_hot_paths" ]]; then
   echo
   "$build/bin/tessark_hot_paths" --benchmark_min_time=0.05

@@ -26,6 +26,8 @@ case "${1:-}" in
     # Outside tools that make HEIC, AVIF, WebP, PNG and TIFF images for the
     # comparison of other containers with exiftool.
     pkgs+=(libheif-examples webp imagemagick)
+    # rotate --auto on the corpus beside jhead -autorot.
+    pkgs+=(jhead)
     # The Python module (pybind11) and its tests, the Dask catalogue among them.
     pkgs+=(python3-dev pybind11-dev python3-pytest python3-dask python3-distributed python3-fsspec)
     # The catalogue over HTTP: fsspec's HTTP file system (aiohttp, requests),
@@ -37,6 +39,8 @@ case "${1:-}" in
     pkgs+=("${deb_pkgs[@]}" debootstrap) ;;
   --bench)
     pkgs+=(libbenchmark-dev libexif-dev libexiv2-dev valgrind strace jhead exiv2 libimage-exiftool-perl)
+    # rotate --auto over a batch beside jhead -autorot (which runs jpegtran) and exiftran -ai.
+    pkgs+=(exiftran libjpeg-turbo-progs)
     # The HEIC and DNG of the per-file container figures are made with these.
     pkgs+=(libheif-examples imagemagick) ;;
   --deb)

@@ -384,5 +384,56 @@ TEST(CliTransform, KilledInPlaceAutoLeavesTheOldFileOrTheNew) {
   EXPECT_GT(sawOld, 0);
 }
 
+// A rotate --auto over many files, on several jobs, killed at any moment:
+// every photo is as it was or as it is when complete, none torn or lost.
+TEST(CliTransform, KilledBatchAutoLeavesEachFileOldOrNew) {
+  Host host;
+  const std::string dir = host.dir().File("batch"), done = host.dir().File("done.jpg");
+  std::filesystem::create_directory(dir);
+  constexpr int kFiles = 24;
+  std::vector<Bytes> olds, news;
+  std::vector<std::string> paths;
+  for (int i = 0; i < kFiles; ++i) {
+    olds.push_back(Photo(640 + 16 * (i % 4), 480, 2 + i % 7));
+    paths.push_back(dir + "/p" + std::to_string(i) + ".jpg");
+    WriteFile(paths.back(), olds.back());
+    ASSERT_EQ(host.Run({"rotate", "--auto", paths.back(), "-o", done}).status, 0);
+    news.push_back(ReadFile(done));
+  }
+  const std::string cli = TSK_CLI_PATH;
+  std::vector<const char*> argv = {cli.c_str(), "rotate", "--auto", "-j", "4"};
+  for (const std::string& p : paths) argv.push_back(p.c_str());
+  argv.push_back(nullptr);
+  auto start = [&] {
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, cli.c_str(), nullptr, nullptr, const_cast<char**>(argv.data()), environ), 0);
+    return pid;
+  };
+  const auto t0 = std::chrono::steady_clock::now();
+  int status = 0;
+  waitpid(start(), &status, 0);
+  const auto whole = std::chrono::steady_clock::now() - t0;
+  for (int i = 0; i < kFiles; ++i) ASSERT_EQ(ReadFile(paths[i]), news[i]) << i;
+
+  std::mt19937 random(20270104);
+  const long span = std::chrono::duration_cast<std::chrono::microseconds>(whole).count() * 12 / 10 + 1;
+  int sawOld = 0, sawNew = 0;
+  for (int k = 0; k < 20; ++k) {
+    for (int i = 0; i < kFiles; ++i) WriteFile(paths[i], olds[i]);
+    const pid_t pid = start();
+    ::usleep(useconds_t(random() % span));
+    ::kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    for (int i = 0; i < kFiles; ++i) {
+      const Bytes now = ReadFile(paths[i]);
+      ASSERT_TRUE(now == olds[i] || now == news[i]) << "kill " << k << " left " << now.size() << " bytes in " << i;
+      (now == olds[i] ? sawOld : sawNew)++;
+    }
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      if (e.path().filename().string()[0] == '.') std::filesystem::remove(e.path());
+  }
+  EXPECT_GT(sawOld, 0);
+}
+
 }  // namespace
 }  // namespace tsk::test

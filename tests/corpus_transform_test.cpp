@@ -118,5 +118,50 @@ TEST(CorpusTransform, AutoTurnsPictureSizeAndThumbnailAsJpegtranDoes) {
   }
 }
 
+// rotate --auto beside the peers that turn photos upright in place, jhead
+// -autorot (through jpegtran -trim) and exiftran -ai: the picture's pixels
+// are jhead's, and the thumbnail keeps its whole view at its turned size
+// where the peers crop it to whole blocks.
+TEST(CorpusTransform, AutoBesideJheadGivesItsPixelsAndAWholeThumbnail) {
+  const std::vector<std::string> files = CorpusFiles();
+  if (files.empty() || !HaveProgram("exiftool") || !HaveProgram("jhead") || !HaveProgram("jpegtran"))
+    GTEST_SKIP() << "no corpus, exiftool or jhead";
+  Host host;
+  const std::string ours = host.dir().File("ours.jpg"), theirs = host.dir().File("theirs.jpg");
+  int i = 0, compared = 0, thumbnails = 0;
+  for (const std::string& file : files) {
+    const int o = 2 + i++ % 7;
+    SCOPED_TRACE(file + ", Orientation " + std::to_string(o));
+    WriteFile(ours, ReadFile(file));
+    int status = -1;
+    RunCommand("exiftool -q -q -overwrite_original -n -Orientation=" + std::to_string(o) + " " + ShellQuote(ours),
+               &status);
+    if (status != 0) continue;  // a file exiftool will not write
+    WriteFile(theirs, ReadFile(ours));
+    const std::string thumb = RunCommand("exiftool -b -IFD1:ThumbnailImage " + ShellQuote(ours) + " 2>/dev/null");
+    RunCommand("jhead -q -autorot " + ShellQuote(theirs) + " >/dev/null 2>&1", &status);
+    Result r = host.Run({"rotate", "--auto", ours});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Pixels mine = DecodePixels(ReadFile(ours)), peer = DecodePixels(ReadFile(theirs));
+    // A file jhead leaves as it was (it turns none it cannot read) is not
+    // compared.
+    const std::string peerOrientation =
+        RunCommand("exiftool -s3 -n -IFD0:Orientation " + ShellQuote(theirs) + " 2>/dev/null");
+    if (status == 0 && peer.ok && (peerOrientation.empty() || peerOrientation == "1\n")) {
+      EXPECT_TRUE(SamePixels(mine, peer)) << "pixels differ from jhead -autorot";
+      ++compared;
+    }
+    if (thumb.empty() || !DecodePixels(Bytes(thumb.begin(), thumb.end())).ok) continue;
+    const Pixels before = TurnedPixels(DecodePixels(Bytes(thumb.begin(), thumb.end())), ShowStepOf(o));
+    const std::string turned = RunCommand("exiftool -b -IFD1:ThumbnailImage " + ShellQuote(ours) + " 2>/dev/null");
+    const Pixels after = DecodePixels(Bytes(turned.begin(), turned.end()));
+    EXPECT_EQ(after.w, before.w) << "the thumbnail keeps its whole width";
+    EXPECT_EQ(after.h, before.h) << "the thumbnail keeps its whole height";
+    ++thumbnails;
+  }
+  EXPECT_GT(compared, 0);
+  EXPECT_GT(thumbnails, 0);
+}
+
 }  // namespace
 }  // namespace tsk::test
