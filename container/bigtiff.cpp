@@ -90,7 +90,7 @@ class Rewrite {
       const size_t want = std::min(std::max(out_.size() + n, out_.capacity() * 2), kMaxBlock);
       if (!ResizeChecked(&grown, want)) return Search::kNoMemory;
       grown.resize(out_.size());
-      std::memcpy(grown.data(), out_.data(), out_.size());
+      if (!out_.empty()) std::memcpy(grown.data(), out_.data(), out_.size());
       out_.swap(grown);
     }
     return Search::kFound;

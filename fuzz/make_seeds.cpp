@@ -393,6 +393,7 @@ void Containers() {
     const Bytes block = tiff.Build();
     const std::string s = Suffix(o);
     Put("tifffile", "tiff" + s + ".tif", block);
+    Put("tifffile", "bigtiff" + s + ".tif", tiff.BuildBig());
     const char* magic = o == Order::kLittle ? "IIRO" : "MMOR";
     Put("tifffile", "orf" + s + ".orf", WithTiffMagic(block, magic));
     if (o == Order::kLittle) Put("tifffile", "rw2.rw2", WithTiffMagic(block, "IIU\0"));
