@@ -187,7 +187,7 @@ Search Rewrite::Directory(uint64_t at, bool main, uint32_t* written, uint64_t* n
     if (!readable) {
       Patch32(valueField, kNowhere);
     } else if (value.size() <= 4) {
-      std::memcpy(out_.data() + valueField, value.data(), value.size());
+      if (!value.empty()) std::memcpy(out_.data() + valueField, value.data(), value.size());
     } else {
       if (Search s = Room(value.size() + 1); s == Search::kNoMemory) return s;
       else if (s == Search::kAbsent) {

@@ -65,6 +65,13 @@ TEST(TiffKin, ReadAsTheJpegWithTheSameFieldsOrSayWhyNot) {
   const Case cases[] = {
       {"BigTIFF, II", big, Order::kLittle, nullptr},
       {"BigTIFF, MM", Camera(Order::kBig).BuildBig(), Order::kBig, nullptr},
+      // Values of no bytes (a count of 0, a type of no known size) are
+      // carried over as they are.
+      {"BigTIFF with empty values", [] {
+         TiffBuilder t = Camera(Order::kLittle);
+         t.ifd0().Data(700, build::kUndefined, 0, {}).Data(50000, 99, 3, {});
+         return t.BuildBig();
+       }(), Order::kLittle, nullptr},
       {"Exif fields in IFD0, II", ExifInIfd0(Order::kLittle), Order::kLittle, nullptr},
       {"Exif fields in IFD0, MM", ExifInIfd0(Order::kBig), Order::kBig, nullptr},
       {"TIFF cut short in IFD0", CutAtIfd0(classic, 40), Order::kLittle, "TIFF data cut short at directory 1"},
