@@ -32,9 +32,11 @@ struct RunLimits {
   size_t firstItems = 32;
   // Items of the window per job, and at most in all (at least 1). The window
   // is what a held-up worker lets the others run ahead of it before they
-  // wait for its result: by default wide enough for them to go on through a
-  // few of the scheduler's time slices while one is preempted.
-  size_t windowPerJob = 256;
+  // wait for its result: by default wide enough for them to go on while one
+  // is preempted for the tens of milliseconds a busy machine keeps a thread
+  // waiting (256 per job was too few there: -j 8 beside other work gave
+  // half of what 8 separate processes gave).
+  size_t windowPerJob = 1024;
   size_t maxWindow = 16384;
 };
 
@@ -48,8 +50,8 @@ struct RunLimits {
 // next item in order calls emit, one call at a time (each call happens
 // before the next, whichever thread makes it), so emit needs no lock of its
 // own. Threads that wait (for an item, for room in the window) sleep on a
-// condition variable; they never spin. At most a window of a few hundred
-// items per job (16,384 in all) is walked ahead of the output, so memory
+// condition variable; they never spin. At most a window of 1,024 items per
+// job (16,384 in all) is walked ahead of the output, so memory
 // does not grow with the number of files. What work returns is destroyed
 // on the thread that called it. When the system gives fewer threads than
 // jobs (a limit on processes or memory), the run goes on with the workers
