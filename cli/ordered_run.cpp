@@ -116,12 +116,17 @@ class Run {
   // while fewer than jobs - 1 run and more items wait unclaimed than
   // workers run.
   bool WantsWorker(size_t running) {
-    if (running + 1 >= jobs_) return false;
+    if (running + 1 >= jobs_) return false;  // jobs_ is written on this thread only
     std::lock_guard<std::mutex> lock(m_);
     return walked_ - claimed_ > running;
   }
 
-  void LimitJobs(unsigned jobs) { jobs_ = jobs; }
+  // The system gave fewer threads than asked: the workers read jobs_ under
+  // the lock to size their claims.
+  void LimitJobs(unsigned jobs) {
+    std::lock_guard<std::mutex> lock(m_);
+    jobs_ = jobs;
+  }
 
  private:
   // Claims a run of items, works it without the lock, marks it done and
