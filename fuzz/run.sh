@@ -2,8 +2,9 @@
 # Builds the libFuzzer targets with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer (the whole tree instrumented for coverage) and
 # runs each for a bounded time. Exits 1 when any target finds a crash, a
-# leak, undefined behaviour, a timeout or a broken promise; the inputs that
-# did it are left under <build>/fuzz/findings/<target>/.
+# leak, undefined behaviour, an input that takes more than 2 s or 256 MB,
+# or a broken promise; the inputs that did it are left under
+# <build>/fuzz/findings/<target>/.
 #
 #   FUZZ_SECONDS  seconds per target (default 30: about 5 minutes in all)
 #   FUZZ_JOBS     parallel fuzzing processes per target (default 1)
@@ -68,10 +69,10 @@ for t in $targets; do
     heif | png | webp | tifffile) kind=$t dict=fuzz/container.dict max_len=65536 ;;
     *) kind=jpeg dict=fuzz/jpeg.dict max_len=65536 ;;
   esac
-  # The transform target runs under a 16 MB coefficient limit of its own: an
-  # allocation far above it means a frame header got past the check.
-  malloc_limit=1024
-  [[ $t == transform ]] && malloc_limit=256
+  # Every target runs within 256 MB of memory and 2 s per input: no input
+  # may make the library take more (values are capped at 16 MiB, the
+  # transform's coefficients at its own 16 MB limit), and a slow input is a
+  # finding, not a wait.
   corpus=$build/fuzz/corpus/$t
   findings=$build/fuzz/findings/$t
   mkdir -p "$corpus" "$findings"
@@ -81,7 +82,7 @@ for t in $targets; do
   [[ -d fuzz/regressions/$kind ]] && regressions=("fuzz/regressions/$kind")
   echo "== fuzzing $t for ${seconds}s"
   if ! "$build/bin/tessark_fuzz_$t" "${parallel[@]}" -max_total_time="$seconds" -max_len="$max_len" \
-      -seed="$seed" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb="$malloc_limit" -dict="$dict" -print_final_stats=1 \
+      -seed="$seed" -timeout=2 -rss_limit_mb=256 -malloc_limit_mb=256 -dict="$dict" -print_final_stats=1 \
       -artifact_prefix="$findings/" "$corpus" "$seeds/$kind" "${regressions[@]}"; then
     failed+=("$t")
   fi
