@@ -191,7 +191,8 @@ std::string MakeDestination(unsigned kind, const std::string& root, const std::s
     case kSource: dst = *target = dir + "/source.jpg"; break;
     case kMissingDirectory: dst = *target = dir + "/missing/deeper/" + name; break;
     case kBesideStaleTemporary: {
-      // What a writer killed long ago left: ours, unlocked, two hours old.
+      // A file named as a writer killed long ago would leave it, unlocked,
+      // two hours old, but without the marker that would prove it ours.
       Put(dst, 0600);
       const std::string stale = dir + "/." + name.substr(0, 160) + ".tsk-a1B2c3";
       Put(stale, 0600);
@@ -350,8 +351,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool sourceWritten = ok && target == source;
   if (!sourceWritten) Check(tsk::fuzz::ReadBytes(source) == ref.source, "the source changed");
 
-  // The abandoned temporary file of ours that the stale kind leaves: any
-  // named write into the directory may take it, so it is not counted.
+  // The temporary-looking file that the stale kind leaves: not counted,
+  // whether a named write into the directory keeps it or not.
   // A destination whose own name looks like a temporary's is counted.
   const std::string targetName = fs::relative(target, root).string();
   auto uncounted = [&](std::set<std::string> tree) {
