@@ -410,6 +410,26 @@ TEST(OutputDestinationAcl, ListThatDeniesWritingIsRefused) {
   EXPECT_EQ(Names(base), names) << "something was left beside the refused file";
   EXPECT_EQ(writeAsNobody(open), 1) << "the same write without the list";
   EXPECT_EQ(ReadFile(open), (Bytes{'n', 'e', 'w'}));
+
+  // A transform refused so says why, for the list's file as for another
+  // user's (root's, 0644).
+  const std::string src = base + "/source.jpg", theirs = base + "/theirs.jpg";
+  WriteFile(src, build::MakeSampleJpeg());
+  WriteFile(theirs, kOld);
+  ASSERT_EQ(::chmod(src.c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(theirs.c_str(), 0644), 0);
+  for (const std::string& dst : {denied, theirs}) {
+    EXPECT_EQ(asNobody([&] {
+                NeskClearErrInfo();
+                if (tskExifJpgRotate(src.c_str(), dst.c_str(), 90)) return 1;
+                NESK_ERR_INFO e;
+                if (!NeskGetLastErrInfo(&e)) return 2;
+                return std::string(e.message).find("permission denied") != std::string::npos ? 0 : 2;
+              }),
+              0)
+        << dst;
+    EXPECT_EQ(ReadFile(dst), kOld);
+  }
   fs::remove_all(base);
 }
 
