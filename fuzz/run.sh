@@ -51,7 +51,9 @@ rm -rf "$seeds"
 
 # The sanitizer runtime is shared (see above) and need not be the first
 # library loaded: libstdc++ comes first and intercepts nothing.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:handle_abort=1:allocator_may_return_null=1:verify_asan_link_order=0
+# The quarantine of freed memory is held small (ASan's default is 256 MB),
+# so that the 256 MB limit below measures what the library takes.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:handle_abort=1:allocator_may_return_null=1:verify_asan_link_order=0:quarantine_size_mb=16
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # Every input is written to files and read back; memory-backed scratch
