@@ -345,8 +345,11 @@ TSK_EXTRA_API int tskExifGetAudioBytes(void* handle, void* buffer, size_t size, 
  * more boxes, chunks or items than any image has) fail the open without a
  * report, like a file that is no image; a failing read reports
  * TSK_ERR_FILE_IO and memory running out TSK_ERR_MEMORY. Nothing is read
- * outside the file and nothing allocated beyond its size (a compressed PNG
- * profile inflates to at most 16 MiB). */
+ * outside the file and nothing allocated beyond its size, nor beyond 16 MiB
+ * for any one value whatever the file's size (a sparse file claims gigabytes
+ * it does not hold): a PNG text profile, compressed or not, an item in
+ * pieces or a longer tag value is damage (a tag value reports
+ * TSK_ERR_FILE_IO, "value larger than the file"). */
 
 /* Where a handle's TIFF block was found (tskExifGetContainer). */
 #define TSK_CONTAINER_JPEG 1
