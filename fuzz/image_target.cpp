@@ -51,15 +51,20 @@ int Open(void* h, int opened) {
 
 void FuzzImage(const uint8_t* data, size_t size) {
   static const std::string image = ScratchFile("image"), copy = ScratchFile("copy");
+  // Each open comes first, then its handle is asked: in one call's
+  // arguments the handle could be read before the open sets it (clang reads
+  // them left to right), and the handle was then never asked nor closed.
   void* h = nullptr;
-  const int fromMemory = Open(h, tskExifOpenImageMemory(data, size, 1, &h));
+  const int memoryOpened = tskExifOpenImageMemory(data, size, 1, &h);
+  const int fromMemory = Open(h, memoryOpened);
   if (fromMemory) {
     AskEverything(h, size);
     tskExifGetDataEnd(h);
   }
   WriteBytes(image, data, size);
   void* f = nullptr;
-  const int fromFile = Open(f, tskExifOpenImage(image.c_str(), 0, &f));
+  const int fileOpened = tskExifOpenImage(image.c_str(), 0, &f);
+  const int fromFile = Open(f, fileOpened);
   // An open without the load finds the block, and a load of it may still
   // fail: the container is told the same either way.
   Check(fromFile == fromMemory || (fromMemory == 0 && fromFile != 0), "memory and file opens disagree");

@@ -78,7 +78,8 @@ void RemoveIfStale(Env* env, const std::string& path, const std::string& name) {
   std::unique_ptr<FileHandle> probe = env->Open(path.c_str(), kOpenReadExclusive, &err);
   if (!probe) return;
   std::string mark;
-  if (probe->GetAttribute(kTemporaryMarker, &mark) == 0 && mark == name) env->Remove(path);
+  if (probe->GetAttribute(kTemporaryMarker, &mark) == 0 && mark == name && env->Remove(path) == 0 && st.links > 1)
+    (void)probe->RemoveAttribute(kTemporaryMarker);  // a second name of a file put in place
   CloseQuietly(probe);
 }
 
@@ -320,20 +321,23 @@ int FileReplacement::Place() {
   // is flushed already, so what a close could still report has no bearing
   // on the bytes.
   int err;
+  bool nameLeft = false;
   if (!existed_) {
     // A link puts the file in place only if nothing is there yet; a file
     // system without hard links falls back to the rename.
     err = env->Link(tempPath_, target_);
     if (err == EPERM || err == ENOTSUP || err == EMLINK) err = env->Rename(tempPath_, target_);
-    else if (err == 0) env->Remove(tempPath_);
+    else if (err == 0) nameLeft = env->Remove(tempPath_) != 0;
   } else {
     err = env->Rename(tempPath_, target_);
   }
   if (err == 0) {
     tempPath_.clear();
     // In place: the marker goes, so that the file carries only its own
-    // attributes.
-    if (marked_) (void)out_->RemoveAttribute(kTemporaryMarker);
+    // attributes. A temporary name that could not be removed keeps it: the
+    // name stays provably ours, and the clean-up that takes it takes the
+    // marker too.
+    if (marked_ && !nameLeft) (void)out_->RemoveAttribute(kTemporaryMarker);
     CloseQuietly(out_);
   }
   return err;
