@@ -18,6 +18,7 @@ struct Image {
   // Focal-plane resolution: pixels per unit (numerator / denominator), unit.
   std::optional<std::pair<uint32_t, uint32_t>> planeX, planeY;
   std::optional<uint16_t> unit;
+  bool tiffEp = false;  // the resolution in the TIFF/EP tags 37390 to 37392
   std::optional<std::pair<uint32_t, uint32_t>> pixels;  // PixelX/YDimension
   uint16_t frameWidth = 16, frameHeight = 16;           // the main image's SOF
   bool thumbnail = false;  // an IFD1 thumbnail of 160 x 120 (never the image's size)
@@ -30,9 +31,10 @@ Bytes Jpeg(const Image& i, Order order) {
   Ifd& x = t.exif();
   if (i.focalLength) x.Rational(kFocalLength, 100, 10);
   if (i.focal35) x.Short(kFocal35, *i.focal35);
-  if (i.planeX) x.Rational(kPlaneX, i.planeX->first, i.planeX->second);
-  if (i.planeY) x.Rational(kPlaneY, i.planeY->first, i.planeY->second);
-  if (i.unit) x.Short(kPlaneUnit, *i.unit);
+  const uint16_t shift = i.tiffEp ? kPlaneX - 37390 : 0;
+  if (i.planeX) x.Rational(kPlaneX - shift, i.planeX->first, i.planeX->second);
+  if (i.planeY) x.Rational(kPlaneY - shift, i.planeY->first, i.planeY->second);
+  if (i.unit) x.Short(kPlaneUnit - shift, *i.unit);
   if (i.pixels) x.Long(kPixelX, i.pixels->first).Long(kPixelY, i.pixels->second);
   if (i.thumbnail) t.Thumbnail(JpegBuilder().Add(FakeImageBody(160, 120)).bytes());
   return ExifJpeg(t.Build(), i.frameWidth, i.frameHeight);
@@ -104,6 +106,9 @@ std::vector<FocalCase> FocalCases() {
   i = Cm();
   i.planeY.reset();  // the X resolution stands for both
   add("plane-y-absent", i, 20, 1, "sensor", "20mm (equiv.)");
+  i = Cm();
+  i.tiffEp = true;
+  add("plane-tiff-ep-tags", i, 20, 1, "sensor", "20mm (equiv.)");
 
   i = Cm();
   i.frameWidth = 180;  // scaled down, the camera's size kept in PixelX/YDimension

@@ -22,12 +22,14 @@
 
 namespace {
 
-enum : uint16_t {
-  kTagFocalPlaneXResolution = 41486,
-  kTagFocalPlaneYResolution = 41487,
-  kTagFocalPlaneResolutionUnit = 41488,
-  kTagFocalLengthIn35mmFilm = 41989,
+enum : uint16_t { kTagFocalLengthIn35mmFilm = 41989 };
+
+// The focal-plane resolution's tags: the Exif ones, and the TIFF/EP ones
+// some cameras write in their place.
+struct PlaneTags {
+  uint16_t x, y, unit;
 };
+constexpr PlaneTags kPlaneTags[] = {{41486, 41487, 41488}, {37390, 37391, 37392}};
 
 // Factors outside this range describe no camera: a resolution written for
 // another image size than the one the file now states (an image scaled
@@ -85,12 +87,12 @@ bool ExifNumber(CExifImage& image, uint16_t tag, double* value, tsk::Status* fai
   return false;
 }
 
-// Millimetres per unit of FocalPlaneResolutionUnit: absent or 2 inches (1,
+// Millimetres per unit of FocalPlaneResolutionUnit (tag): absent or 2 inches (1,
 // "no unit", is read as inches as well), 3 centimetres, 4 millimetres, 5
 // micrometres; 0 for any other value.
-double MillimetresPerUnit(CExifImage& image, tsk::Status* failure) {
+double MillimetresPerUnit(CExifImage& image, uint16_t tag, tsk::Status* failure) {
   double unit = 2;
-  ExifNumber(image, kTagFocalPlaneResolutionUnit, &unit, failure);
+  ExifNumber(image, tag, &unit, failure);
   if (unit == 1 || unit == 2) return 25.4;
   if (unit == 3) return 10;
   if (unit == 4) return 1;
@@ -103,10 +105,17 @@ double MillimetresPerUnit(CExifImage& image, tsk::Status* failure) {
 // PixelX/YDimension state, else the JPEG's main frame (never a thumbnail).
 double SensorFactor(CExifImage& image, tsk::Status* failure) {
   double xres = 0, yres = 0;
-  if (!ExifNumber(image, kTagFocalPlaneXResolution, &xres, failure) || !(xres > 0)) return 0;
-  if (!ExifNumber(image, kTagFocalPlaneYResolution, &yres, failure)) yres = xres;
+  const PlaneTags* tags = nullptr;
+  for (const PlaneTags& t : kPlaneTags) {
+    if (ExifNumber(image, t.x, &xres, failure)) {
+      tags = &t;
+      break;
+    }
+  }
+  if (!tags || !(xres > 0)) return 0;
+  if (!ExifNumber(image, tags->y, &yres, failure)) yres = xres;
   if (!(yres > 0)) return 0;
-  const double perUnit = MillimetresPerUnit(image, failure);
+  const double perUnit = MillimetresPerUnit(image, tags->unit, failure);
   if (perUnit == 0) return 0;
 
   double width = 0, height = 0;

@@ -40,7 +40,8 @@ struct Focal35mmLength {
 //   3. FocalLength times 43.27 mm (the diagonal of the 36 x 24 mm frame)
 //      over the sensor's diagonal, the sensor's width and height being the
 //      image size the focal-plane resolution was written for
-//      (PixelX/YDimension, else the JPEG's main frame) over that resolution,
+//      (PixelX/YDimension, else the JPEG's main frame) over that resolution
+//      (the Exif tags, else the TIFF/EP ones 37390 to 37392),
 //      when the factor lies between 0.3 and 15;
 //   4. FocalLength times the user-wide factor (detected 0).
 // With the switch off, rule 4 alone. No focal length, or one with a zero

@@ -88,6 +88,11 @@ in_root sh -euc '
   cmake -S example -B example-build >/dev/null
   cmake --build example-build >/dev/null
   example-build/exif_dump x.jpg | grep -q "make: "
+  # The camera table comes with the library package, where the library
+  # itself looks for it (/usr/share, an XDG data directory): the host reads
+  # that file, not one of its own.
+  dpkg -S /usr/share/tessark/Camera.dat | grep -Eq "^libtessark1(:[a-z0-9]+)?: "
+  tessark factor 2>/dev/null | grep -q " /usr/share/tessark/Camera.dat (read)$"
   # Nothing in the packages needs a run path or LD_LIBRARY_PATH.
   if readelf -d /usr/bin/tessark ./exif_dump_pc | grep -E "RPATH|RUNPATH"; then exit 1; fi
 ' || { echo "the installed packages failed the checks above"; exit 1; }

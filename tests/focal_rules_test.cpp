@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,38 @@ TEST_F(FocalRulesTest, HostJsonTableAndFactorCommandAgreeWithTheLibrary) {
     EXPECT_NE(table.out.find(std::string("35 mm equivalent  ") + mm + " mm  " + words), std::string::npos)
         << table.out;
   }
+}
+
+// The report's focal chart is binned in focal stops and counts the values
+// of each rule, as the host's records give them.
+TEST_F(FocalRulesTest, ReportChartsFocalStopsAndCountsEachRule) {
+  Host host;
+  std::filesystem::create_directories(host.dir().File("data/tessark"));
+  WriteText(host.dir().File("data/tessark/Camera.dat"), tsk::build::FocalCaseCameraData());
+  const std::string photos = host.dir().File("photos");
+  std::filesystem::create_directories(photos);
+  std::map<std::string, int> want;
+  for (const FocalCase& c : tsk::build::FocalCases()) {
+    if (!c.autoDetect) continue;
+    WriteFile(photos + "/" + c.name + ".jpg", c.jpeg);
+    if (c.mm) ++want[c.source];
+  }
+  const tsk::test::Result r = host.Run({"report", photos, "--json-summary"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::ordered_json chart = nlohmann::ordered_json::parse(r.out)["charts"]["focal_35mm"];
+  EXPECT_EQ(chart["scale"], "focal stops");
+  std::map<std::string, int> got;
+  for (const auto& [source, count] : chart["sources"].items())
+    if (count.get<int>() > 0) got[source] = count.get<int>();
+  EXPECT_EQ(got, want);
+  // 10 mm (the full-frame sensor), 20 mm (the other sensors), 28, 48 and
+  // 55 mm fall in the stops 10, 18, 28, 50 and 50.
+  std::map<std::string, int> bins;
+  for (const auto& b : chart["bins"])
+    if (b["count"].get<int>() > 0) bins[b["label"].get<std::string>()] = b["count"].get<int>();
+  const std::map<std::string, int> stops = {
+      {"10", 2}, {"18", want["sensor"] - 2}, {"28", 2}, {"50", want["camera table"] + want["user factor"]}};
+  EXPECT_EQ(bins, stops) << chart["bins"];
 }
 
 }  // namespace

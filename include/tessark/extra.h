@@ -241,7 +241,9 @@ TSK_EXTRA_API int tskExifJpgApplyOrientation(const char* source, const char* des
  *                           diagonal, the sensor being the image size
  *                           (PixelX/YDimension, else the JPEG's main frame)
  *                           over FocalPlaneX/YResolution in its unit (1 and
- *                           2 inches, 3 cm, 4 mm, 5 um), when that factor
+ *                           2 inches, 3 cm, 4 mm, 5 um; the TIFF/EP tags
+ *                           37390 to 37392 when the Exif ones are absent),
+ *                           when that factor
  *                           lies between 0.3 and 15 (detected 1);
  *   TSK_FOCAL_USER_FACTOR   FocalLength times the user-wide factor
  *                           (detected 0; display text 1006 ends in "*").
