@@ -47,4 +47,10 @@ if compgen -G "$build/python/tessark/_tessark*.so" >/dev/null; then
   echo
   python=$(sed -n 's/^Python3_EXECUTABLE:FILEPATH=//p' "$build/CMakeCache.txt")
   "${python:-python3}" "$here/python_read.py" "$build" "${BENCH_FILES:-2000}"
+  # Catalogues of a tree, local and over HTTP from nginx on 127.0.0.1, by 4
+  # Dask workers beside a plain loop and the host's -j 4.
+  if command -v nginx >/dev/null || [[ -x /usr/sbin/nginx ]]; then
+    echo
+    "${python:-python3}" "$here/catalog.py" "$build" "${BENCH_CATALOG_FILES:-20000}" "${BENCH_CATALOG_ROUNDS:-3}"
+  fi
 fi

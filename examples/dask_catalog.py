@@ -12,8 +12,9 @@ A running cluster: start `dask-scheduler --host HOST` and on every machine
 version and camera data as this client: the catalogue checks them first and
 stops naming any worker that differs), python3-fsspec and python3-distributed,
 plus python3-aiohttp and python3-requests for http:// URLs (or the fsspec
-back end of the object store). A local cluster binds only to --host
-(127.0.0.1 by default), dashboard off unless --dashboard is given.
+back end of the object store). A local cluster binds everything it starts
+(scheduler, workers, their HTTP servers) only to --host (127.0.0.1 by
+default); --dashboard ADDRESS:PORT puts the dashboard where you say.
 """
 import argparse
 import sys
@@ -29,7 +30,7 @@ def main(argv=None) -> int:
     p.add_argument("output", help="the JSON Lines file to write (with --dataframe, a pandas pickle of the table)")
     p.add_argument("--scheduler", help="address of a running scheduler, tcp://HOST:8786; default: a local cluster")
     p.add_argument("--host", default="127.0.0.1", help="address the local cluster binds to")
-    p.add_argument("--dashboard", help="address:port of the local cluster's dashboard (off by default)")
+    p.add_argument("--dashboard", help="address:port of the local cluster's dashboard (default: a free port on --host)")
     p.add_argument("--workers", type=int, default=2, help="worker processes of the local cluster")
     p.add_argument("--blocksize", type=int, default=256, help="files per task")
     p.add_argument("--dataframe", action="store_true", help="write the typed table (pandas) instead")
@@ -39,8 +40,12 @@ def main(argv=None) -> int:
     if a.scheduler:
         client = distributed.Client(a.scheduler)
     else:
+        # Every listener on --host: the scheduler's and the workers' HTTP
+        # servers bind all addresses unless given one (the dashboard on a
+        # free port when --dashboard is not given).
         cluster = distributed.LocalCluster(n_workers=a.workers, processes=True, host=a.host, protocol="tcp",
-                                           dashboard_address=a.dashboard or None)
+                                           dashboard_address=a.dashboard or f"{a.host}:0",
+                                           worker_dashboard_address=f"{a.host}:0")
         client = distributed.Client(cluster)
     try:
         tessark.dask.check_workers(client)

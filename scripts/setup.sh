@@ -41,6 +41,8 @@ case "${1:-}" in
     pkgs+=(libbenchmark-dev libexif-dev libexiv2-dev valgrind strace jhead exiv2 libimage-exiftool-perl)
     # rotate --auto over a batch beside jhead -autorot (which runs jpegtran) and exiftran -ai.
     pkgs+=(exiftran libjpeg-turbo-progs)
+    # The catalogue figures: Dask, fsspec over HTTP, nginx.
+    pkgs+=(python3-dask python3-distributed python3-fsspec python3-aiohttp python3-requests python3-pandas nginx)
     # The HEIC and DNG of the per-file container figures are made with these.
     pkgs+=(libheif-examples imagemagick) ;;
   --deb)

@@ -38,7 +38,7 @@ def test_local_cluster_catalogue_equals_host(cli, sample, tmp_path, request):
 
     expected = sorted(host_json(cli, "-r", str(root)), key=lambda r: r["file"])
     with distributed.LocalCluster(n_workers=2, threads_per_worker=2, processes=True,
-                                  host="127.0.0.1", dashboard_address=None,
+                                  host="127.0.0.1", dashboard_address="127.0.0.1:0", worker_dashboard_address="127.0.0.1:0",
                                   protocol="tcp") as cluster, \
             distributed.Client(cluster, timeout=60) as client:
         bag = tessark.dask.catalog([str(root)], blocksize=250)
@@ -54,7 +54,7 @@ def start_worker(scheduler, name, env):
     import subprocess
     import sys
     return subprocess.Popen([sys.executable, "-m", "distributed.cli.dask_worker", scheduler, "--name", name,
-                             "--nthreads", "1", "--no-nanny", "--host", "127.0.0.1", "--no-dashboard"],
+                             "--nthreads", "1", "--no-nanny", "--host", "127.0.0.1", "--dashboard-address", "127.0.0.1:0"],
                             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
@@ -74,7 +74,7 @@ def test_workers_that_cannot_give_the_clients_values_are_named_before_any_work(s
     lacking_env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
     other_env = dict(os.environ, TMPDIR=str(own_tmp))
     with distributed.LocalCluster(n_workers=1, threads_per_worker=1, processes=True, host="127.0.0.1",
-                                  dashboard_address=None, protocol="tcp") as cluster, \
+                                  dashboard_address="127.0.0.1:0", worker_dashboard_address="127.0.0.1:0", protocol="tcp") as cluster, \
             distributed.Client(cluster, timeout=60) as client:
         workers = [start_worker(cluster.scheduler_address, "lacking", lacking_env),
                    start_worker(cluster.scheduler_address, "other-camera-data", other_env)]
