@@ -90,11 +90,15 @@ TSK_API int tskExifGetManufacturerName(void* handle, CString& out);
 TSK_API int tskExifGetInputEquipmentModelName(void* handle, CString& out);
 // on = 1 when the Flash value is not zero.
 TSK_API int tskExifIsFlashOn(void* handle, int& on);
-// Rationals exactly as stored: numerator and denominator, no division.
+// Rationals exactly as stored: numerator and denominator, no division. The
+// first value is read at its stored type: a SHORT or LONG gives value / 1,
+// a FLOAT or DOUBLE its simplest fraction (5.6 gives 28 and 5); an
+// SRATIONAL's numbers come as the bits of the signed ones.
 TSK_API int tskExifGetAperture(void* handle, unsigned int& num, unsigned int& den);
 TSK_API int tskExifGetShutterSpeed(void* handle, unsigned int& num, unsigned int& den);
 TSK_API int tskExifGetFocalLength(void* handle, unsigned int& num, unsigned int& den);
-// Signed 32-bit numbers as stored, sign-extended: -2/3 gives -2 and 3.
+// Signed 32-bit numbers as stored, sign-extended: -2/3 gives -2 and 3; an
+// unsigned RATIONAL's numbers zero-extended.
 TSK_API int tskExifGetExposureTime(void* handle, long& num, long& den);
 TSK_API int tskExifGetFNumber(void* handle, unsigned int& num, unsigned int& den);
 // PixelXDimension and PixelYDimension. When only the width is there, 0 is
@@ -110,7 +114,9 @@ TSK_API int tskExifGetDataString(void* handle, unsigned int id, CString& out);
 
 // --- Thumbnail --------------------------------------------------------------
 
-// 1 when IFD1 points to a thumbnail.
+// 1 when IFD1 points to a thumbnail: bytes that begin with a JPEG
+// start-of-image marker (FF D8). A pointer at other bytes offers none, and
+// tskExifGetDCFThumb then writes nothing (0, no report).
 TSK_API int tskExifHasDCFThumb(void* handle);
 // Writes the thumbnail's bytes to path. The copy is written beside path and
 // renamed over it once complete, so path holds the whole thumbnail or what it
