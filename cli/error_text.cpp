@@ -14,20 +14,7 @@
 
 namespace tessark_cli {
 
-const char* ErrorWords(int code) {
-  switch (code) {
-    case TSK_ERR_MEMORY: return "out of memory";
-    case TSK_ERR_BAD_STRING_ID: return "unknown display text id";
-    case TSK_ERR_BAD_ANGLE: return "the angle is not 90, 180 or 270 degrees nor a multiple of 360";
-    case TSK_ERR_PATH_TOO_LONG: return "the profile file name is longer than 260 characters";
-    case TSK_ERR_FILE_IO: return "the file could not be opened, read or written, or its data are cut short";
-    case TSK_ERR_NOT_JPEG: return "not a JPEG file";
-    case TSK_ERR_IMAGE_TOO_LARGE: return "the image is too large to transform";
-    case TSK_ERR_NOT_EXACT: return "the transform cannot be done exactly";
-    case TSK_ERR_NO_CODEC: return "the JPEG codec (TurboJPEG) is not installed";
-    default: return "unknown error";
-  }
-}
+const char* ErrorWords(int code) { return tskGetErrorText(code); }
 
 void ClearError() { NeskClearErrInfo(); }
 
@@ -40,7 +27,10 @@ std::optional<Failure> ReportedFailure() {
   f.osError = NeskGetLastOsError();
   // The record's text is fixed-size; never read past it.
   std::string own(info.message, strnlen(info.message, sizeof info.message));
-  if (info.hasMessage && !own.empty()) f.message += " (library message: " + own + ")";
+  // In English: a text of the library's string table (Chinese) is given
+  // in its English words, and left out when the code's words say it.
+  if (info.hasMessage && !own.empty()) own = tskGetMessageText(own.c_str(), "en");
+  if (info.hasMessage && !own.empty() && own != f.message) f.message += " (library message: " + own + ")";
   return f;
 }
 

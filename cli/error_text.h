@@ -16,7 +16,8 @@ struct Failure {
   int osError = 0;      // the errno that went with the report, 0 when none
 };
 
-// What a TSK_ERR_ code means; "unknown error" for any other code.
+// What a TSK_ERR_ code means, in the library's English words
+// (tskGetErrorText); "unknown error" for any other code.
 const char* ErrorWords(int code);
 
 // Forgets the error service's last report, before a library call whose

@@ -77,14 +77,28 @@ void ReadDimensions(void* h, InfoRecord& r) {
   if (std::optional<int64_t> v = Integer(h, TSK_DIR_EXIF, kTagPixelYDimension)) r.height = static_cast<uint32_t>(*v);
 }
 
+// The language of the texts: the user's where the library has a table for
+// it (LC_MESSAGES), else English; told once per process.
+const char* TextLanguage() {
+  static const char* const language = tskGetTextLanguage();
+  return language;
+}
+
+// The library's display texts in that language.
 void ReadTexts(void* h, InfoRecord& r) {
+  const char* language = TextLanguage();
   for (unsigned i = 0; i < kTextCount; ++i) {
-    CString text;
-    if (!tskExifGetDataString(h, EXIFSTR_DATE + i, text)) continue;
-    // The exposure bias text succeeds without writing anything when the
-    // file has no bias; a bias the file has always gives a text.
-    if (EXIFSTR_DATE + i == EXIFSTR_EXPOSURE_BIAS && text.IsEmpty()) continue;
-    r.texts[i] = text.str();
+    char small[128];
+    size_t length = 0;
+    if (!tskExifGetDataText(h, EXIFSTR_DATE + i, language, small, sizeof small, &length)) continue;
+    if (length < sizeof small) {
+      r.texts[i] = std::string(small, length);
+      continue;
+    }
+    std::string text(length + 1, '\0');
+    if (!tskExifGetDataText(h, EXIFSTR_DATE + i, language, text.data(), text.size(), &length)) continue;
+    text.resize(length);
+    r.texts[i] = std::move(text);
   }
 }
 

@@ -63,7 +63,8 @@ struct InfoRecord {
   std::optional<int64_t> focalLength35mmFilm;  // FocalLengthIn35mmFilm as stored (0 = unknown)
   std::optional<std::string> dateTimeOriginal;  // YYYY-MM-DDTHH:MM:SS, +HH:MM appended from OffsetTimeOriginal
   GpsPosition gps;
-  // The display texts of the library, unchanged.
+  // The display texts of the library in the user's language where it has a
+  // table for it (LC_MESSAGES), else in English (tskExifGetDataText).
   std::array<std::optional<std::string>, kTextCount> texts;
   bool thumbnail = false;
   bool audio = false;

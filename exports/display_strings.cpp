@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "base/errors.h"
@@ -17,13 +18,18 @@
 #include "focal/focal_35mm.h"
 #include "platform/c_locale.h"
 #include "platform/date_format.h"
+#include "tessark/extra.h"
 #include "tessark/tessark.h"
 
 namespace {
 
+// The language of the texts this thread is making: the table's for
+// tskExifGetDataString, the one asked for while tskExifGetDataText runs.
+thread_local tsk::TextLanguage t_language = tsk::TextLanguage::kTable;
+
 // Loads a string of the module into the process-wide text buffer.
 const char* LoadText(unsigned id) {
-  LoadString(g_hInstance, id, g_szText, sizeof g_szText);
+  LoadString(g_hInstance, id, g_szText, sizeof g_szText, t_language);
   return g_szText;
 }
 
@@ -103,7 +109,10 @@ BOOL DateOrTimeText(CExifImage& file, unsigned id, CString& out) {
   struct tm fields = {};
   if (!Succeeded(tsk::ReadDateTaken(file, taken, &fields))) return 0;
   // A formatter failure gives an empty text.
-  out = CString(id == EXIFSTR_DATE ? tsk::FormatLongDate(fields) : tsk::FormatShortTime(fields));
+  if (t_language == tsk::TextLanguage::kEnglish)
+    out = CString(id == EXIFSTR_DATE ? tsk::FormatEnglishLongDate(fields) : tsk::FormatEnglishShortTime(fields));
+  else
+    out = CString(id == EXIFSTR_DATE ? tsk::FormatLongDate(fields) : tsk::FormatShortTime(fields));
   return 1;
 }
 
@@ -199,9 +208,8 @@ BOOL ExposureBiasText(CExifImage& file, CString& out) {
   return 1;
 }
 
-}  // namespace
-
-int tskExifGetDataString(void* handle, unsigned int id, CString& out) {
+// The text id of handle in the language of this thread's texts.
+int DataString(void* handle, unsigned int id, CString& out) {
   g_szText[0] = '\0';
   if (id - EXIFSTR_DATE > EXIFSTR_EXPOSURE_BIAS - EXIFSTR_DATE) return tsk::ReportError(ERR_BAD_STRING_ID);
 
@@ -231,4 +239,30 @@ int tskExifGetDataString(void* handle, unsigned int id, CString& out) {
     default:
       return ExposureBiasText(file, out);
   }
+}
+
+}  // namespace
+
+int tskExifGetDataString(void* handle, unsigned int id, CString& out) { return DataString(handle, id, out); }
+
+int tskExifGetDataText(void* handle, unsigned int id, const char* language, char* buffer, size_t size,
+                       size_t* length) {
+  if (!buffer && size) return tsk::ReportError(TSK_ERR_BAD_ARGUMENT);
+  struct LanguageScope {
+    explicit LanguageScope(tsk::TextLanguage l) { t_language = l; }
+    ~LanguageScope() { t_language = tsk::TextLanguage::kTable; }
+  } scope(tsk::LanguageNamed(language, language && *language ? std::string() : tsk::MessagesLocaleName()));
+  CString text;
+  if (!DataString(handle, id, text)) return 0;
+  // A file without an exposure bias: the export's 1 leaves its output as
+  // it was, so there is no text to give.
+  if (id == EXIFSTR_EXPOSURE_BIAS && text.IsEmpty()) return 0;
+  const std::string s = text.str();
+  if (length) *length = s.size();
+  if (size) {
+    const size_t n = s.size() < size ? s.size() : size - 1;
+    std::memcpy(buffer, s.data(), n);
+    buffer[n] = '\0';
+  }
+  return 1;
 }

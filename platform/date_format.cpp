@@ -62,17 +62,25 @@ bool IsCOrPosix(const char* id) { return std::strcmp(id, "C") == 0 || std::strcm
 // A "@modifier" makes a locale of its own ("C@x" is en_US_POSIX_X).
 }  // namespace
 
-bool UserLocaleIsPosix() {
+// The name of the messages locale; false when none is set.
+bool MessagesLocale(std::string* name) {
   const char* set = ::setlocale(LC_MESSAGES, nullptr);
-  std::string name;
   if (set && !IsCOrPosix(set)) {
-    name = set;
-  } else {
-    Env* env = Env::Current();
-    if (!env->GetVariable("LC_ALL", &name) && !env->GetVariable("LC_MESSAGES", &name) &&
-        !env->GetVariable("LANG", &name))
-      return true;
+    *name = set;
+    return true;
   }
+  Env* env = Env::Current();
+  return env->GetVariable("LC_ALL", name) || env->GetVariable("LC_MESSAGES", name) || env->GetVariable("LANG", name);
+}
+
+std::string MessagesLocaleName() {
+  std::string name;
+  return MessagesLocale(&name) ? name : std::string();
+}
+
+bool UserLocaleIsPosix() {
+  std::string name;
+  if (!MessagesLocale(&name)) return true;
   if (name.find('@') != std::string::npos) return false;
   return IsCOrPosix(name.substr(0, name.find('.')).c_str());
 }
@@ -321,6 +329,10 @@ std::string Format(Kind kind, const struct tm& tm) {
 std::string FormatLongDate(const struct tm& tm) { return Format(Kind::kLongDate, tm); }
 
 std::string FormatShortTime(const struct tm& tm) { return Format(Kind::kShortTime, tm); }
+
+std::string FormatEnglishLongDate(const struct tm& tm) { return PosixText(Kind::kLongDate, FieldsAsGmt(tm)); }
+
+std::string FormatEnglishShortTime(const struct tm& tm) { return PosixText(Kind::kShortTime, FieldsAsGmt(tm)); }
 
 void SetDateFormatLocale(const char* localeId) {
   LocaleChoice& choice = TheChoice();

@@ -29,6 +29,17 @@ std::string FormatLongDate(const struct tm& tm);
 // locale's own spacing), on the same terms.
 std::string FormatShortTime(const struct tm& tm);
 
+// The long date and the short time of tm in American English, whatever the
+// user's locale: the texts of en_US_POSIX ("May 30, 2008", "3:56 PM" with
+// a narrow no-break space), made without ICU.
+std::string FormatEnglishLongDate(const struct tm& tm);
+std::string FormatEnglishShortTime(const struct tm& tm);
+
+// The name of the locale messages follow: the LC_MESSAGES locale the
+// process set with setlocale, unless that is C or POSIX; else the first of
+// $LC_ALL, $LC_MESSAGES and $LANG that is set; "" when none is.
+std::string MessagesLocaleName();
+
 // Whether ICU would take the process's locale for the POSIX one
 // (en_US_POSIX), told by ICU's own rule without loading it.
 bool UserLocaleIsPosix();

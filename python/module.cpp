@@ -528,6 +528,20 @@ PYBIND11_MODULE(_tessark, m) {
              }));
              return text ? py::object(tessark_python::TextObject(*text)) : py::object(py::none());
            })
+      // The text in lang ("en", "zh"; None: the user's where a table exists).
+      .def("text_in",
+           [](Image& i, unsigned id, std::optional<std::string> lang) {
+             const char* language = lang ? lang->c_str() : nullptr;
+             std::optional<std::string> text = Flatten(i.Ask([&](void* h) -> std::optional<std::string> {
+               size_t n = 0;
+               if (!tskExifGetDataText(h, id, language, nullptr, 0, &n)) return std::nullopt;
+               std::string s(n + 1, '\0');
+               if (!tskExifGetDataText(h, id, language, s.data(), s.size(), &n)) return std::nullopt;
+               s.resize(n);
+               return s;
+             }));
+             return text ? py::object(tessark_python::TextObject(*text)) : py::object(py::none());
+           })
       .def("has_thumbnail", [](Image& i) { return i.Ask([](void* h) { return tskExifHasDCFThumb(h) != 0; }).value_or(false); })
       .def("has_audio", [](Image& i) { return i.Ask([](void* h) { return tskExifHasAudio(h) != 0; }).value_or(false); })
       .def("tag",

@@ -93,8 +93,8 @@ TEST(CliFields, EveryFieldReadByTagInEachByteOrder) {
     EXPECT_NEAR(j["gps"]["latitude"].get<double>(), -(51 + 30 / 60.0 + 26.4 / 3600), 1e-12);
     EXPECT_NEAR(j["gps"]["longitude"].get<double>(), -(7 / 60.0 + 39 / 3600.0), 1e-12);
     EXPECT_EQ(j["gps"]["altitude"], -12.5);
-    // The library's texts stay its own.
-    EXPECT_EQ(j["texts"]["flash"], "否");
+    // The library's texts, in English where the locale has no table.
+    EXPECT_EQ(j["texts"]["flash"], "no");
   }
 }
 

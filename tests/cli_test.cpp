@@ -74,13 +74,13 @@ TEST(CliInfoJson, KeysAndValuesOfACameraFileInEachByteOrder) {
     const json& t = j["texts"];
     EXPECT_TRUE(t["date"].is_string() && !t["date"].get<std::string>().empty());
     EXPECT_TRUE(t["time"].is_string() && !t["time"].get<std::string>().empty());
-    EXPECT_EQ(t["flash"], "是");
+    EXPECT_EQ(t["flash"], "yes");  // English: the run's locale has no table of its own
     EXPECT_EQ(t["shutter_speed"], "7.0 ");
     EXPECT_EQ(t["aperture"], "3.0");
     EXPECT_EQ(t["focal_length"], "6.0mm");
     EXPECT_EQ(t["focal_35mm"], "33mm (equiv.)*");
     EXPECT_EQ(t["dimension"], "640 x 480");
-    EXPECT_EQ(t["exposure_time"], "1/125 秒");
+    EXPECT_EQ(t["exposure_time"], "1/125 s");
     EXPECT_EQ(t["f_number"], "f/2.8");
     EXPECT_EQ(t["exposure_bias"], "-0.7 EV");
     EXPECT_EQ(j["thumbnail"], true);
@@ -115,7 +115,7 @@ TEST(CliInfoJson, MissingValuesAreNullAndSignedStaysSigned) {
     EXPECT_EQ(j["width"], 0);
     const json& t = j["texts"];
     EXPECT_EQ(Keys(t), kTextKeys);
-    EXPECT_EQ(t["flash"], "否");
+    EXPECT_EQ(t["flash"], "no");
     EXPECT_EQ(t["exposure_bias"], nullptr);
     for (const char* k : {"date", "time", "shutter_speed", "aperture", "focal_length", "focal_35mm", "dimension",
                           "f_number"})

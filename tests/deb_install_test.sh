@@ -78,10 +78,10 @@ in_root sh -euc '
   tessark info x.jpg | grep -q .
   tessark info --json x.jpg | grep -q "\"file\""
   # What the host loads on first use is there: TurboJPEG for a transform,
-  # ICU for a date text in a locale of its own.
+  # ICU for a date text in the locale of the table of texts (Chinese).
   tessark rotate x.jpg turned.jpg 90
   tessark info --json turned.jpg | grep -q "\"width\":240"
-  LC_ALL=de_DE.UTF-8 tessark info --json x.jpg | grep -q "Juni"
+  LC_ALL=zh_CN.UTF-8 tessark info --json x.jpg | grep -q "2024年"
   # The example against the -dev package, with pkg-config and with CMake.
   g++ -std=c++17 -o exif_dump_pc example/exif_dump.cpp $(pkg-config --cflags --libs tessark)
   ./exif_dump_pc x.jpg | grep -q "make: "

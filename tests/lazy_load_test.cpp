@@ -293,14 +293,23 @@ TEST(LazyLoad, HostLoadsLibrariesOnlyForWhatNeedsThem) {
   EXPECT_EQ(lines[0]["texts"]["date"], "June 15, 2024");
   EXPECT_EQ(lines[0]["texts"]["time"], "2:30\u202FPM");
 
+  // A locale without a table of texts gets them in English: no ICU.
   log = LoadedBy(host, {"info", "--json", photo}, {"LC_ALL=de_DE.UTF-8"}, &r);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(Loads(log, IcuI18nSoname())) << log;
+  lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["texts"]["date"], "June 15, 2024");
+  EXPECT_EQ(lines[0]["texts"]["time"], "2:30\u202FPM");
+
+  // The table's language: its texts, the date in the locale through ICU.
+  log = LoadedBy(host, {"info", "--json", photo}, {"LC_ALL=zh_CN.UTF-8"}, &r);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(Loads(log, IcuI18nSoname())) << log;
   EXPECT_FALSE(Loads(log, TurboJpegSoname())) << log;
   lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0]["texts"]["date"], "15. Juni 2024");
-  EXPECT_EQ(lines[0]["texts"]["time"], "14:30");
+  EXPECT_EQ(lines[0]["texts"]["date"], "2024年6月15日");
 
   log = LoadedBy(host, {"info", photo}, {"LC_ALL=de_DE.UTF-8"}, &r);
   ASSERT_EQ(r.status, 0) << r.err;

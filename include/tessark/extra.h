@@ -435,6 +435,49 @@ TSK_EXTRA_API int tskExifGetMemoryDataComplete(const void* data, size_t size, in
  * output reports TSK_ERR_BAD_ARGUMENT). */
 TSK_EXTRA_API int tskExifGetReaderDataComplete(const TSK_READER* reader, int* complete);
 
+/* --- Texts in a language -----------------------------------------------------
+ *
+ * tskExifGetDataString gives the texts of the module's string table, whose
+ * one language is Chinese (Simplified): " 秒" after an exposure time, "是"
+ * and "否" for the flash, the date and time in the user's locale. The
+ * functions here give the same texts in English, or in the language of
+ * LC_MESSAGES where a table exists for it. A language is named "en"
+ * (English) or "zh" (the module's own table, exactly what the 28 exports
+ * give); null or "" is the language of the messages locale (LC_MESSAGES
+ * as the process set it, else $LC_ALL, $LC_MESSAGES, $LANG), and any
+ * language without a table is English. The English texts have the same
+ * numbers and formats as the table's, with " s" after an exposure time,
+ * "yes" and "no" for the flash, and the date and time as American English
+ * writes them ("May 30, 2008", "3:56 PM"), whatever the locale. */
+
+/* The text id (EXIFSTR_DATE .. EXIFSTR_EXPOSURE_BIAS) of handle, as
+ * tskExifGetDataString makes it, in language. *length (when not null)
+ * receives its length in bytes; at most size - 1 bytes are copied into
+ * buffer, which is always terminated when size > 0 (buffer null and size 0
+ * to learn the length). Returns 0, with the same reports, where
+ * tskExifGetDataString returns 0; and 0 without a report for
+ * EXIFSTR_EXPOSURE_BIAS of a file without an exposure bias (the export
+ * gives 1 and leaves its output as it was). A null buffer with a nonzero
+ * size reports TSK_ERR_BAD_ARGUMENT. UTF-8. */
+TSK_EXTRA_API int tskExifGetDataText(void* handle, unsigned int id, const char* language, char* buffer,
+                                     size_t size, size_t* length);
+
+/* The language null or "" stands for now: "zh" when the messages locale
+ * is Chinese, else "en". A caller that makes many texts asks once. */
+TSK_EXTRA_API const char* tskGetTextLanguage(void);
+
+/* What a TSK_ERR_ code (of tessark.h or this header) means, in English;
+ * "unknown error" for any other code. A static text. */
+TSK_EXTRA_API const char* tskGetErrorText(int code);
+
+/* A message the library reported (NeskGetLastErrInfo) in language: a text
+ * of the module's string table ("不是 JPEG 文件格式。", the message of
+ * TSK_ERR_NOT_JPEG) becomes the same text in language ("not a JPEG file"
+ * in English); every other message (in English already, with its numbers)
+ * is message itself. Null gives null. The text returned is static or
+ * message. */
+TSK_EXTRA_API const char* tskGetMessageText(const char* message, const char* language);
+
 /* --- Writing files -----------------------------------------------------------
  *
  * Every file the library writes (thumbnails, sound clips, transform results,

@@ -367,14 +367,17 @@ class Image:
 
     @property
     def texts(self) -> Dict[str, Optional[str]]:
-        """The library's ready-to-show texts, by the keys of TEXT_KEYS."""
-        out = {}
-        for i, key in enumerate(TEXT_KEYS):
-            text = self._ask("text", 1000 + i)
-            if key == "exposure_bias" and text == "":
-                text = None  # the file has no exposure bias
-            out[key] = text
-        return out
+        """The library's ready-to-show texts, by the keys of TEXT_KEYS, as
+        the record's "texts" holds them: in the language of LC_MESSAGES where
+        the library has a table for it, else in English."""
+        return self.texts_in(None)
+
+    def texts_in(self, lang: Optional[str] = "en") -> Dict[str, Optional[str]]:
+        """The texts in lang: "en" English ("1/125 s", "yes"), "zh" the
+        library's own table, the texts of its C++ exports ("1/125 秒",
+        "是"); None the language of LC_MESSAGES where a table exists, else
+        English. A language without a table gives English."""
+        return {key: self._ask("text_in", 1000 + i, lang) for i, key in enumerate(TEXT_KEYS)}
 
     @property
     def has_thumbnail(self) -> bool:

@@ -192,3 +192,19 @@ def test_thread_pool_reads_agree_with_serial(sample, tmp_path, capsys):
         print(f"\n2000 files: 1 thread {one:.3f} s, 4 threads {four:.3f} s, speed-up {one / four:.2f}x; "
               f"4 threads on lists of 50 (read_many) {four_lists:.3f} s, speed-up {one / four_lists:.2f}x "
               f"({os.cpu_count()} CPUs, load average {os.getloadavg()[0]:.1f})")
+
+
+@pytest.mark.parametrize("lang, flash, seconds", [
+    ("en", "yes", " s"),      # English
+    ("fr", "yes", " s"),      # no table: English
+    ("zh", "是", " 秒"),      # the library's own table, as its C++ exports give it
+    ("zh_CN", "是", " 秒"),
+])
+def test_texts_in_a_language(sample, lang, flash, seconds):
+    with tessark.open(sample) as image:
+        texts = image.texts_in(lang)
+        assert list(texts) == list(tessark.TEXT_KEYS)
+        assert image.flash_fired  # the sample's flash fired
+        assert texts["flash"] == flash
+        assert texts["exposure_time"].endswith(seconds)
+        assert texts["f_number"] == image.texts_in("en")["f_number"]  # the numbers are the same
