@@ -68,11 +68,16 @@ void Turn(const std::string& source, const std::string& dest, int which) {
     default: r = tskExifJpgApplyOrientation(source.c_str(), dest.c_str()); break;
   }
   if (r == 1) {
-    // Applying an Orientation of 1 copies the file and needs no coefficients.
+    // Applying an Orientation of 1 copies the file as it is: nothing is
+    // decoded, so neither the memory limit nor the scan data are its
+    // business. Every other result was made by the service and must pass
+    // its check again.
     const tsk::fuzz::Bytes in = tsk::fuzz::ReadBytes(source);
-    Check(tsk::fuzz::ReadBytes(dest) == in || LeastCoefficientBytes(in) <= uint64_t(kLimitMb) << 20,
+    const bool copied = which == 7 && tsk::fuzz::ReadBytes(dest) == in;
+    Check(copied || LeastCoefficientBytes(in) <= uint64_t(kLimitMb) << 20,
           "an image over the memory limit was transformed");
-    Check(OrthikGetInfo(dest.c_str(), nullptr, nullptr, 0) == 1, "a transform result the service does not accept");
+    Check(copied || OrthikGetInfo(dest.c_str(), nullptr, nullptr, 0) == 1,
+          "a transform result the service does not accept");
   } else {
     Check(!tsk::fuzz::Exists(dest), "a failed transform left a destination");
     NESK_ERR_INFO e;
