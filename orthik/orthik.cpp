@@ -130,7 +130,9 @@ int Run(const char* source, const char* destination, const ORTHIK_REQUEST& rq, O
   req.hideThumbnail = rq.flags & ORTHIK_HIDE_THUMBNAIL;
   req.memoryLimit = rq.memoryLimit;
   const bool shown = automatic || (rq.flags & ORTHIK_SHOWN);
-  const bool keep = rq.flags & ORTHIK_KEEP_ORIENTATION;
+  // Without the Exif segment there is no Orientation to keep: the pixels
+  // come out upright, or the result would show turned.
+  const bool keep = (rq.flags & ORTHIK_KEEP_ORIENTATION) && rq.copy != ORTHIK_COPY_NONE;
 
   orthik::Outcome oc;
   try {

@@ -119,6 +119,23 @@ TEST(ShownPicture, EveryOperationOnEveryOrientationMovesWhatAViewerShows) {
   }
 }
 
+// A result that carries no Exif segment has no Orientation to keep: its
+// pixels come out upright, so it shows as asked all the same.
+TEST(ShownPicture, WithoutTheExifSegmentThePixelsComeOutUpright) {
+  TempDir dir;
+  const std::string src = dir.File("src.jpg"), dst = dir.File("dst.jpg");
+  WriteFile(src, CameraFile(Encode(64, 48, TJSAMP_420), Encode(48, 32, TJSAMP_420), 6));
+  const Pixels before = Read(src).picture;
+  for (const int flags : {int(TSK_XFORM_SHOWN), TSK_XFORM_SHOWN | TSK_XFORM_KEEP_ORIENTATION}) {
+    TSK_TRANSFORM how = {};
+    how.operation = TSK_XFORM_HFLIP;
+    how.copy = TSK_COPY_NONE;
+    how.flags = flags;
+    ASSERT_EQ(tskExifJpgTransform(src.c_str(), dst.c_str(), &how), 1);
+    EXPECT_TRUE(ClosePixels(DecodePixels(ReadFile(dst)), TurnedPixels(before, Op::kHFlip), 4, 0.5)) << flags;
+  }
+}
+
 // The plain pixel transforms keep their meaning: they move the stored
 // pixels and leave Orientation, so what a viewer shows of a sideways photo
 // moves by the operation seen through its Orientation.

@@ -182,7 +182,8 @@ enum {
  * Orientation and the Orientation is set to 1, so viewers that ignore the
  * tag show it right too; with TSK_XFORM_KEEP_ORIENTATION as well the
  * Orientation stays and the pixels get the operation that, under it, shows
- * the asked one. The IFD1 thumbnail is given the same pixel operation and
+ * the asked one (with TSK_COPY_NONE there is no tag to keep, and the pixels
+ * come out upright). The IFD1 thumbnail is given the same pixel operation and
  * stays visible: a thumbnail that is not whole MCUs in a direction the
  * operation trims is decoded, turned and encoded again (at the quality
  * that keeps its size closest to the old one), so that it keeps the whole

@@ -126,7 +126,8 @@ enum {
   ORTHIK_SHOWN = 4,
   // With ORTHIK_SHOWN: the Orientation stays as it is, and the pixels are
   // given the operation that, under that Orientation, shows the asked one.
-  // With ORTHIK_OP_AUTO nothing is to be done.
+  // With ORTHIK_OP_AUTO nothing is to be done. With ORTHIK_COPY_NONE there
+  // is no tag to keep, and the pixels come out upright as without it.
   ORTHIK_KEEP_ORIENTATION = 8,
 };
 enum {
