@@ -134,25 +134,37 @@ def field(record, key):
     return value
 
 
+def in_ifd0_too(tags, got):
+    """The tags to look for: in a TIFF file, an Exif tag that the Exif
+    directory lacks is read from IFD0, where some writers put them."""
+    if got.get("container") != "tiff":
+        return tags
+    return tags + ["IFD0:" + t.split(":", 1)[1] for t in tags if t.startswith("ExifIFD:")]
+
+
+def lookup(want, tags, got):
+    return next((want[t] for t in in_ifd0_too(tags, got) if t in want), None)
+
+
 def compare(got, want):
     """The differences between one host record and exiftool's record."""
     out = []
     for key, (tags, ours_form, theirs_form) in FIELDS.items():
-        theirs = next((want[t] for t in tags if t in want), None)
+        theirs = lookup(want, tags, got)
         ours = ours_form(field(got, key))
         theirs = None if theirs is None and theirs_form is not present else theirs_form(theirs)
         if not same(ours, theirs):
             out.append("%s: tessark %r, exiftool %r" % (key, field(got, key), theirs))
     # The date taken is the original date in local time; the ISO form adds
     # the recorded offset.
-    stamp = want.get("ExifIFD:DateTimeOriginal")
-    if got.get("date_time_original") != iso_date(stamp, want.get("ExifIFD:OffsetTimeOriginal")):
+    stamp = lookup(want, ["ExifIFD:DateTimeOriginal"], got)
+    if got.get("date_time_original") != iso_date(stamp, lookup(want, ["ExifIFD:OffsetTimeOriginal"], got)):
         out.append("date_time_original: tessark %r, exiftool %r" % (got.get("date_time_original"), stamp))
     if got.get("date_taken") != iso_date(stamp, None):
         out.append("date_taken: tessark %r, exiftool %r" % (got.get("date_taken"), stamp))
     # The 35 mm value is the file's own when it records one; otherwise it is
     # computed from a camera table exiftool does not have.
-    film = want.get("ExifIFD:FocalLengthIn35mmFormat")
+    film = lookup(want, ["ExifIFD:FocalLengthIn35mmFormat"], got)
     if nonzero(film):
         focal = got.get("focal_35mm") or {}
         if focal.get("source") != "file" or not same(focal.get("mm"), film):
@@ -187,19 +199,41 @@ def load_manifest(tessark, path, key):
     return items
 
 
+def read_from_ifd0(key, jpeg_record, tiff_record, jpeg):
+    """True when a TIFF file gives a field that the JPEG with the same block
+    does not, because the block keeps that Exif tag in IFD0: a TIFF file's
+    Exif tags are looked for there too, a JPEG's only in the Exif directory.
+    exiftool, which reads every directory, says whether the tag is there
+    and what it holds."""
+    if key not in FIELDS or jpeg_record.get(key) is not None or tiff_record.get("container") != "tiff":
+        return False
+    tags, ours_form, theirs_form = FIELDS[key]
+    ifd0 = ["IFD0:" + t.split(":", 1)[1] for t in tags if t.startswith("ExifIFD:")]
+    if not ifd0 or not shutil.which("exiftool"):
+        return False
+    want = json.loads(subprocess.run(["exiftool", "-n", "-j", "-G1"] + ["-" + t for t in ifd0] + [jpeg],
+                                     capture_output=True, text=True, check=True).stdout)[0]
+    theirs = next((want[t] for t in ifd0 if t in want), None)
+    return theirs is not None and same(ours_form(tiff_record.get(key)), theirs_form(theirs))
+
+
 def same_block(tessark, pairs):
     """Each pair (a JPEG and another container holding the same TIFF block)
     gives the same record."""
     names = sorted({name for pair in pairs for name in pair})
     records = {r["file"]: r for r in host_records(tessark, names)}
-    differences = 0
+    differences = from_ifd0 = 0
     for jpeg, other in pairs:
         a, b = records.get(jpeg, {}), records.get(other, {})
         for key in sorted(set(a) | set(b)):
             if key not in NOT_OF_THE_BLOCK and a.get(key) != b.get(key):
+                if read_from_ifd0(key, a, b, jpeg):
+                    from_ifd0 += 1
+                    continue
                 differences += 1
                 print("%s: %s: %r, but %r from %s" % (other, key, b.get(key), a.get(key), jpeg))
-    print("%d differences in %d pairs of files with the same TIFF block" % (differences, len(pairs)))
+    print("%d differences in %d pairs of files with the same TIFF block (%d values a TIFF file reads from IFD0)"
+          % (differences, len(pairs), from_ifd0))
     sys.exit(1 if differences else 0)
 
 
@@ -214,7 +248,9 @@ def main():
         tessark, files = args[0], load_manifest(args[0], args[2], "files")
     else:
         tessark, files = args[0], args[1:]
-    tags = sorted({"-" + t for tags, _, _ in FIELDS.values() for t in tags} | {"-" + t for t in DATE_TAGS})
+    asked = [t for tags, _, _ in FIELDS.values() for t in tags] + DATE_TAGS
+    asked += ["IFD0:" + t.split(":", 1)[1] for t in asked if t.startswith("ExifIFD:")]
+    tags = sorted({"-" + t for t in asked})
     ref = json.loads(subprocess.run(["exiftool", "-n", "-j", "-G1"] + tags + files,
                                     capture_output=True, text=True, check=True).stdout)
     ref = {r["SourceFile"]: r for r in ref}
