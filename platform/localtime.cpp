@@ -125,9 +125,17 @@ bool OffsetAt(Env* env, int64_t t, long* offset) {
   return true;
 }
 
+// Whether two zone names are the same, either of them one the C library
+// handed out in a tm's tm_zone. It makes those names under its zone lock,
+// which ThreadSanitizer cannot see, and keeps them for good; this is the one
+// place that reads them, so that the suppression of that unseen lock
+// (tests/tsan.supp) covers these reads and nothing else of this file.
+__attribute__((noinline)) bool SameZoneName(const char* a, const char* b) {
+  return a == b || (a && b && std::strcmp(a, b) == 0);
+}
+
 bool SameZoneState(const struct tm& a, const struct tm& b) {
-  return a.tm_gmtoff == b.tm_gmtoff && a.tm_isdst == b.tm_isdst &&
-         (a.tm_zone == b.tm_zone || (a.tm_zone && b.tm_zone && std::strcmp(a.tm_zone, b.tm_zone) == 0));
+  return a.tm_gmtoff == b.tm_gmtoff && a.tm_isdst == b.tm_isdst && SameZoneName(a.tm_zone, b.tm_zone);
 }
 
 // The kept stretch of the current zone load that holds the day before and
@@ -183,7 +191,8 @@ void WidenByRules(Env* env, ThreadZone& z, int64_t t, const struct tm& at, Stead
   int64_t from, to;
   const ZoneType* type;
   if (!SteadyStretchAt(z.rules, t, &from, &to, &type)) return;
-  if (type->offset != at.tm_gmtoff || type->dst != (at.tm_isdst > 0) || type->name != at.tm_zone) {
+  if (type->offset != at.tm_gmtoff || type->dst != (at.tm_isdst > 0) ||
+      !SameZoneName(type->name.c_str(), at.tm_zone)) {
     z.haveRules = false;
     return;
   }
