@@ -110,13 +110,11 @@ tsk::Status CExifFile::Scan() {
   m_segments.clear();
   m_walkDone = true;
   tsk::ByteSource& source = *m_source;
-  uint8_t soi[2];
-  ReadStatus status = source.ReadAt(0, soi, 2);
-  if (status == ReadStatus::kError) return Status::Error(ERR_FILE_IO);
-  if (status != ReadStatus::kOk || soi[0] != 0xFF || soi[1] != 0xD8) {
-    m_noSoi = true;
-    return Status::Quiet();
+  if (Status s = tsk::ReadStartOfImage(source); !s) {
+    m_noSoi = !s.reports();
+    return s;
   }
+  ReadStatus status;
 
   m_walkPos = 2;
   m_walkDone = false;

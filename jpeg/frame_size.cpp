@@ -6,10 +6,8 @@
 namespace tsk {
 
 Status ReadFrameSize(ByteSource& source, uint32_t* width, uint32_t* height) {
-  uint8_t soi[2];
-  ReadStatus status = source.ReadAt(0, soi, 2);
-  if (status == ReadStatus::kError) return Status::Error(ERR_FILE_IO);
-  if (status != ReadStatus::kOk || soi[0] != 0xFF || soi[1] != 0xD8) return Status::Quiet();
+  if (Status s = ReadStartOfImage(source); !s) return s;
+  ReadStatus status;
   uint64_t pos = 2;
   CJpegSegHeader header;
   // Fill bytes count as steps too, so the walk ends on every input.

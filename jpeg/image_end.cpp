@@ -54,10 +54,8 @@ Status ImageEndFollows(ByteSource& source, uint64_t dataStart, bool* complete) {
 
 Status JpegComplete(ByteSource& source, bool* complete) {
   *complete = false;
-  uint8_t soi[2];
-  ReadStatus status = source.ReadAt(0, soi, 2);
-  if (status == ReadStatus::kError) return Status::Error(ERR_FILE_IO);
-  if (status != ReadStatus::kOk || soi[0] != 0xFF || soi[1] != 0xD8) return Status::Quiet();
+  if (Status s = ReadStartOfImage(source); !s) return s;
+  ReadStatus status;
   // The walk of CExifFile: segment by segment, over fill bytes, until a
   // byte that starts no marker (the compressed data).
   uint64_t pos = 2;

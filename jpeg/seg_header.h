@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/byte_source.h"
+#include "base/status.h"
 
 // The 2 marker bytes and the 2 big-endian length bytes of a segment, as they
 // stand in the file. Derived records read further bytes after these.
@@ -35,5 +36,15 @@ class CJpegSegHeader {
   // Longest record of any kind.
   static constexpr int kMaxSize = 64;
 };
+
+namespace tsk {
+
+// Whether source starts with the start-of-image marker FF D8: success when
+// it does, a quiet failure when it does not or is shorter than two bytes,
+// ERR_FILE_IO when the read fails. Every walk of a JPEG's segments starts
+// here.
+Status ReadStartOfImage(ByteSource& source);
+
+}  // namespace tsk
 
 #endif  // TSK_JPEG_SEG_HEADER_H
