@@ -107,7 +107,6 @@ class Rewrite {
   bool little_;
   std::vector<uint8_t> out_;
   std::vector<Pointer> pointers_;
-  bool noMemory_ = false;
 };
 
 Search Rewrite::Directory(uint64_t at, bool main, uint32_t* written, uint64_t* next) {
